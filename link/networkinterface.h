@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+#include <QTimer>
+#include <cstdint>
+
+// TCP client to the ergometer: keeps the connection up, paces outgoing
+// frames (one on the wire per answer or response window) and hands every
+// received chunk on unchanged.
+class NetworkInterface : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kResponseWindowMs = 150;
+    static constexpr int kSupervisionMs = 3000;
+    static constexpr int kMaxQueued = 10;
+
+    NetworkInterface();
+    ~NetworkInterface() override;
+
+    int outstandingCount() const { return outstanding; }
+    int queuedCount() const { return sendQueue.size(); }
+    QAbstractSocket::SocketState socketState() const { return socket->state(); }
+
+    // Tests shorten the timers; the program keeps the defaults.
+    void setResponseWindow(int ms) { responseTimer->setInterval(ms); }
+    void setSupervisionInterval(int ms) { connectionTimer->setInterval(ms); }
+
+signals:
+    void sig_netConnected();
+    void sig_netDisconnected();
+    void sig_dataReceived(QByteArray data);
+
+public slots:
+    void on_setNetIp(QString ip);
+    void on_setNetPort(uint32_t port);
+    void on_writeData(QByteArray data);
+
+private slots:
+    void on_responseTimerTimeout();
+    void on_connectionTimerTimeout();
+    void on_socketConnected();
+    void on_socketDisconnected();
+    void on_socketDataReady();
+    void on_socketError(QAbstractSocket::SocketError error);
+
+private:
+    void writeFrame(const QByteArray &frame);
+    void writeNextQueued();
+
+    QTcpSocket *socket = nullptr;
+    int32_t outstanding = 0;
+    QTimer *responseTimer = nullptr;
+    QTimer *connectionTimer = nullptr;
+    QString address;
+    uint32_t port = 0;
+    QList<QByteArray> sendQueue;
+};
