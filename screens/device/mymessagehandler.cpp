@@ -1,0 +1,55 @@
+#include "screens/device/mymessagehandler.h"
+
+#include <cstdio>
+
+namespace {
+MyMessageHandler *theInstance = nullptr;
+// Set while a line is being delivered: a message raised by a listener then
+// goes to standard error instead of recursing into the log page.
+thread_local bool delivering = false;
+} // namespace
+
+MyMessageHandler *MyMessageHandler::instance()
+{
+    if (!theInstance) {
+        theInstance = new MyMessageHandler;
+        qInstallMessageHandler(&MyMessageHandler::handleMessage);
+    }
+    return theInstance;
+}
+
+QString MyMessageHandler::formatLine(QtMsgType type, const QString &message)
+{
+    switch (type) {
+    case QtDebugMsg:
+        return QString("Debug:  %1").arg(message, 0, QChar(' '));
+    case QtWarningMsg:
+        return QString("Warning:  %1").arg(message, 0, QChar(' '));
+    case QtCriticalMsg:
+        return QString("Critical:  %1").arg(message, 0, QChar(' '));
+    case QtFatalMsg:
+        return QString("Fatal:  %1").arg(message, 0, QChar(' '));
+    case QtInfoMsg:
+        return QString("Info:  %1").arg(message, 0, QChar(' '));
+    }
+    return QString();
+}
+
+void MyMessageHandler::handleMessage(QtMsgType type, const QMessageLogContext &,
+                                     const QString &message)
+{
+    const QString line = formatLine(type, message);
+    if (line.isEmpty())
+        return;
+    // A fatal message aborts the process right after this returns; standard
+    // error is the only place it survives.
+    if (type == QtCriticalMsg || type == QtFatalMsg || delivering) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+    if (delivering || !theInstance)
+        return;
+    delivering = true;
+    emit theInstance->sig_qtMsg(line);
+    delivering = false;
+}
