@@ -1,0 +1,16 @@
+#include "app/mainwindow.h"
+#include "app/singleinstanceguard.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication application(argc, argv);
+    SingleInstanceGuard guard;
+    if (!guard.tryAcquire())
+        return SingleInstanceGuard::showAlreadyRunningNotice();
+
+    MainWindow window(nullptr, &application);
+    window.show();
+    return application.exec();
+}

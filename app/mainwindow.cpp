@@ -1,0 +1,238 @@
+#include "app/mainwindow.h"
+
+#include "app/buildinfo.h"
+#include "link/networkinterface.h"
+#include "link/sctransport.h"
+#include "screens/device/logform.h"
+#include "screens/device/mymessagehandler.h"
+#include "ui_mainwindow.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QThread>
+
+namespace {
+const char *const kStatusLabelStyle = "QLabel {background: transparent; color:black; border: none;}";
+
+// Stands in for a page whose screen is not part of this build yet, so the
+// page indices stay those of the finished program.
+QWidget *placeholderPage(QWidget *parent, const QString &name)
+{
+    auto *page = new QWidget(parent);
+    auto *layout = new QGridLayout(page);
+    auto *label = new QLabel(name, page);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label, 0, 0);
+    return page;
+}
+} // namespace
+
+// The resources sit in a static library; nothing would pull them in otherwise.
+// (Q_INIT_RESOURCE must be used outside any namespace.)
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
+
+MainWindow::MainWindow(QWidget *parent, QApplication *application)
+    : QMainWindow(parent), ui(new Ui::MainWindow), app(application)
+{
+    initResources();
+    ui->setupUi(this);
+    setWindowTitle("ZAV Ergometer Software");
+    applyStyleSheet();
+    QThread::currentThread()->setPriority(QThread::HighPriority);
+
+    connectHeader();
+    createStatusBarLabels();
+    createLink();
+    createPages();
+
+    connect(networkInterface, &NetworkInterface::sig_netConnected, this,
+            &MainWindow::on_netConnected);
+    connect(networkInterface, &NetworkInterface::sig_netDisconnected, this,
+            &MainWindow::on_netDisconnected);
+    on_netDisconnected();
+
+    messageHandler = MyMessageHandler::instance();
+    connect(messageHandler, &MyMessageHandler::sig_qtMsg, logForm, &LogForm::on_logString);
+
+    resize(QGuiApplication::primaryScreen()->availableGeometry().size());
+    showMaximized();
+}
+
+MainWindow::~MainWindow()
+{
+    delete ui;
+}
+
+void MainWindow::applyStyleSheet()
+{
+    QFile styleFile(":/style/stylesheets/styleSheet.css");
+    QString styleSheet;
+    if (styleFile.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        styleSheet = QString::fromUtf8(styleFile.readAll());
+        styleFile.close();
+    }
+    if (app)
+        app->setStyleSheet(styleSheet);
+}
+
+void MainWindow::connectHeader()
+{
+    connect(ui->athletesButton, &QPushButton::clicked, this,
+            &MainWindow::on_athletesWindowButtonClicked);
+    connect(ui->workoutButton, &QPushButton::clicked, this,
+            &MainWindow::on_workoutWindowButtonClicked);
+    connect(ui->testWindowButton, &QPushButton::clicked, this,
+            &MainWindow::on_testWindowButtonClicked);
+    connect(ui->activitiesWindowButton, &QPushButton::clicked, this,
+            &MainWindow::on_activitiesWindowButtonClicked);
+    connect(ui->settingsWindowButton, &QPushButton::clicked, this,
+            &MainWindow::on_settingsWindowButtonClicked);
+    connect(ui->fileTransferButton, &QPushButton::clicked, this,
+            &MainWindow::on_fileTransferWindowButtonClicked);
+    connect(ui->logWindowButton, &QPushButton::clicked, this,
+            &MainWindow::on_logWindowButtonClicked);
+}
+
+void MainWindow::createStatusBarLabels()
+{
+    ledLabel = new QLabel;
+    ledLabel->setObjectName("ledLabel");
+    networkLabel = new QLabel;
+    networkLabel->setObjectName("networkLabel");
+    versionLabel = new QLabel(BuildInfo::statusBarText());
+    versionLabel->setObjectName("versionLabel");
+    versionLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    for (QLabel *label : {ledLabel, networkLabel, versionLabel})
+        label->setStyleSheet(kStatusLabelStyle);
+    ui->statusBar->addWidget(ledLabel, 0);
+    ui->statusBar->addWidget(networkLabel, 1);
+    ui->statusBar->addWidget(versionLabel, 2);
+}
+
+void MainWindow::createLink()
+{
+    // The link lives for the whole process, without a Qt parent.
+    networkInterface = new NetworkInterface;
+    transport = new ScTransport(ScTransport::kFrameKindPlain, 0);
+    connect(transport, &ScTransport::sig_writeToDevice, networkInterface,
+            &NetworkInterface::on_writeData);
+    connect(networkInterface, &NetworkInterface::sig_dataReceived, transport,
+            &ScTransport::on_dataReceived);
+}
+
+void MainWindow::createPages()
+{
+    QWidget *host = ui->presentationWidget;
+    logForm = new LogForm(host);
+
+    const QStringList names = {"Welcome", "Athletes", "Workouts", "Test", "Activities",
+                               "File Transfer", "Settings", "Log", "Analysis"};
+    pages = new QStackedWidget;
+    for (int index = 0; index < PageCount; ++index)
+        pages->addWidget(index == LogPage ? logForm : placeholderPage(host, names.at(index)));
+    for (int index = 0; index < PageCount; ++index)
+        pages->setCurrentIndex(index);
+    pages->setCurrentIndex(LandingPage);
+
+    pageLayout = new QGridLayout(host);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(pages, 0, 0);
+}
+
+QList<QPushButton *> MainWindow::headerButtons() const
+{
+    return {ui->athletesButton,         ui->workoutButton,      ui->testWindowButton,
+            ui->activitiesWindowButton, ui->fileTransferButton, ui->settingsWindowButton,
+            ui->logWindowButton};
+}
+
+QPushButton *MainWindow::headerButtonFor(int index) const
+{
+    switch (index) {
+    case AthletesPage:
+        return ui->athletesButton;
+    case WorkoutsPage:
+        return ui->workoutButton;
+    case TestPage:
+        return ui->testWindowButton;
+    case ActivitiesPage:
+    case AnalysisPage:
+        return ui->activitiesWindowButton;
+    case FileTransferPage:
+        return ui->fileTransferButton;
+    case SettingsPage:
+        return ui->settingsWindowButton;
+    case LogPage:
+        return ui->logWindowButton;
+    default:
+        return nullptr;
+    }
+}
+
+void MainWindow::showPage(int index)
+{
+    ui->headerWidget->setVisible(true);
+    pages->setCurrentIndex(index);
+    QPushButton *current = headerButtonFor(index);
+    for (QPushButton *button : headerButtons())
+        button->setChecked(button == current);
+}
+
+void MainWindow::on_netConnected()
+{
+    if (!ledLabel || !networkLabel)
+        return;
+    ledLabel->setPixmap(QPixmap(":/res/icons/led_green.png"));
+    networkLabel->setText("Network connected");
+}
+
+void MainWindow::on_netDisconnected()
+{
+    if (!ledLabel || !networkLabel)
+        return;
+    ledLabel->setPixmap(QPixmap(":/res/icons/led_red.png"));
+    networkLabel->setText("Network not connected");
+}
+
+void MainWindow::on_athletesWindowButtonClicked()
+{
+    showPage(AthletesPage);
+}
+
+void MainWindow::on_workoutWindowButtonClicked()
+{
+    showPage(WorkoutsPage);
+}
+
+void MainWindow::on_testWindowButtonClicked()
+{
+    showPage(TestPage);
+}
+
+void MainWindow::on_activitiesWindowButtonClicked()
+{
+    showPage(ActivitiesPage);
+}
+
+void MainWindow::on_settingsWindowButtonClicked()
+{
+    showPage(SettingsPage);
+}
+
+void MainWindow::on_fileTransferWindowButtonClicked()
+{
+    showPage(FileTransferPage);
+}
+
+void MainWindow::on_logWindowButtonClicked()
+{
+    showPage(LogPage);
+}

@@ -1,0 +1,222 @@
+// Draws the program's icons into res/icons/. Run by hand after a change:
+//   cmake --build build --target zav-drawicons && build/zav-drawicons res/icons
+// The pictures are simple white line art for the dark theme.
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QtMath>
+#include <functional>
+
+namespace {
+const QColor kWhite(255, 255, 255);
+const QColor kAccent(183, 42, 44);
+
+QString outputFolder;
+
+void save(const QString &name, int size, const std::function<void(QPainter &, qreal)> &draw)
+{
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    draw(painter, size / 64.0);
+    painter.end();
+    image.save(outputFolder + "/" + name);
+}
+
+QPen linePen(qreal scale, qreal width = 4, const QColor &color = kWhite)
+{
+    QPen pen(color, width * scale);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    return pen;
+}
+
+void person(QPainter &p, qreal s, QPointF head, qreal r)
+{
+    p.drawEllipse(head * s, r * s, r * s);
+    QPainterPath body;
+    const QPointF base(head.x(), head.y() + r * 3.6);
+    body.moveTo((base.x() - r * 1.9) * s, base.y() * s);
+    body.cubicTo((base.x() - r * 1.9) * s, (head.y() + r * 1.4) * s,
+                 (base.x() + r * 1.9) * s, (head.y() + r * 1.4) * s,
+                 (base.x() + r * 1.9) * s, base.y() * s);
+    p.drawPath(body);
+}
+
+void athletes(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s, 3.5));
+    p.setBrush(Qt::NoBrush);
+    person(p, s, {22, 20}, 7);
+    person(p, s, {42, 24}, 8);
+}
+
+void workouts(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s));
+    const QPointF steps[] = {{6, 54}, {6, 40}, {18, 40}, {18, 24}, {32, 24}, {32, 12},
+                             {44, 12}, {44, 32}, {58, 32}, {58, 54}};
+    p.drawPolyline(steps, 10);
+    p.drawLine(QPointF(4, 56) * s, QPointF(60, 56) * s);
+}
+
+void startTesting(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s));
+    p.drawEllipse(QPointF(32, 32) * s, 26 * s, 26 * s);
+    QPolygonF triangle({QPointF(25, 19) * s, QPointF(46, 32) * s, QPointF(25, 45) * s});
+    p.setBrush(kWhite);
+    p.drawPolygon(triangle);
+}
+
+void activities(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s));
+    const QPointF pulse[] = {{4, 34}, {16, 34}, {22, 20}, {30, 50}, {38, 10}, {44, 34}, {60, 34}};
+    QPolygonF line;
+    for (const auto &point : pulse)
+        line << point * s;
+    p.drawPolyline(line);
+}
+
+void downloading(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s));
+    p.drawLine(QPointF(32, 6) * s, QPointF(32, 40) * s);
+    p.drawPolyline(QPolygonF({QPointF(20, 28) * s, QPointF(32, 40) * s, QPointF(44, 28) * s}));
+    p.drawPolyline(QPolygonF({QPointF(8, 40) * s, QPointF(8, 56) * s, QPointF(56, 56) * s,
+                              QPointF(56, 40) * s}));
+}
+
+void settings(QPainter &p, qreal s)
+{
+    QPainterPath gear;
+    const int teeth = 8;
+    for (int i = 0; i < teeth * 2; ++i) {
+        const qreal angle = M_PI * i / teeth;
+        const qreal r = (i % 2 == 0) ? 28 : 21;
+        const qreal half = M_PI / teeth * 0.45;
+        const QPointF a(32 + r * qCos(angle - half), 32 + r * qSin(angle - half));
+        const QPointF b(32 + r * qCos(angle + half), 32 + r * qSin(angle + half));
+        if (i == 0)
+            gear.moveTo(a * s);
+        else
+            gear.lineTo(a * s);
+        gear.lineTo(b * s);
+    }
+    gear.closeSubpath();
+    gear.addEllipse(QPointF(32, 32) * s, 9 * s, 9 * s);
+    gear.setFillRule(Qt::OddEvenFill);
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    p.drawPath(gear);
+}
+
+void logPage(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s, 3.5));
+    p.drawRoundedRect(QRectF(12 * s, 4 * s, 40 * s, 56 * s), 4 * s, 4 * s);
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(QPointF(20, 18 + i * 10) * s, QPointF(i == 3 ? 34 : 44, 18 + i * 10) * s);
+}
+
+void led(QPainter &p, qreal s, const QColor &color)
+{
+    QRadialGradient glow(QPointF(26, 24) * s, 30 * s);
+    glow.setColorAt(0, color.lighter(170));
+    glow.setColorAt(0.6, color);
+    glow.setColorAt(1, color.darker(160));
+    p.setPen(QPen(color.darker(200), 3 * s));
+    p.setBrush(glow);
+    p.drawEllipse(QPointF(32, 32) * s, 27 * s, 27 * s);
+}
+
+void round(QPainter &p, qreal s, int fill)
+{
+    p.setPen(QPen(kWhite, 5 * s));
+    p.setBrush(QColor(50, 50, 50));
+    p.drawEllipse(QPointF(32, 32) * s, 25 * s, 25 * s);
+    if (fill == 0)
+        return;
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccent);
+    if (fill == 2) {
+        p.drawEllipse(QPointF(32, 32) * s, 15 * s, 15 * s);
+        return;
+    }
+    p.drawPie(QRectF(17 * s, 17 * s, 30 * s, 30 * s), 90 * 16, 180 * 16);
+}
+
+void caret(QPainter &p, qreal s, bool up)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(50, 50, 50));
+    const qreal top = up ? 22 : 42;
+    const qreal bottom = up ? 42 : 22;
+    p.drawPolygon(QPolygonF({QPointF(14, bottom) * s, QPointF(50, bottom) * s, QPointF(32, top) * s}));
+}
+
+void logo(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s, 3));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(32, 32) * s, 29 * s, 29 * s);
+    for (int i = 0; i < 12; ++i) {
+        const qreal angle = M_PI * i / 6;
+        p.drawLine(QPointF(32 + 9 * qCos(angle), 32 + 9 * qSin(angle)) * s,
+                   QPointF(32 + 27 * qCos(angle), 32 + 27 * qSin(angle)) * s);
+    }
+    QFont font("DejaVu Sans", -1, QFont::Black);
+    font.setPixelSize(int(15 * s));
+    p.setFont(font);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(50, 50, 50));
+    p.drawRoundedRect(QRectF(13 * s, 24 * s, 38 * s, 16 * s), 3 * s, 3 * s);
+    p.setPen(kWhite);
+    p.drawText(QRectF(0, 23 * s, 64 * s, 18 * s), Qt::AlignCenter, "ZAV");
+}
+
+void appIcon(QPainter &p, qreal s)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kAccent);
+    p.drawRoundedRect(QRectF(2 * s, 2 * s, 60 * s, 60 * s), 12 * s, 12 * s);
+    logo(p, s * 0.8);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString("res/icons");
+
+    save("Athletes_small.png", 64, athletes);
+    save("Workouts_small.png", 64, workouts);
+    save("Start_Testing_small.png", 64, startTesting);
+    save("Activities.png", 64, activities);
+    save("downloading.png", 64, downloading);
+    save("Settings_small.png", 64, settings);
+    save("Log.png", 64, logPage);
+    save("led_green.png", 16, [](QPainter &p, qreal s) { led(p, s, QColor(40, 200, 60)); });
+    save("led_red.png", 16, [](QPainter &p, qreal s) { led(p, s, QColor(220, 40, 40)); });
+    save("roundOff.png", 24, [](QPainter &p, qreal s) { round(p, s, 0); });
+    save("roundPartially.png", 24, [](QPainter &p, qreal s) { round(p, s, 1); });
+    save("roundOn.png", 24, [](QPainter &p, qreal s) { round(p, s, 2); });
+    save("caret_down.png", 16, [](QPainter &p, qreal s) { caret(p, s, false); });
+    save("caret_up.png", 16, [](QPainter &p, qreal s) { caret(p, s, true); });
+    save("ZAV_ERG_white_512x512.png", 512, logo);
+
+    QImage icon(256, 256, QImage::Format_ARGB32_Premultiplied);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    painter.setRenderHint(QPainter::Antialiasing);
+    appIcon(painter, 256 / 64.0);
+    painter.end();
+    QImageWriter writer(outputFolder + "/ZAV_ERG_ICON_512x512px.ico", "ico");
+    return writer.write(icon) ? 0 : 1;
+}
