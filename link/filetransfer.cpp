@@ -1,0 +1,430 @@
+#include "link/filetransfer.h"
+
+#include "link/devicestatustexts.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QMetaObject>
+#include <algorithm>
+
+namespace {
+constexpr qint64 kFitEpochOffset = 631065600; // 1989-12-31 00:00:00 UTC in Unix time
+
+bool isDownloadResult(uint8_t code)
+{
+    return code >= 1 && code <= 4;
+}
+
+bool isUploadResult(uint8_t code)
+{
+    return code >= 16 && code <= 18;
+}
+
+uint8_t percent(quint64 part, quint64 whole)
+{
+    if (whole == 0)
+        return 0;
+    return uint8_t(std::min<quint64>(100, part * 100 / whole));
+}
+} // namespace
+
+FileTransfer::FileTransfer(ScmFileTransfer *fileTransferProtocol) : protocol(fileTransferProtocol)
+{
+    downloadTimer = new QTimer(this);
+    downloadTimer->setSingleShot(true);
+    connect(downloadTimer, &QTimer::timeout, this, &FileTransfer::on_downloadTimerTimeout);
+    uploadTimer = new QTimer(this);
+    uploadTimer->setSingleShot(true);
+    connect(uploadTimer, &QTimer::timeout, this, &FileTransfer::on_uploadTimerTimeout);
+    responseTimer.setInterval(kResponseTimeoutMs);
+    connect(&responseTimer, &QTimer::timeout, this, &FileTransfer::on_responseTimerTimeout);
+
+    connect(protocol, &ScmFileTransfer::sig_actFileListResp, this,
+            &FileTransfer::on_actFileListResp);
+    connect(protocol, &ScmFileTransfer::sig_downloadFileResp, this,
+            &FileTransfer::on_downloadFileResp);
+    connect(protocol, &ScmFileTransfer::sig_pushChunkReq, this, &FileTransfer::on_pushChunkReq);
+    connect(protocol, &ScmFileTransfer::sig_readChunkResp, this, &FileTransfer::on_readChunkResp);
+    connect(protocol, &ScmFileTransfer::sig_sessionResp, this, &FileTransfer::on_sessionResp);
+    connect(protocol, &ScmFileTransfer::sig_deleteFileResp, this,
+            &FileTransfer::on_deleteFileResp);
+}
+
+// An unfinished download's temporary file goes with targetFile.
+FileTransfer::~FileTransfer() = default;
+
+QDateTime FileTransfer::fitTimestampToDateTime(uint32_t timestamp)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(timestamp) + kFitEpochOffset, Qt::UTC);
+}
+
+QString FileTransfer::deviceFileName(uint32_t key)
+{
+    const QDateTime time = fitTimestampToDateTime(key);
+    const QDate date = time.date();
+    const QTime clock = time.time();
+    return QStringLiteral("%1_%2_%3_%4_%5_%6.fit")
+        .arg(date.year(), 4, 10, QLatin1Char('0'))
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(clock.hour(), 2, 10, QLatin1Char('0'))
+        .arg(clock.minute(), 2, 10, QLatin1Char('0'))
+        .arg(clock.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString FileTransfer::resultText(uint16_t code)
+{
+    switch (code) {
+    case NetworkTimeoutResult:
+        return QStringLiteral("Network timeout!");
+    case BusyResult:
+        return QStringLiteral("File Transfer: Another transfer is still running!");
+    case UnknownFileResult:
+        return QStringLiteral("File Transfer: File is not in the device's file list!");
+    case TargetNotOpenedResult:
+        return QStringLiteral("File Transfer: Target file could not be opened!");
+    case DownloadFailedResult:
+        return QStringLiteral("File Transfer: Download failed, nothing was saved!");
+    case DownloadStalledResult:
+        return QStringLiteral("File Transfer: Download stalled, nothing was saved!");
+    case UploadUnreadableResult:
+        return QStringLiteral("File Transfer: Upload file could not be read!");
+    case UploadEmptyResult:
+        return QStringLiteral("File Transfer: Upload file is empty!");
+    case UploadTooLargeResult:
+        return QStringLiteral("File Transfer: Upload file is too large!");
+    case UploadNameTooLongResult:
+        return QStringLiteral("File Transfer: Upload file name is too long!");
+    default:
+        return fileTransferStatusText(code);
+    }
+}
+
+bool FileTransfer::getFileList()
+{
+    if (isTransferRunning())
+        return refuse(BusyResult);
+    fileNames.clear();
+    responseTimer.start();
+    protocol->actFileListReq();
+    return false;
+}
+
+bool FileTransfer::downloadActivityFile(QString name, QString targetPath)
+{
+    if (isTransferRunning())
+        return refuse(BusyResult);
+    const uint32_t key = keyOf(name);
+    if (key == 0)
+        return refuse(UnknownFileResult);
+    auto file = std::make_unique<QSaveFile>(targetPath);
+    if (!file->open(QIODevice::WriteOnly)) {
+        qDebug().noquote() << "File Transfer: cannot open" << targetPath << file->errorString();
+        return refuse(TargetNotOpenedResult);
+    }
+    targetFile = std::move(file);
+    activeTransfer = Download;
+    awaitingFirstAnswer = true;
+    lastDownload = NoOutcome;
+    chunkCount = 0;
+    fileSize = 0;
+    bytesWritten = 0;
+    requestedChunk = 0;
+    responseTimer.start();
+    downloadTimer->start(downloadTimeoutMs);
+    protocol->downloadFileReq(key, kActivityFileType);
+    return false;
+}
+
+bool FileTransfer::uploadFile(QString path)
+{
+    if (isTransferRunning())
+        return refuse(BusyResult);
+    Result refusal = UploadUnreadableResult;
+    if (!prepareUpload(path, refusal))
+        return refuse(refusal);
+    activeTransfer = Upload;
+    awaitingFirstAnswer = true;
+    responseTimer.start();
+    uploadTimer->start(uploadTimeoutMs);
+    if (protocol->uploadFileReq(uploadSize, uploadChunkCount, QFileInfo(path).fileName())) {
+        endUpload();
+        return refuse(UploadNameTooLongResult);
+    }
+    return false;
+}
+
+bool FileTransfer::deleteFile(QString name)
+{
+    if (isTransferRunning())
+        return refuse(BusyResult);
+    const uint32_t key = keyOf(name);
+    if (key == 0)
+        return refuse(UnknownFileResult);
+    protocol->deleteFileReq(key);
+    return false;
+}
+
+bool FileTransfer::refuse(Result result)
+{
+    // Callers show their own "in progress" text right after the call; the
+    // reason must arrive after it to stay visible.
+    QMetaObject::invokeMethod(this, [this, result] { report(result); }, Qt::QueuedConnection);
+    return true;
+}
+
+void FileTransfer::report(uint16_t code)
+{
+    emit sig_sessionResponse(code, resultText(code));
+}
+
+uint32_t FileTransfer::keyOf(const QString &name) const
+{
+    for (auto it = fileNames.constBegin(); it != fileNames.constEnd(); ++it)
+        if (it.value() == name)
+            return it.key();
+    return 0;
+}
+
+// Reads the whole file and checks that the device can take it; nothing is sent.
+bool FileTransfer::prepareUpload(const QString &path, Result &refusal)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        refusal = UploadUnreadableResult;
+        return false;
+    }
+    const qint64 size = file.size();
+    if (size <= 0) {
+        refusal = UploadEmptyResult;
+        return false;
+    }
+    if (size > qint64(kMaxUploadChunks) * kUploadChunkSize) {
+        refusal = UploadTooLargeResult;
+        return false;
+    }
+    if (ScmFileTransfer::encodedFileName(QFileInfo(path).fileName()).size()
+        > ScmFileTransfer::kMaxFileNameBytes) {
+        refusal = UploadNameTooLongResult;
+        return false;
+    }
+    QByteArray contents = file.readAll();
+    if (contents.size() != size) {
+        refusal = UploadUnreadableResult;
+        return false;
+    }
+    uploadBuffer = std::move(contents);
+    uploadSize = uint32_t(size);
+    uploadPos = 0;
+    uploadChunkCount = uint16_t((uploadSize + kUploadChunkSize - 1) / kUploadChunkSize);
+    sentChunks = QBitArray(uploadChunkCount);
+    return true;
+}
+
+void FileTransfer::on_responseTimerTimeout()
+{
+    responseTimer.stop();
+    if (activeTransfer == Download)
+        failDownload(NetworkTimeoutResult);
+    else if (activeTransfer == Upload)
+        failUpload(NetworkTimeoutResult);
+    else
+        report(NetworkTimeoutResult);
+}
+
+void FileTransfer::on_downloadTimerTimeout()
+{
+    if (activeTransfer == Download)
+        failDownload(DownloadStalledResult);
+}
+
+void FileTransfer::on_uploadTimerTimeout()
+{
+    if (activeTransfer == Upload)
+        failUpload(NetworkTimeoutResult);
+}
+
+void FileTransfer::on_actFileListResp(uint8_t keyCount, QList<uint32_t> keyList)
+{
+    responseTimer.stop();
+    const int count = std::min<int>(keyCount, keyList.size());
+    for (int i = 0; i < count; ++i)
+        fileNames.insert(keyList.at(i), deviceFileName(keyList.at(i)));
+    emit sig_fileList(fileNames);
+}
+
+void FileTransfer::on_downloadFileResp(uint32_t size, uint16_t count)
+{
+    responseTimer.stop();
+    if (activeTransfer != Download || !awaitingFirstAnswer)
+        return;
+    awaitingFirstAnswer = false;
+    if (size == 0 || count == 0) {
+        qDebug() << "File Transfer: device announced an empty download of" << size << "bytes in"
+                 << count << "chunks";
+        failDownload(DownloadFailedResult);
+        return;
+    }
+    fileSize = size;
+    chunkCount = count;
+    requestedChunk = 0;
+    downloadTimer->start(downloadTimeoutMs);
+    protocol->readChunkReq(0);
+}
+
+void FileTransfer::on_readChunkResp(uint16_t chunkIndex, QByteArray chunkData)
+{
+    responseTimer.stop();
+    if (activeTransfer != Download || awaitingFirstAnswer)
+        return;
+    // Only the chunk asked for is written, so a repeat or a stray chunk
+    // cannot end up in the file twice or out of place.
+    if (int32_t(chunkIndex) != requestedChunk) {
+        qDebug() << "File Transfer: chunk" << chunkIndex << "ignored, waiting for"
+                 << requestedChunk;
+        return;
+    }
+    downloadTimer->start(downloadTimeoutMs);
+    if (!writeChunk(chunkData)) {
+        failDownload(DownloadFailedResult);
+        return;
+    }
+    qDebug().nospace() << "Chunk Count: " << chunkCount << " Chunk Index: " << chunkIndex
+                       << " Chunk Size: " << chunkData.size();
+    emitDownloadProgress(chunkIndex);
+    if (uint32_t(chunkIndex) + 1 == chunkCount) {
+        finishDownload();
+        return;
+    }
+    ++requestedChunk;
+    protocol->readChunkReq(uint16_t(requestedChunk));
+}
+
+void FileTransfer::emitDownloadProgress(uint16_t chunkIndex)
+{
+    // Counts one chunk ahead, as the device's own progress does.
+    emit sig_progress(percent(quint64(chunkIndex) + 2, chunkCount));
+}
+
+bool FileTransfer::writeChunk(const QByteArray &data)
+{
+    const qint64 room = qint64(fileSize) - bytesWritten;
+    const qint64 length = std::min<qint64>(room, data.size());
+    if (length < data.size())
+        qDebug() << "File Transfer: chunk runs past the announced size of" << fileSize
+                 << "bytes, cut to" << length;
+    if (length > 0 && targetFile->write(data.constData(), length) != length) {
+        qDebug().noquote() << "File Transfer: write failed:" << targetFile->errorString();
+        return false;
+    }
+    bytesWritten += uint32_t(length);
+    return true;
+}
+
+void FileTransfer::finishDownload()
+{
+    downloadTimer->stop();
+    if (bytesWritten != fileSize) {
+        qDebug() << "File Transfer: download holds" << bytesWritten << "of" << fileSize
+                 << "bytes";
+        failDownload(DownloadFailedResult);
+        return;
+    }
+    if (!targetFile->commit()) {
+        qDebug().noquote() << "File Transfer: saving failed:" << targetFile->errorString();
+        failDownload(DownloadFailedResult);
+        return;
+    }
+    targetFile.reset();
+    activeTransfer = NoTransfer;
+    lastDownload = DownloadSaved;
+    // The device closes its session with a result when asked one past the last chunk.
+    protocol->readChunkReq(uint16_t(chunkCount));
+}
+
+void FileTransfer::failDownload(uint16_t code)
+{
+    targetFile.reset(); // discards the partial copy; an existing file stays as it was
+    downloadTimer->stop();
+    activeTransfer = NoTransfer;
+    awaitingFirstAnswer = false;
+    chunkCount = 0;
+    fileSize = 0;
+    lastDownload = DownloadLost;
+    report(code);
+}
+
+void FileTransfer::on_pushChunkReq(uint16_t chunkIndex)
+{
+    responseTimer.stop();
+    if (activeTransfer != Upload)
+        return;
+    if (chunkIndex >= uploadChunkCount) {
+        qDebug() << "File Transfer: upload chunk" << chunkIndex << "refused, the file has"
+                 << uploadChunkCount << "chunks";
+        return;
+    }
+    awaitingFirstAnswer = false;
+    uploadTimer->start(uploadTimeoutMs);
+    const qint64 offset = qint64(chunkIndex) * kUploadChunkSize;
+    const QByteArray chunk = uploadBuffer.mid(offset, kUploadChunkSize);
+    protocol->pushChunk(chunkIndex, chunk);
+    if (!sentChunks.testBit(chunkIndex)) {
+        sentChunks.setBit(chunkIndex);
+        uploadPos += uint32_t(chunk.size());
+    }
+    emit sig_progress(percent(uploadPos, uploadSize));
+}
+
+void FileTransfer::endUpload()
+{
+    uploadTimer->stop();
+    activeTransfer = NoTransfer;
+    awaitingFirstAnswer = false;
+    uploadBuffer.clear();
+    sentChunks.clear();
+}
+
+void FileTransfer::failUpload(uint16_t code)
+{
+    endUpload();
+    report(code);
+}
+
+void FileTransfer::on_sessionResp(uint8_t respCode)
+{
+    responseTimer.stop();
+    if (isDownloadResult(respCode)) {
+        handleDownloadResult(respCode);
+        return;
+    }
+    if (isUploadResult(respCode) && activeTransfer == Upload) {
+        if (uploadPos != uploadSize)
+            qDebug() << "File Transfer: device ended the upload after" << uploadPos << "of"
+                     << uploadSize << "bytes";
+        endUpload();
+    }
+    report(respCode);
+}
+
+void FileTransfer::handleDownloadResult(uint8_t code)
+{
+    if (activeTransfer == Download) {
+        // The device gave up (or claims success) before every chunk was saved.
+        failDownload(code == 1 ? uint16_t(DownloadFailedResult) : uint16_t(code));
+        return;
+    }
+    const bool unsavedSuccess = code == 1 && lastDownload == DownloadLost;
+    lastDownload = NoOutcome;
+    if (unsavedSuccess) {
+        qDebug() << "File Transfer: device reports success for a download that was not saved";
+        return;
+    }
+    report(code);
+}
+
+void FileTransfer::on_deleteFileResp(bool success)
+{
+    emit sig_fileDeleted(success);
+}

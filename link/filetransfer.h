@@ -1,0 +1,127 @@
+#pragma once
+
+#include "link/scmfiletransfer.h"
+
+#include <QBitArray>
+#include <QByteArray>
+#include <QDateTime>
+#include <QMap>
+#include <QObject>
+#include <QSaveFile>
+#include <QString>
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+
+// Runs the file-transfer sequences with the ergometer: lists its activity
+// files under readable names, downloads one chunk by chunk, uploads a
+// firmware or service-book file as the device asks for its chunks, deletes a
+// file, and reports progress, session results and time-outs. One transfer
+// (download or upload) runs at a time.
+class FileTransfer : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kResponseTimeoutMs = 1000;
+    static constexpr int kDownloadTimeoutMs = 5000;
+    static constexpr int kUploadTimeoutMs = 5000;
+    static constexpr uint32_t kUploadChunkSize = 1024;
+    static constexpr uint32_t kMaxUploadChunks = 0xFFFF;
+    static constexpr uint8_t kActivityFileType = 1;
+
+    // Results the engine reports itself through sig_sessionResponse. The
+    // device's session codes fit 8 bits, so these never collide with them.
+    enum Result : uint16_t {
+        NetworkTimeoutResult = 0,
+        BusyResult = 0x100,
+        UnknownFileResult,
+        TargetNotOpenedResult,
+        DownloadFailedResult,
+        DownloadStalledResult,
+        UploadUnreadableResult,
+        UploadEmptyResult,
+        UploadTooLargeResult,
+        UploadNameTooLongResult,
+    };
+
+    explicit FileTransfer(ScmFileTransfer *protocol);
+    ~FileTransfer() override;
+
+    // Each returns true when nothing was sent; the reason follows as a
+    // sig_sessionResponse once the caller has returned.
+    bool getFileList();
+    bool downloadActivityFile(QString name, QString targetPath);
+    bool uploadFile(QString path);
+    bool deleteFile(QString name);
+
+    bool isTransferRunning() const { return activeTransfer != NoTransfer; }
+
+    // Tests shorten the limits; the program keeps the defaults.
+    void setResponseTimeout(int ms) { responseTimer.setInterval(ms); }
+    void setDownloadTimeout(int ms) { downloadTimeoutMs = ms; }
+    void setUploadTimeout(int ms) { uploadTimeoutMs = ms; }
+
+    // A device file key is its FIT time: seconds since 1989-12-31 00:00:00 UTC.
+    static QDateTime fitTimestampToDateTime(uint32_t timestamp);
+    // "yyyy_MM_dd_hh_mm_ss.fit" in UTC; nothing else from the device is used.
+    static QString deviceFileName(uint32_t key);
+    // The text reported with a result: the engine's own or the device's.
+    static QString resultText(uint16_t code);
+
+signals:
+    void sig_sessionResponse(uint16_t resp, QString respStr);
+    void sig_progress(uint8_t progress);
+    void sig_fileList(QMap<uint32_t, QString> &keyList);
+    void sig_fileDeleted(bool success);
+
+private slots:
+    void on_responseTimerTimeout();
+    void on_downloadTimerTimeout();
+    void on_uploadTimerTimeout();
+    void on_actFileListResp(uint8_t keyCount, QList<uint32_t> keyList);
+    void on_downloadFileResp(uint32_t fileSize, uint16_t chunkCount);
+    void on_readChunkResp(uint16_t chunkIndex, QByteArray chunkData);
+    void on_pushChunkReq(uint16_t chunkIndex);
+    void on_sessionResp(uint8_t respCode);
+    void on_deleteFileResp(bool success);
+
+private:
+    enum Transfer { NoTransfer, Download, Upload };
+    enum DownloadOutcome { NoOutcome, DownloadSaved, DownloadLost };
+
+    bool refuse(Result result);
+    void report(uint16_t code);
+    uint32_t keyOf(const QString &name) const;
+    bool prepareUpload(const QString &path, Result &refusal);
+    bool writeChunk(const QByteArray &data);
+    void finishDownload();
+    void failDownload(uint16_t code);
+    void endUpload();
+    void failUpload(uint16_t code);
+    void handleDownloadResult(uint8_t code);
+    void emitDownloadProgress(uint16_t chunkIndex);
+
+    ScmFileTransfer *protocol = nullptr;
+    QTimer responseTimer;
+    QByteArray uploadBuffer;
+    QTimer *downloadTimer = nullptr;
+    uint32_t uploadSize = 0;
+    uint32_t uploadPos = 0; // distinct bytes sent so far
+    // Written beside the chosen file and moved over it only when complete.
+    std::unique_ptr<QSaveFile> targetFile;
+    uint32_t chunkCount = 0;
+    uint32_t fileSize = 0;
+    int32_t requestedChunk = 0;
+    QMap<uint32_t, QString> fileNames;
+
+    QTimer *uploadTimer = nullptr;
+    int downloadTimeoutMs = kDownloadTimeoutMs;
+    int uploadTimeoutMs = kUploadTimeoutMs;
+    Transfer activeTransfer = NoTransfer;
+    bool awaitingFirstAnswer = false;
+    uint32_t bytesWritten = 0;
+    DownloadOutcome lastDownload = NoOutcome;
+    uint16_t uploadChunkCount = 0;
+    QBitArray sentChunks;
+};
