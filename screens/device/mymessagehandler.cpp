@@ -4,6 +4,8 @@
 
 namespace {
 MyMessageHandler *theInstance = nullptr;
+bool installed = false;
+QtMessageHandler previousHandler = nullptr;
 // Set while a line is being delivered: a message raised by a listener then
 // goes to standard error instead of recursing into the log page.
 thread_local bool delivering = false;
@@ -11,11 +13,21 @@ thread_local bool delivering = false;
 
 MyMessageHandler *MyMessageHandler::instance()
 {
-    if (!theInstance) {
+    if (!theInstance)
         theInstance = new MyMessageHandler;
-        qInstallMessageHandler(&MyMessageHandler::handleMessage);
+    if (!installed) {
+        previousHandler = qInstallMessageHandler(&MyMessageHandler::handleMessage);
+        installed = true;
     }
     return theInstance;
+}
+
+void MyMessageHandler::uninstall()
+{
+    if (!installed)
+        return;
+    qInstallMessageHandler(previousHandler);
+    installed = false;
 }
 
 QString MyMessageHandler::formatLine(QtMsgType type, const QString &message)

@@ -10,8 +10,10 @@ class MyMessageHandler : public QObject
     Q_OBJECT
 
 public:
-    // The single instance; the first call installs the handler process-wide.
+    // The single instance; installs the handler process-wide unless it is.
     static MyMessageHandler *instance();
+    // Gives the handler that was there before back (tests restore Qt Test's).
+    static void uninstall();
 
     // The line the handler makes of a message; empty for an unknown type.
     static QString formatLine(QtMsgType type, const QString &message);
