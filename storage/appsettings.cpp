@@ -143,10 +143,8 @@ void AppSettings::loadTest()
     setTestTimeWindow(readUInt("test_time_window", kDefaultTestTimeWindow));
     setStartTestByCadence(readBool("start_test_by_cadence", false));
     setStopTestByCadence(readBool("stop_test_by_cadence", false));
-    // Read unsigned like every integer key (a negative text gives 0), capped before the
-    // conversion so a huge number cannot turn negative.
-    setRecordingIntervall(
-        int(std::min(readUInt("recording_intervall", 0), uint32_t(kMaxRecordingIntervall))));
+    // Read unsigned like every integer key; a negative number comes back as itself.
+    setRecordingIntervall(int(readUInt("recording_intervall", 0)));
     setExtKeyCtrlEnabled(readBool("ext_key_ctrl_enabled", false));
     lastOpenTestFile = settings->value("last_open_test_file", QString()).toString();
     setSaveDataAtTestEnd(readBool("save_data_at_test_end", false));
