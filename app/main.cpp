@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/singleinstanceguard.h"
+#include "app/terminationwatcher.h"
 
 #include <QApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char **argv)
     if (!guard.tryAcquire())
         return SingleInstanceGuard::showAlreadyRunningNotice();
 
+    TerminationWatcher terminationWatcher;
     MainWindow window(nullptr, &application);
     window.show();
     return application.exec();

@@ -3,6 +3,8 @@
 #include "app/buildinfo.h"
 #include "link/networkinterface.h"
 #include "link/sctransport.h"
+#include "storage/appdatabase.h"
+#include "storage/appsettings.h"
 #include "screens/device/logform.h"
 #include "screens/device/mymessagehandler.h"
 #include "ui_mainwindow.h"
@@ -51,8 +53,12 @@ MainWindow::MainWindow(QWidget *parent, QApplication *application)
     connectHeader();
     createStatusBarLabels();
     createLink();
+    createDataLayer();
     createPages();
 
+    connect(settings, &AppSettings::sig_setNetIp, networkInterface, &NetworkInterface::on_setNetIp);
+    connect(settings, &AppSettings::sig_setNetPort, networkInterface,
+            &NetworkInterface::on_setNetPort);
     connect(networkInterface, &NetworkInterface::sig_netConnected, this,
             &MainWindow::on_netConnected);
     connect(networkInterface, &NetworkInterface::sig_netDisconnected, this,
@@ -61,6 +67,9 @@ MainWindow::MainWindow(QWidget *parent, QApplication *application)
 
     messageHandler = MyMessageHandler::instance();
     connect(messageHandler, &MyMessageHandler::sig_qtMsg, logForm, &LogForm::on_logString);
+
+    // Every listener is connected now, so each receives its first value here.
+    settings->loadSettings();
 
     resize(QGuiApplication::primaryScreen()->availableGeometry().size());
     showMaximized();
@@ -126,6 +135,12 @@ void MainWindow::createLink()
             &NetworkInterface::on_writeData);
     connect(networkInterface, &NetworkInterface::sig_dataReceived, transport,
             &ScTransport::on_dataReceived);
+}
+
+void MainWindow::createDataLayer()
+{
+    settings = new AppSettings(this);
+    database = new AppDatabase(this, settings);
 }
 
 void MainWindow::createPages()

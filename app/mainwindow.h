@@ -7,6 +7,8 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class AppDatabase;
+class AppSettings;
 class LogForm;
 class MyMessageHandler;
 class NetworkInterface;
@@ -55,6 +57,7 @@ private:
     void connectHeader();
     void createStatusBarLabels();
     void createLink();
+    void createDataLayer();
     void createPages();
     void showPage(int index);
     QList<QPushButton *> headerButtons() const;
@@ -70,5 +73,7 @@ private:
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;
+    AppSettings *settings = nullptr;
+    AppDatabase *database = nullptr;
     MyMessageHandler *messageHandler = nullptr;
 };

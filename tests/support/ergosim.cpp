@@ -30,6 +30,10 @@ int main(int argc, char **argv)
         QTextStream(stderr) << "ergo-sim: cannot listen on 127.0.0.1:" << port << "\n";
         return 1;
     }
+    QObject::connect(&device, &FakeErgometer::clientConnected,
+                     [] { QTextStream(stdout) << "ergo-sim: client connected" << Qt::endl; });
+    QObject::connect(&device, &FakeErgometer::clientDisconnected,
+                     [] { QTextStream(stdout) << "ergo-sim: client disconnected" << Qt::endl; });
     QTextStream(stdout) << "ergo-sim listening on 127.0.0.1:" << device.port() << Qt::endl;
     return app.exec();
 }

@@ -1,0 +1,48 @@
+#include "app/terminationwatcher.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+// A signal handler may only write to a file descriptor; the event loop
+// reads the other end.
+int signalPipe[2] = {-1, -1};
+} // namespace
+
+TerminationWatcher::TerminationWatcher(QObject *parent) : QObject(parent)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        return;
+    notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
+    connect(notifier, &QSocketNotifier::activated, this, &TerminationWatcher::onNotified);
+
+    struct sigaction action = {};
+    action.sa_handler = &TerminationWatcher::onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+TerminationWatcher::~TerminationWatcher()
+{
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
+
+void TerminationWatcher::onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+}
+
+void TerminationWatcher::onNotified()
+{
+    char byte = 0;
+    [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
+    QApplication::closeAllWindows();
+    QApplication::quit();
+}
