@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 class FakeErgometer;
+class FakeIndoorDevice;
+class SimulatedRider;
 
 // Everything ergo-sim plays beyond the bare frame protocol: the protocol
 // modules, a simulated rider and stored files are added here as the fake
@@ -13,4 +17,8 @@ public:
 
 private:
     FakeErgometer *device;
+
+    // Indoor control and device information, and the rider who pedals it.
+    std::unique_ptr<FakeIndoorDevice> indoor;
+    std::unique_ptr<SimulatedRider> rider;
 };
