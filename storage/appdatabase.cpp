@@ -69,7 +69,7 @@ void AppDatabase::on_setDatabasePath(QString dbPath)
     databaseFolder = dbPath;
     closeAll();
     // All four or none: a model must never write to a mix of old and new files.
-    const bool opened = PrivateFolder::ensure(databaseFolder) && folderIsWritable() && openAll();
+    const bool opened = folderExists() && folderIsWritable() && openAll();
     if (opened) {
         emit sig_dbLoaded();
     } else {
@@ -104,6 +104,14 @@ bool AppDatabase::openOne(QSqlDatabase &connection)
         return false;
     }
     return true;
+}
+
+bool AppDatabase::folderExists() const
+{
+    if (PrivateFolder::ensure(databaseFolder))
+        return true;
+    qDebug().noquote() << "Database folder" << databaseFolder << "could not be created.";
+    return false;
 }
 
 bool AppDatabase::folderIsWritable() const

@@ -51,6 +51,7 @@ private:
     static QSqlDatabase registerConnection(const char *name);
     bool openAll();
     bool openOne(QSqlDatabase &connection);
+    bool folderExists() const;
     bool folderIsWritable() const;
     void closeAll();
     void ensureRowFolders() const;

@@ -63,6 +63,20 @@ QString defaultFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+// Data rows are made before any AppSettings has named the application, so
+// they name the default folder by this marker.
+const QString kDefaultFolderMarker = "<default folder>";
+
+QVariant resolved(const QVariant &value)
+{
+    return value == QVariant(kDefaultFolderMarker) ? QVariant(defaultFolder()) : value;
+}
+
+QString resolved(const QString &text)
+{
+    return text == kDefaultFolderMarker ? defaultFolder() : text;
+}
+
 QVariant color(QRgb rgba)
 {
     return QVariant::fromValue(QColor::fromRgba(rgba));
@@ -282,7 +296,7 @@ void TstAppSettings::defaultsAreAnnouncedAndStored_data()
     row("Test/recording_intervall", "sig_setRecordingIntervall", 0, "0");
     row("Test/ext_key_ctrl_enabled", "sig_setExtKeyCtrlEnabled", false, "false");
     row("Test/save_data_at_test_end", "sig_setSaveDataAtTestEnd", false, "false");
-    row("Path/database_path", "sig_setDatabasePath", defaultFolder(), defaultFolder());
+    row("Path/database_path", "sig_setDatabasePath", kDefaultFolderMarker, kDefaultFolderMarker);
 }
 
 void TstAppSettings::defaultsAreAnnouncedAndStored()
@@ -295,8 +309,8 @@ void TstAppSettings::defaultsAreAnnouncedAndStored()
     settings->loadSettings();
 
     QCOMPARE(log->count(signal), 1);
-    QCOMPARE(log->lastArgument(signal), announced);
-    QVERIFY2(storedAs(storedValue(key), stored), qPrintable(storedValue(key).toString()));
+    QCOMPARE(log->lastArgument(signal), resolved(announced));
+    QVERIFY2(storedAs(storedValue(key), resolved(stored)), qPrintable(storedValue(key).toString()));
 }
 
 void TstAppSettings::storedValueIsLimited_data()
@@ -357,7 +371,7 @@ void TstAppSettings::storedValueIsLimited_data()
     row("address", "Network/ip_adress", "127.0.0.1", "sig_setNetIp", QString("127.0.0.1"),
         "127.0.0.1");
     row("empty database folder", "Path/database_path", "", "sig_setDatabasePath",
-        defaultFolder(), defaultFolder());
+        kDefaultFolderMarker, kDefaultFolderMarker);
 }
 
 void TstAppSettings::storedValueIsLimited()
@@ -372,8 +386,8 @@ void TstAppSettings::storedValueIsLimited()
     settings->loadSettings();
 
     QCOMPARE(log->count(signal), announced.isValid() ? 1 : 0);
-    QCOMPARE(log->lastArgument(signal), announced);
-    QVERIFY2(storedAs(storedValue(key), stored), qPrintable(storedValue(key).toString()));
+    QCOMPARE(log->lastArgument(signal), resolved(announced));
+    QVERIFY2(storedAs(storedValue(key), resolved(stored)), qPrintable(storedValue(key).toString()));
 }
 
 void TstAppSettings::setterLimitsAndAnnounces_data()

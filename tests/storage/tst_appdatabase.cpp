@@ -1,0 +1,253 @@
+#include "storage/appdatabase.h"
+#include "storage/appsettings.h"
+#include "tests/support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace {
+const QStringList kDatabaseFiles = {"zavErgo_Athlete.db3", "zavErgo_AthleteImages.db3",
+                                    "zavErgo_Workouts.db3"};
+constexpr QFile::Permissions kGroupOrOther = QFile::ReadGroup | QFile::WriteGroup
+    | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool isPrivate(const QString &folder)
+{
+    return QFileInfo(folder).isDir() && !(QFileInfo(folder).permissions() & kGroupOrOther);
+}
+} // namespace
+
+class TstAppDatabase : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void opensFourConnectionsOnThreeFiles();
+    void sameFolderTwiceReopens();
+    void missingFolderIsCreatedPrivate();
+    void unusableFolderLeavesAllClosed_data();
+    void unusableFolderLeavesAllClosed();
+    void workoutAndActivitiesShareOneFile();
+    void rowUuidsAre32LowercaseHexDigits();
+    void firstStartOpensTheDefaultFolder();
+
+private:
+    void announce(const QString &folder) { emit settings->sig_setDatabasePath(folder); }
+    int openCount() const;
+
+    std::unique_ptr<QTemporaryDir> root;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<AppDatabase> database;
+};
+
+void TstAppDatabase::init()
+{
+    root = std::make_unique<QTemporaryDir>();
+    QVERIFY(root->isValid());
+    settings = std::make_unique<AppSettings>();
+    database = std::make_unique<AppDatabase>(nullptr, settings.get());
+}
+
+void TstAppDatabase::cleanup()
+{
+    database.reset();
+    settings.reset();
+    // Let the temporary folder go even where a test locked part of it.
+    QFile::setPermissions(root->path() + "/locked",
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    root.reset();
+}
+
+int TstAppDatabase::openCount() const
+{
+    return int(database->athleteDb().isOpen()) + int(database->athleteImageDb().isOpen())
+        + int(database->workoutDb().isOpen()) + int(database->activitiesDb().isOpen());
+}
+
+void TstAppDatabase::opensFourConnectionsOnThreeFiles()
+{
+    QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+    int openWhenLoaded = -1;
+    connect(database.get(), &AppDatabase::sig_dbLoaded, this,
+            [&] { openWhenLoaded = openCount(); });
+    const QString folder = root->path();
+
+    announce(folder);
+
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(openWhenLoaded, 4);
+    QCOMPARE(QDir(folder).entryList({"*.db3"}, QDir::Files, QDir::Name), kDatabaseFiles);
+    QVERIFY(QFileInfo(folder + "/workouts").isDir());
+    QVERIFY(QFileInfo(folder + "/activities").isDir());
+    QCOMPARE(database->workoutsPath(), folder + "/workouts/");
+    QCOMPARE(database->activitiesPath(), folder + "/activities/");
+    QCOMPARE(database->athleteDb().connectionName(), QString("AthleteDb"));
+    QCOMPARE(database->athleteImageDb().connectionName(), QString("AthleteImageDb"));
+    QCOMPARE(database->workoutDb().connectionName(), QString("WorkoutDb"));
+    QCOMPARE(database->activitiesDb().connectionName(), QString("ActivitiesDb"));
+    QCOMPARE(database->activitiesDb().driverName(), QString("QSQLITE"));
+    QCOMPARE(database->activitiesDb().databaseName(), folder + "/zavErgo_Workouts.db3");
+}
+
+void TstAppDatabase::sameFolderTwiceReopens()
+{
+    QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+    announce(root->path());
+    {
+        // A temporary table lives only as long as its connection.
+        QSqlQuery query(database->athleteDb());
+        QVERIFY(query.exec("CREATE TEMP TABLE Marker (x INTEGER)"));
+    }
+
+    announce(root->path());
+
+    QCOMPARE(loaded.count(), 2);
+    QCOMPARE(openCount(), 4);
+    QSqlQuery query(database->athleteDb());
+    QVERIFY(query.exec("SELECT count(*) FROM sqlite_temp_master WHERE name = 'Marker'"));
+    QVERIFY(query.next());
+    QCOMPARE(query.value(0).toInt(), 0);
+}
+
+void TstAppDatabase::missingFolderIsCreatedPrivate()
+{
+    QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+    const QString folder = root->path() + "/Ergo/Data";
+
+    announce(folder);
+
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(openCount(), 4);
+    for (const QString &created : {root->path() + "/Ergo", folder, folder + "/workouts",
+                                   folder + "/activities"})
+        QVERIFY2(isPrivate(created), qPrintable(created));
+}
+
+void TstAppDatabase::unusableFolderLeavesAllClosed_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("keptFile"); // must come out byte for byte unchanged
+
+    QTest::newRow("empty path") << QString() << QString();
+    QTest::newRow("below a regular file") << "plain/data" << "plain";
+    // The first two connections open before the third fails.
+    QTest::newRow("workouts database is a folder") << "dirdb" << QString();
+    QTest::newRow("image database is no database")
+        << "garbage" << "garbage/zavErgo_AthleteImages.db3";
+    QTest::newRow("read-only folder") << "locked" << QString();
+    QTest::newRow("read-only database") << "rofile" << "rofile/zavErgo_Athlete.db3";
+}
+
+void TstAppDatabase::unusableFolderLeavesAllClosed()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, keptFile);
+    const QString base = root->path() + "/";
+    QVERIFY(writeFile(base + "plain", "not a folder"));
+    QVERIFY(QDir(base).mkpath("dirdb/zavErgo_Workouts.db3"));
+    QVERIFY(QDir(base).mkdir("garbage"));
+    QVERIFY(writeFile(base + "garbage/zavErgo_AthleteImages.db3", QByteArray(8192, 'x')));
+    QVERIFY(QDir(base).mkdir("locked"));
+    QFile::setPermissions(base + "locked", QFile::ReadOwner | QFile::ExeOwner);
+    QVERIFY(QDir(base).mkdir("rofile"));
+    QVERIFY(writeFile(base + "rofile/zavErgo_Athlete.db3", QByteArray()));
+    QFile::setPermissions(base + "rofile/zavErgo_Athlete.db3", QFile::ReadOwner);
+    if ((folder == "locked" && writeFile(base + "locked/probe", "x"))
+        || (folder == "rofile" && QFileInfo(base + "rofile/zavErgo_Athlete.db3").isWritable()))
+        QSKIP("File permissions do not bind this user.");
+    const QByteArray keptBefore = keptFile.isEmpty() ? QByteArray() : readFile(base + keptFile);
+
+    announce(root->path());
+    QCOMPARE(openCount(), 4);
+    QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+    QTest::ignoreMessage(QtDebugMsg, "Databases could not be opened.");
+
+    announce(folder.isEmpty() ? QString() : base + folder);
+
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(openCount(), 0);
+    if (!keptFile.isEmpty())
+        QCOMPARE(readFile(base + keptFile), keptBefore);
+}
+
+void TstAppDatabase::workoutAndActivitiesShareOneFile()
+{
+    announce(root->path());
+    {
+        QSqlQuery write(database->workoutDb());
+        QVERIFY(write.exec("CREATE TABLE Workouts (id INTEGER PRIMARY KEY, uuid TEXT)"));
+        QVERIFY(write.prepare("INSERT INTO Workouts (uuid) VALUES (?)"));
+        write.addBindValue(AppDatabase::newRowUuid());
+        QVERIFY(write.exec());
+    }
+
+    QSqlQuery read(database->activitiesDb());
+    QVERIFY(read.exec("SELECT uuid FROM Workouts"));
+    QVERIFY(read.next());
+    QCOMPARE(read.value(0).toString().size(), 32);
+    QVERIFY(!read.next());
+}
+
+void TstAppDatabase::rowUuidsAre32LowercaseHexDigits()
+{
+    const QRegularExpression hex32("^[0-9a-f]{32}$");
+    QSet<QString> seen;
+    for (int i = 0; i < 500; ++i) {
+        const QString id = AppDatabase::newRowUuid();
+        QVERIFY2(hex32.match(id).hasMatch(), qPrintable(id));
+        seen.insert(id);
+    }
+    QCOMPARE(seen.size(), 500);
+}
+
+void TstAppDatabase::firstStartOpensTheDefaultFolder()
+{
+    // An empty store: the load announces the per-user data folder.
+    {
+        QSettings store(TestEnvironment::settingsFilePath(), QSettings::IniFormat);
+        store.clear();
+        store.sync();
+    }
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QVERIFY(QDir(folder).removeRecursively());
+    QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+
+    settings->loadSettings();
+
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(database->databasePath(), folder);
+    QCOMPARE(QDir(folder).entryList({"*.db3"}, QDir::Files, QDir::Name), kDatabaseFiles);
+    QVERIFY(isPrivate(folder));
+    QVERIFY(isPrivate(folder + "/workouts"));
+    QVERIFY(isPrivate(folder + "/activities"));
+
+    database.reset();
+    QVERIFY(QDir(folder).removeRecursively());
+    TestEnvironment::seedNetwork(TestEnvironment::kDefaultLoopbackPort);
+}
+
+ZAV_TEST_MAIN(TstAppDatabase)
+#include "tst_appdatabase.moc"
