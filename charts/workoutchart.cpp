@@ -1,0 +1,417 @@
+#include "charts/workoutchart.h"
+
+#include "charts/chartcolorpalette.h"
+#include "training/ergotestmodel.h"
+
+#include <QTimer>
+#include <algorithm>
+
+namespace {
+// Control-by codes of a step, as the ergometer knows them.
+constexpr uint8_t kControlByIdle = 0;
+constexpr uint8_t kControlByPower = 1;
+constexpr uint8_t kControlByCadence = 2;
+// The live points of a shown span stay near this many per channel.
+constexpr uint32_t kSecondsPerPointStep = 1000;
+
+uint16_t held16(int value)
+{
+    return uint16_t(std::clamp(value, 0, 65535));
+}
+} // namespace
+
+WorkoutChart::WorkoutChart(QWidget *parent)
+    : ZAVChart(parent), test(std::make_unique<ErgoTestModel>())
+{
+    targetPowerProfile = createProfileGraph(powerAxis(), ChartColorPalette::paletteTargetPowerLine,
+                                            ChartColorPalette::paletteTargetPowerFill);
+    targetCadenceProfile =
+        createProfileGraph(cadenceAxis(), ChartColorPalette::paletteTargetCadenceLine,
+                           ChartColorPalette::paletteTargetCadenceFill);
+    highlightSpan = createProfileGraph(cadenceAxis(), ChartColorPalette::paletteHighlightLine,
+                                       ChartColorPalette::paletteHighlightFill);
+    resizeAverages();
+
+    replotTimer = new QTimer(this);
+    replotTimer->setInterval(kReplotIntervalMs);
+    replotTimer->setTimerType(Qt::PreciseTimer);
+    connect(replotTimer, &QTimer::timeout, this, &WorkoutChart::on_replotTimerTimeout);
+    replotTimer->start();
+}
+
+WorkoutChart::~WorkoutChart() = default;
+
+QCPGraph *WorkoutChart::createProfileGraph(QCPAxis *valueAxis, const QColor &line,
+                                           const QColor &fill)
+{
+    auto *graph = new QCPGraph(timeAxis(), valueAxis);
+    QPen pen;
+    pen.setColor(line);
+    pen.setWidth(1);
+    pen.setStyle(Qt::DotLine);
+    graph->setBrush(QBrush(fill, Qt::SolidPattern));
+    graph->rescaleAxes(false);
+    graph->setPen(pen);
+    graph->setLayer(QStringLiteral("abovemain"));
+    graph->setAntialiased(false);
+    graph->setAntialiasedFill(false);
+    graph->setLineStyle(QCPGraph::lsStepLeft);
+    return graph;
+}
+
+void WorkoutChart::on_replotTimerTimeout()
+{
+    if (!replotPending)
+        return;
+    replotTimer->stop();
+    replot(QCustomPlot::rpQueuedReplot);
+    replotPending = false;
+    replotTimer->start();
+}
+
+void WorkoutChart::clearChannels()
+{
+    clearPowerData();
+    clearCadenceData();
+    clearSpeedData();
+    clearHeartrateData();
+    clearTorqueData();
+}
+
+void WorkoutChart::setTest(ErgoTestModel *model, bool redraw)
+{
+    if (!model)
+        return;
+    if (redraw)
+        setChartShown(false);
+    clearChannels();
+    targetCadenceProfile->data()->clear();
+    targetPowerProfile->data()->clear();
+    if (model->totalDuration() == 0) {
+        setChartShown(true);
+        replotPending = true;
+        return;
+    }
+    test->copyFrom(model);
+    drawTargetProfile();
+    applyAutomaticHighs();
+    if (showEntireTest) {
+        samplesPerPoint = uint16_t(test->totalDuration() / kSecondsPerPointStep + 1);
+        resizeAverages();
+    }
+    showTimeSpan();
+    if (redraw) {
+        replot(QCustomPlot::rpRefreshHint);
+        setChartShown(true);
+    }
+}
+
+void WorkoutChart::drawTargetProfile()
+{
+    if (autoPowerHighOn)
+        targetPowerProfile->addData(0, 0);
+    if (autoCadenceHighOn)
+        targetCadenceProfile->addData(0, 0);
+
+    uint32_t start = 0;
+    uint16_t maxPower = 0;
+    uint8_t maxCadence = 0;
+    const int stepCount = test->rowCount();
+    for (int step = 0; step < stepCount; ++step) {
+        const uint16_t power = test->stepPower(uint16_t(step));
+        const uint8_t cadence = test->stepCadence(uint16_t(step));
+        switch (test->stepControlBy(uint16_t(step))) {
+        case kControlByPower:
+            targetPowerProfile->addData(start, power);
+            targetCadenceProfile->addData(start, 0);
+            maxPower = std::max(maxPower, power);
+            break;
+        case kControlByCadence:
+            targetPowerProfile->addData(start, 0);
+            targetCadenceProfile->addData(start, cadence);
+            maxCadence = std::max(maxCadence, cadence);
+            break;
+        case kControlByIdle:
+            targetPowerProfile->addData(start, 0);
+            targetCadenceProfile->addData(start, 0);
+            break;
+        default:
+            // Offset and heart-rate steps have no target to draw; they only
+            // move the start of the following steps.
+            break;
+        }
+        start += test->stepDuration(uint16_t(step));
+    }
+
+    // Close the last step so that its block reaches the end of the workout.
+    const uint16_t last = uint16_t(stepCount - 1);
+    if (test->stepControlBy(last) == kControlByPower) {
+        targetPowerProfile->addData(start, test->stepPower(last));
+        targetCadenceProfile->addData(start, 0);
+    } else if (test->stepControlBy(last) == kControlByCadence) {
+        targetPowerProfile->addData(start, 0);
+        targetCadenceProfile->addData(start, test->stepCadence(last));
+    }
+    autoPowerHigh = maxPower;
+    autoCadenceHigh = maxCadence;
+}
+
+// The headroom above each automatic high stays: nothing rescales it away.
+void WorkoutChart::applyAutomaticHighs()
+{
+    if (autoPowerHighOn)
+        setAxisUpper(powerAxis(), autoPowerHigh + autoPowerHigh / 10);
+    if (autoCadenceHighOn)
+        setAxisUpper(cadenceAxis(), autoCadenceHigh + autoCadenceHigh / 10);
+    if (autoHeartrateHighOn)
+        setAxisUpper(heartrateAxis(), autoHeartrateHigh + autoHeartrateHigh / 10);
+    if (autoSpeedHighOn)
+        setAxisUpper(speedAxis(), double(autoSpeedHigh * 10.0f / 100.0f + autoSpeedHigh));
+    if (autoTorqueHighOn)
+        setAxisUpper(torqueAxis(), double(autoTorqueHigh * 10.0f / 100.0f + autoTorqueHigh));
+}
+
+// Whole test: 0 to the workout's end. Window: the window of testTimeWindow
+// seconds that holds the latest live sample (the first one before any).
+void WorkoutChart::showTimeSpan()
+{
+    if (showEntireTest) {
+        const uint32_t total = test->totalDuration();
+        if (total > 0)
+            timeAxis()->setRange(QCPRange(0, total));
+        return;
+    }
+    moveWindowTo(lastLiveSeconds);
+}
+
+void WorkoutChart::moveWindowTo(uint32_t seconds)
+{
+    const uint32_t window = testTimeWindow;
+    if (window == 0)
+        return;
+    // A sample on a window's end still belongs to that window.
+    const uint32_t index = seconds <= window ? 0 : (seconds - 1) / window;
+    const double lower = double(index) * window;
+    timeAxis()->setRange(QCPRange(lower, lower + window));
+}
+
+void WorkoutChart::addLiveSample(uint32_t seconds, uint16_t power, uint8_t cadence, float speed,
+                                 uint8_t heartrate, float torque)
+{
+    if (seconds >= test->totalDuration())
+        return;
+    lastLiveSeconds = seconds;
+    if (!showEntireTest && seconds > timeAxis()->range().upper)
+        moveWindowTo(seconds);
+
+    ++sampleCounter;
+    lastPower = powerAverage.add(power);
+    lastCadence = cadenceAverage.add(cadence);
+    lastSpeed = speedAverage.add(speed);
+    lastHeartrate = heartrateAverage.add(heartrate);
+    lastTorque = torqueAverage.add(torque);
+    if (sampleCounter < samplesPerPoint)
+        return;
+    sampleCounter = 0;
+    addLivePoint(seconds);
+    growAutomaticHighs();
+    replotPending = true;
+}
+
+void WorkoutChart::addLivePoint(uint32_t seconds)
+{
+    const double key = seconds;
+    addPowerData(key, lastPower);
+    addCadenceData(key, lastCadence);
+    addHeartrateData(key, lastHeartrate);
+    addSpeedData(key, lastSpeed);
+    addTorqueData(key, lastTorque);
+}
+
+void WorkoutChart::growAutomaticHighs()
+{
+    if (autoPowerHighOn) {
+        const int candidate = lastPower + lastPower * 20 / 100;
+        if (candidate > powerAxis()->range().upper) {
+            autoPowerHigh = held16(candidate);
+            setAxisUpper(powerAxis(), candidate);
+        }
+    }
+    if (autoCadenceHighOn) {
+        const int candidate = 2 * lastCadence;
+        if (candidate > cadenceAxis()->range().upper) {
+            autoCadenceHigh = held16(candidate);
+            setAxisUpper(cadenceAxis(), candidate);
+        }
+    }
+    if (autoHeartrateHighOn) {
+        const int candidate = lastHeartrate + lastHeartrate * 20 / 100;
+        if (candidate > heartrateAxis()->range().upper) {
+            autoHeartrateHigh = held16(candidate);
+            setAxisUpper(heartrateAxis(), candidate);
+        }
+    }
+    if (autoSpeedHighOn) {
+        const float candidate = lastSpeed * 50.0f / 100.0f + lastSpeed;
+        if (double(candidate) > speedAxis()->range().upper) {
+            autoSpeedHigh = candidate;
+            setAxisUpper(speedAxis(), double(candidate));
+        }
+    }
+    if (autoTorqueHighOn) {
+        const float candidate = lastTorque * 50.0f / 100.0f + lastTorque;
+        if (double(candidate) > torqueAxis()->range().upper) {
+            autoTorqueHigh = candidate;
+            setAxisUpper(torqueAxis(), double(candidate));
+        }
+    }
+}
+
+void WorkoutChart::resizeAverages()
+{
+    powerAverage.resize(samplesPerPoint);
+    cadenceAverage.resize(samplesPerPoint);
+    speedAverage.resize(samplesPerPoint);
+    heartrateAverage.resize(samplesPerPoint);
+    torqueAverage.resize(samplesPerPoint);
+}
+
+void WorkoutChart::resetLiveData()
+{
+    clearChannels();
+    autoPowerHigh = 0;
+    autoCadenceHigh = 0;
+    autoHeartrateHigh = 0;
+    autoSpeedHigh = 0.0f;
+    autoTorqueHigh = 0.0f;
+    resizeAverages();
+    // A new test starts at 0: a window left at the end of the last one
+    // would never show it.
+    lastLiveSeconds = 0;
+    if (!showEntireTest) {
+        moveWindowTo(0);
+        replotPending = true;
+    }
+}
+
+void WorkoutChart::setHighlightRange(float from, float to)
+{
+    highlightSpan->data()->clear();
+    if (from == to) {
+        replot(QCustomPlot::rpRefreshHint);
+        return;
+    }
+    highlightSpan->addData(double(std::min(from, to)), cadenceAxis()->range().upper);
+    highlightSpan->addData(double(std::max(from, to)), 0);
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void WorkoutChart::on_setShowEntireTest(bool value)
+{
+    showEntireTest = value;
+    const uint32_t span = value ? test->totalDuration() : testTimeWindow;
+    samplesPerPoint = uint16_t(span / kSecondsPerPointStep + 1);
+    showTimeSpan();
+    resizeAverages();
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setTestTimeWindow(uint32_t seconds)
+{
+    testTimeWindow = seconds;
+    if (showEntireTest)
+        return;
+    moveWindowTo(lastLiveSeconds);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setAutoPowerHighValue(bool value)
+{
+    autoPowerHighOn = value;
+    setAxisUpper(powerAxis(), value ? autoPowerHigh : powerHigh);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setAutoCadenceHighValue(bool value)
+{
+    autoCadenceHighOn = value;
+    setAxisUpper(cadenceAxis(), value ? autoCadenceHigh : cadenceHigh);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setAutoHeartrateHighValue(bool value)
+{
+    autoHeartrateHighOn = value;
+    setAxisUpper(heartrateAxis(), value ? autoHeartrateHigh : heartrateHigh);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setAutoSpeedHighValue(bool value)
+{
+    autoSpeedHighOn = value;
+    setAxisUpper(speedAxis(), double(value ? autoSpeedHigh : speedHigh));
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setAutoTorqueHighValue(bool value)
+{
+    autoTorqueHighOn = value;
+    setAxisUpper(torqueAxis(), double(value ? autoTorqueHigh : torqueHigh));
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setPowerHighValue(uint16_t value)
+{
+    powerHigh = value;
+    if (!autoPowerHighOn)
+        setAxisUpper(powerAxis(), value);
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+void WorkoutChart::on_setPowerLowValue(uint16_t value)
+{
+    powerLow = value;
+    if (!autoPowerHighOn)
+        setAxisLower(powerAxis(), value);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setCadenceHighValue(uint8_t value)
+{
+    cadenceHigh = value;
+    if (!autoCadenceHighOn)
+        setAxisUpper(cadenceAxis(), value);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setCadenceLowValue(uint8_t value)
+{
+    cadenceLow = value;
+    if (!autoCadenceHighOn)
+        setAxisLower(cadenceAxis(), value);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setSpeedHighValue(float value)
+{
+    speedHigh = value;
+    if (!autoSpeedHighOn)
+        setAxisUpper(speedAxis(), double(value));
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setHeartrateHighValue(uint8_t value)
+{
+    heartrateHigh = value;
+    if (!autoHeartrateHighOn)
+        setAxisUpper(heartrateAxis(), value);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void WorkoutChart::on_setTorqueHighValue(float value)
+{
+    torqueHigh = value;
+    if (!autoTorqueHighOn)
+        setAxisUpper(torqueAxis(), double(value));
+    replot(QCustomPlot::rpRefreshHint);
+}

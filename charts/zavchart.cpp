@@ -1,0 +1,381 @@
+#include "charts/zavchart.h"
+
+#include "charts/chartcolorpalette.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int kHeaderHeight = 20;
+// Smallest height an axis keeps when its bounds would meet.
+constexpr double kMinimumAxisHeight = 1.0;
+
+QPen channelPen(const QColor &color)
+{
+    return QPen(QBrush(color), 2.0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+} // namespace
+
+ZAVChart::ZAVChart(QWidget *parent) : QCustomPlot(parent)
+{
+    if (parent)
+        setStyleSheet(parent->styleSheet());
+    setBackground(QBrush(ChartColorPalette::paletteBackground));
+    setNotAntialiasedElements(QCP::aeAll);
+
+    plotLayout()->clear();
+    chartRect = new QCPAxisRect(this, true);
+    chartRect->setupFullAxesBox(true);
+    chartRect->axis(QCPAxis::atTop)->setVisible(false);
+
+    addLayers();
+    chartRect->addAxis(QCPAxis::atLeft);
+    for (int i = 0; i < 4; ++i)
+        chartRect->addAxis(QCPAxis::atRight);
+
+    QPen gridPen;
+    gridPen.setColor(ChartColorPalette::paletteAxis);
+    gridPen.setStyle(Qt::DotLine);
+    const QPen basePen(QBrush(ChartColorPalette::paletteAxis), 1.0, Qt::SolidLine, Qt::SquareCap,
+                       Qt::BevelJoin);
+    const QPen tickPen = basePen;
+    const QFont font(QStringLiteral("Segoe UI"), 12);
+
+    timeKeyAxis = chartRect->axis(QCPAxis::atBottom, 0);
+    powerValueAxis = chartRect->axis(QCPAxis::atLeft, 0);
+    heartrateValueAxis = chartRect->axis(QCPAxis::atLeft, 1);
+    cadenceValueAxis = chartRect->axis(QCPAxis::atRight, 2);
+    speedValueAxis = chartRect->axis(QCPAxis::atRight, 3);
+    torqueValueAxis = chartRect->axis(QCPAxis::atRight, 4);
+    chartRect->axis(QCPAxis::atRight, 0)->setVisible(false);
+    chartRect->axis(QCPAxis::atRight, 1)->setVisible(false);
+
+    styleTimeAxis(font, basePen, tickPen, gridPen);
+    styleValueAxis(powerValueAxis, QStringLiteral("Power [W]"), ChartColorPalette::palettePower,
+                   QStringLiteral("powerLayer"), QStringLiteral("powerLayer"), font, basePen,
+                   tickPen);
+    powerValueAxis->grid()->setPen(gridPen);
+    styleValueAxis(heartrateValueAxis, QStringLiteral("Heart rate [bpm]"),
+                   ChartColorPalette::paletteHeartRate, QStringLiteral("heartRateLayer"),
+                   QStringLiteral("heartRateLayer"), font, basePen, tickPen);
+    styleValueAxis(cadenceValueAxis, QStringLiteral("Cadence [rpm]"),
+                   ChartColorPalette::paletteCadence, QStringLiteral("cadenceLayer"),
+                   QStringLiteral("cadenceLayer"), font, basePen, tickPen);
+    styleValueAxis(speedValueAxis, QStringLiteral("Speed [km/h]"), ChartColorPalette::paletteSpeed,
+                   QStringLiteral("speedLayer"), QStringLiteral("speedLayer"), font, basePen,
+                   tickPen);
+    styleValueAxis(torqueValueAxis, QStringLiteral("Torque [Nm]"),
+                   ChartColorPalette::paletteTorque, QStringLiteral("axes"),
+                   QStringLiteral("abovemain"), font, basePen, tickPen);
+
+    title = new QCPTextElement(this, QString());
+    title->setTextColor(ChartColorPalette::paletteAxis);
+    title->setFont(QFont(QStringLiteral("Segoe UI"), 14, QFont::Bold));
+    plotLayout()->addElement(0, 0, chartRect);
+
+    powerChannel = createChannelGraph(powerValueAxis, ChartColorPalette::palettePower,
+                                      QStringLiteral("powerLayer"));
+    cadenceChannel = createChannelGraph(cadenceValueAxis, ChartColorPalette::paletteCadence,
+                                        QStringLiteral("cadenceLayer"));
+    heartrateChannel = createChannelGraph(heartrateValueAxis, QColor(204, 0, 0, 255),
+                                          QStringLiteral("heartRateLayer"));
+    speedChannel = createChannelGraph(speedValueAxis, ChartColorPalette::paletteSpeed,
+                                      QStringLiteral("speedLayer"));
+    torqueChannel = createChannelGraph(torqueValueAxis, ChartColorPalette::paletteTorque,
+                                       QStringLiteral("abovemain"));
+
+    if (parent)
+        createHeaderStrip(parent);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void ZAVChart::addLayers()
+{
+    addLayer(QStringLiteral("abovemain"), layer(QStringLiteral("main")), limAbove);
+    addLayer(QStringLiteral("belowmain"), layer(QStringLiteral("main")), limBelow);
+    addLayer(QStringLiteral("lowest"), layer(QStringLiteral("belowmain")), limBelow);
+    addLayer(QStringLiteral("powerLayer"), layer(QStringLiteral("abovemain")), limAbove);
+    addLayer(QStringLiteral("cadenceLayer"), layer(QStringLiteral("powerLayer")), limBelow);
+    addLayer(QStringLiteral("heartRateLayer"), layer(QStringLiteral("cadenceLayer")), limBelow);
+    addLayer(QStringLiteral("speedLayer"), layer(QStringLiteral("heartRateLayer")), limBelow);
+}
+
+void ZAVChart::styleTimeAxis(const QFont &font, const QPen &basePen, const QPen &tickPen,
+                             const QPen &gridPen)
+{
+    timeKeyAxis->setTickLabelFont(font);
+    timeKeyAxis->setLabelFont(font);
+    timeKeyAxis->setTickLabelColor(ChartColorPalette::paletteAxis);
+    timeKeyAxis->setLabelColor(ChartColorPalette::paletteAxis);
+    timeKeyAxis->setBasePen(basePen);
+    timeKeyAxis->setSubTickPen(tickPen);
+    timeKeyAxis->setTickPen(tickPen);
+    timeKeyAxis->setRange(0, 10);
+    timeKeyAxis->grid()->setLayer(QStringLiteral("lowest"));
+    timeKeyAxis->grid()->setPen(gridPen);
+    timeKeyAxis->setLabel(QStringLiteral("Time [s]"));
+    // Keys are seconds since the start; shown as a clock in UTC so that no
+    // time zone shifts them.
+    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
+    ticker->setDateTimeFormat(QStringLiteral("hh:mm:ss"));
+    ticker->setDateTimeSpec(Qt::UTC);
+    timeKeyAxis->setTicker(ticker);
+}
+
+void ZAVChart::styleValueAxis(QCPAxis *axis, const QString &label, const QColor &color,
+                              const QString &axisLayer, const QString &gridLayer,
+                              const QFont &font, const QPen &basePen, const QPen &tickPen)
+{
+    axis->setTickLabelFont(font);
+    axis->setLabelFont(font);
+    axis->setTickLabelColor(color);
+    axis->setBasePen(basePen);
+    axis->setTickPen(tickPen);
+    axis->setSubTickPen(tickPen);
+    axis->setTickLabels(true);
+    axis->setRangeLower(0);
+    axis->setRangeUpper(10);
+    axis->grid()->setLayer(gridLayer);
+    axis->setLayer(axisLayer);
+    axis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10));
+    axis->setLabel(label);
+    axis->setLabelColor(color);
+    axis->setTickLength(0, 5);
+    axis->setSubTickLength(0, 2);
+    axis->setLabelPadding(1);
+}
+
+QCPGraph *ZAVChart::createChannelGraph(QCPAxis *valueAxis, const QColor &color,
+                                       const QString &layerName)
+{
+    auto *graph = new QCPGraph(timeKeyAxis, valueAxis);
+    graph->setBrush(QBrush(Qt::NoBrush));
+    graph->setPen(channelPen(color));
+    graph->rescaleAxes(false);
+    graph->setLayer(layerName);
+    graph->setAntialiased(false);
+    return graph;
+}
+
+void ZAVChart::createHeaderStrip(QWidget *host)
+{
+    parentLayout = new QVBoxLayout;
+    headerLabel = new QLabel(QString());
+    const QColor &strip = ChartColorPalette::paletteBackground;
+    headerLabel->setStyleSheet(QStringLiteral("QLabel{background-color: rgb(%1, %2, %3); border: 0px;}")
+                                   .arg(strip.red())
+                                   .arg(strip.green())
+                                   .arg(strip.blue()));
+    headerLabel->setMinimumHeight(kHeaderHeight);
+    headerLabel->setMaximumHeight(kHeaderHeight);
+    parentLayout->addWidget(headerLabel);
+    parentLayout->addWidget(this);
+    parentLayout->setSpacing(0);
+    host->setLayout(parentLayout);
+}
+
+void ZAVChart::addPowerData(double key, uint16_t value) { powerChannel->addData(key, value); }
+void ZAVChart::addCadenceData(double key, uint16_t value) { cadenceChannel->addData(key, value); }
+void ZAVChart::addHeartrateData(double key, uint16_t value)
+{
+    heartrateChannel->addData(key, value);
+}
+void ZAVChart::addSpeedData(double key, float value) { speedChannel->addData(key, value); }
+void ZAVChart::addTorqueData(double key, float value) { torqueChannel->addData(key, value); }
+
+void ZAVChart::clearPowerData() { powerChannel->data()->clear(); }
+void ZAVChart::clearCadenceData() { cadenceChannel->data()->clear(); }
+void ZAVChart::clearHeartrateData() { heartrateChannel->data()->clear(); }
+void ZAVChart::clearSpeedData() { speedChannel->data()->clear(); }
+void ZAVChart::clearTorqueData() { torqueChannel->data()->clear(); }
+
+void ZAVChart::removePowerDataBefore(double key) { powerChannel->data()->removeBefore(key); }
+void ZAVChart::removeCadenceDataBefore(double key) { cadenceChannel->data()->removeBefore(key); }
+void ZAVChart::removeHeartrateDataBefore(double key)
+{
+    heartrateChannel->data()->removeBefore(key);
+}
+void ZAVChart::removeSpeedDataBefore(double key) { speedChannel->data()->removeBefore(key); }
+void ZAVChart::removeTorqueDataBefore(double key) { torqueChannel->data()->removeBefore(key); }
+
+void ZAVChart::setTitle(const QString &text)
+{
+    title->setText(text);
+    const bool shown = title->layout() != nullptr;
+    if (!text.isEmpty() && !shown) {
+        plotLayout()->insertRow(0);
+        plotLayout()->addElement(0, 0, title);
+    } else if (text.isEmpty() && shown) {
+        plotLayout()->take(title);
+        plotLayout()->simplify();
+    }
+}
+
+void ZAVChart::on_setBackgroundColor(QColor color) { setBackground(QBrush(color)); }
+
+void ZAVChart::on_setTickAndGridColor(QColor tickColor, QColor gridColor)
+{
+    QPen tickPen;
+    tickPen.setWidth(1);
+    tickPen.setColor(tickColor);
+    const QPen gridPen(QBrush(gridColor), 1, Qt::DotLine);
+    const QPen basePen(QBrush(tickColor), 1, Qt::SolidLine);
+    for (QCPAxis *axis : {timeKeyAxis, powerValueAxis, cadenceValueAxis, speedValueAxis,
+                          heartrateValueAxis, torqueValueAxis}) {
+        axis->setTickPen(tickPen);
+        axis->setSubTickPen(tickPen);
+        axis->grid()->setPen(gridPen);
+        axis->setBasePen(basePen);
+    }
+}
+
+void ZAVChart::on_setTimeColor(QColor color)
+{
+    timeKeyAxis->setLabelColor(color);
+    timeKeyAxis->setTickLabelColor(color);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void ZAVChart::colorChannel(QCPGraph *graph, QCPAxis *axis, const QColor &color)
+{
+    graph->setPen(channelPen(color));
+    axis->setLabelColor(color);
+    axis->setTickLabelColor(color);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void ZAVChart::on_setPowerColor(QColor color) { colorChannel(powerChannel, powerValueAxis, color); }
+void ZAVChart::on_setCadenceColor(QColor color)
+{
+    colorChannel(cadenceChannel, cadenceValueAxis, color);
+}
+void ZAVChart::on_setSpeedColor(QColor color) { colorChannel(speedChannel, speedValueAxis, color); }
+void ZAVChart::on_setHeartrateColor(QColor color)
+{
+    colorChannel(heartrateChannel, heartrateValueAxis, color);
+}
+void ZAVChart::on_setTorqueColor(QColor color)
+{
+    colorChannel(torqueChannel, torqueValueAxis, color);
+}
+
+void ZAVChart::setPenWidth(QCPGraph *graph, uint32_t width)
+{
+    QPen pen = graph->pen();
+    pen.setWidth(int(width));
+    graph->setPen(pen);
+}
+
+void ZAVChart::on_setPowerPenWidth(uint32_t width) { setPenWidth(powerChannel, width); }
+void ZAVChart::on_setCadencePenWidth(uint32_t width) { setPenWidth(cadenceChannel, width); }
+void ZAVChart::on_setSpeedPenWidth(uint32_t width) { setPenWidth(speedChannel, width); }
+void ZAVChart::on_setHeartratePenWidth(uint32_t width) { setPenWidth(heartrateChannel, width); }
+void ZAVChart::on_setTorquePenWidth(uint32_t width) { setPenWidth(torqueChannel, width); }
+
+void ZAVChart::showChannel(QCPGraph *graph, QCPAxis *axis, bool enabled)
+{
+    axis->setVisible(enabled);
+    graph->setVisible(enabled);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void ZAVChart::on_setPowerEnabled(bool enabled)
+{
+    showChannel(powerChannel, powerValueAxis, enabled);
+}
+void ZAVChart::on_setCadenceEnabled(bool enabled)
+{
+    showChannel(cadenceChannel, cadenceValueAxis, enabled);
+}
+void ZAVChart::on_setSpeedEnabled(bool enabled)
+{
+    showChannel(speedChannel, speedValueAxis, enabled);
+}
+void ZAVChart::on_setHeartrateEnabled(bool enabled)
+{
+    showChannel(heartrateChannel, heartrateValueAxis, enabled);
+}
+void ZAVChart::on_setTorqueEnabled(bool enabled)
+{
+    showChannel(torqueChannel, torqueValueAxis, enabled);
+}
+
+void ZAVChart::setAxisUpper(QCPAxis *axis, double upper)
+{
+    const double lower = axis->range().lower;
+    axis->setRange(QCPRange(lower, upper > lower ? upper : lower + kMinimumAxisHeight));
+}
+
+void ZAVChart::setAxisLower(QCPAxis *axis, double lower)
+{
+    const double upper = axis->range().upper;
+    axis->setRange(QCPRange(lower, upper > lower ? upper : lower + kMinimumAxisHeight));
+}
+
+void ZAVChart::setChartShown(bool shown)
+{
+    if (parentWidget())
+        setVisible(shown);
+}
+
+// A bound from the settings stays as given: rescaling to the data would undo it.
+void ZAVChart::on_setPowerHighValue(uint16_t value)
+{
+    setAxisUpper(powerValueAxis, value);
+    replot(QCustomPlot::rpRefreshHint);
+}
+void ZAVChart::on_setCadenceHighValue(uint8_t value)
+{
+    setAxisUpper(cadenceValueAxis, value);
+    replot(QCustomPlot::rpRefreshHint);
+}
+void ZAVChart::on_setSpeedHighValue(float value)
+{
+    setAxisUpper(speedValueAxis, double(value));
+    replot(QCustomPlot::rpRefreshHint);
+}
+void ZAVChart::on_setHeartrateHighValue(uint8_t value)
+{
+    setAxisUpper(heartrateValueAxis, value);
+    replot(QCustomPlot::rpRefreshHint);
+}
+void ZAVChart::on_setTorqueHighValue(float value)
+{
+    setAxisUpper(torqueValueAxis, double(value));
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void ZAVChart::on_setPowerLowValue(uint16_t value)
+{
+    setAxisLower(powerValueAxis, value);
+    replot(QCustomPlot::rpRefreshHint);
+}
+void ZAVChart::on_setCadenceLowValue(uint8_t value)
+{
+    setAxisLower(cadenceValueAxis, value);
+    replot(QCustomPlot::rpRefreshHint);
+}
+void ZAVChart::on_setSpeedLowValue(float value)
+{
+    setAxisLower(speedValueAxis, double(value));
+    replot(QCustomPlot::rpRefreshHint);
+}
+void ZAVChart::on_setHeartrateLowValue(uint8_t value)
+{
+    setAxisLower(heartrateValueAxis, value);
+    replot(QCustomPlot::rpRefreshHint);
+}
+void ZAVChart::on_setTorqueLowValue(float value)
+{
+    setAxisLower(torqueValueAxis, double(value));
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+void ZAVChart::on_setAxisLabelsEnabled(bool value)
+{
+    powerValueAxis->setLabel(value ? QStringLiteral("Power [W]") : QString());
+    cadenceValueAxis->setLabel(value ? QStringLiteral("Cadence [rpm]") : QString());
+    speedValueAxis->setLabel(value ? QStringLiteral("Speed [km/h]") : QString());
+    heartrateValueAxis->setLabel(value ? QStringLiteral("Heartrate [bpm]") : QString());
+    torqueValueAxis->setLabel(value ? QStringLiteral("Torque [Nm]") : QString());
+}
