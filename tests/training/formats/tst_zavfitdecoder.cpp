@@ -2,6 +2,7 @@
 #include "training/formats/zavfitdecoder.h"
 #include "training/formats/zavfitencoder.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/fitannouncements.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -88,64 +89,6 @@ QByteArray recordData(uint8_t localType, uint32_t timestamp, uint16_t power, uin
     return bytes;
 }
 
-// Collects what a decoder announces, in order.
-struct Announcements {
-    Announcements() = default;
-    explicit Announcements(ZAVFitDecoder &decoder) { watch(decoder); }
-
-    void watch(ZAVFitDecoder &decoder)
-    {
-        QObject::connect(&decoder, &ZAVFitDecoder::sig_parserFinished, [this](bool ok) {
-            order << (ok ? "finished ok" : "finished bad");
-        });
-        QObject::connect(&decoder, &ZAVFitDecoder::sig_fitFileIdMsg, [this](FIT_FILE_ID_MSG m) {
-            fileIds << m;
-            order << "file_id";
-        });
-        QObject::connect(&decoder, &ZAVFitDecoder::sig_fitRecordMsg, [this](FIT_REC_MSG m) {
-            records << m;
-            order << "record";
-        });
-        QObject::connect(&decoder, &ZAVFitDecoder::sig_fitUserProfileMsg, [this](FIT_USER_PROF_MSG m) {
-            userProfiles << m;
-            order << "user_profile";
-        });
-        QObject::connect(&decoder, &ZAVFitDecoder::sig_fitSessionMsg, [this](FIT_SESSION_MSG m) {
-            sessions << m;
-            order << "session";
-        });
-        QObject::connect(&decoder, &ZAVFitDecoder::sig_fitActivityMsg, [this](FIT_ACTIVITY_MSG m) {
-            activities << m;
-            order << "activity";
-        });
-        QObject::connect(&decoder, &ZAVFitDecoder::sig_zavCommentMsg, [this](FIT_ZAV_COMMENT_MSG m) {
-            comments << m;
-            order << "comment";
-        });
-        QObject::connect(&decoder, &ZAVFitDecoder::sig_zavWorkoutStepMsg, [this](FIT_ZAV_WORKOUT_STEP_MSG m) {
-            steps << m;
-            order << "step";
-        });
-        QObject::connect(&decoder, &ZAVFitDecoder::sig_zavWorkoutInfoMsg, [this](FIT_ZAV_WORKOUT_INFO_MSG m) {
-            infos << m;
-            order << "info";
-        });
-        QObject::connect(&decoder, &ZAVFitDecoder::sig_fitDeviceInfoMsg, [this](FIT_DEV_INFO_MSG) {
-            order << "device_info";
-        });
-    }
-
-    QStringList order;
-    QList<FIT_FILE_ID_MSG> fileIds;
-    QList<FIT_REC_MSG> records;
-    QList<FIT_USER_PROF_MSG> userProfiles;
-    QList<FIT_SESSION_MSG> sessions;
-    QList<FIT_ACTIVITY_MSG> activities;
-    QList<FIT_ZAV_COMMENT_MSG> comments;
-    QList<FIT_ZAV_WORKOUT_STEP_MSG> steps;
-    QList<FIT_ZAV_WORKOUT_INFO_MSG> infos;
-};
-
 // Member-wise equality through the layout the codec itself uses.
 template <typename Msg>
 bool sameFields(const Msg &a, const Msg &b, uint16_t global)
@@ -187,7 +130,7 @@ private slots:
     void recordLimit();
 
 private:
-    int decode(const QByteArray &bytes, Announcements &seen);
+    int decode(const QByteArray &bytes, FitAnnouncements &seen);
     QString writeFile(const char *name, const QByteArray &bytes);
 
     QTemporaryDir dir;
@@ -271,14 +214,14 @@ void TstZavFitDecoder::statuses()
     QFETCH(QByteArray, bytes);
     QFETCH(int, status);
     QFETCH(QStringList, order);
-    Announcements seen;
+    FitAnnouncements seen;
     QCOMPARE(decode(bytes, seen), status);
     QCOMPARE(seen.order, order);
     for (const FIT_REC_MSG &record : seen.records)
         QVERIFY(record.power == 100 || record.power == 200);
 }
 
-int TstZavFitDecoder::decode(const QByteArray &bytes, Announcements &seen)
+int TstZavFitDecoder::decode(const QByteArray &bytes, FitAnnouncements &seen)
 {
     ZAVFitDecoder decoder;
     seen.watch(decoder);
@@ -352,7 +295,7 @@ void TstZavFitDecoder::roundTripOfEveryWrittenMessage()
     QCOMPARE(encoder.finishFile(), 0);
 
     ZAVFitDecoder decoder;
-    Announcements seen(decoder);
+    FitAnnouncements seen(decoder);
     QCOMPARE(decoder.decodeFile(path), 0);
     QCOMPARE(seen.order, QStringList({"file_id", "user_profile", "comment", "record", "record", "record",
                                       "record", "record", "info", "step", "session", "activity",
@@ -401,7 +344,7 @@ void TstZavFitDecoder::crcErrorAfterEverythingAnnounced()
     file.close();
 
     ZAVFitDecoder decoder;
-    Announcements seen(decoder);
+    FitAnnouncements seen(decoder);
     QCOMPARE(decoder.decodeFile(path), 12);
     QCOMPARE(seen.records.size(), 10);
     QCOMPARE(seen.records.last().power, uint16_t(109 ^ 0x04));
@@ -420,7 +363,7 @@ void TstZavFitDecoder::bigEndianDefinition()
     appendInt(lat, uint32_t(-5), 4, true);
     const QByteArray bytes =
         fitFile(definition(0x40, 20, "253/4/86 7/2/84 3/1/02 0/4/85", true) + data + lat);
-    Announcements seen;
+    FitAnnouncements seen;
     QCOMPARE(decode(bytes, seen), 0);
     QCOMPARE(seen.records.size(), 1);
     QCOMPARE(seen.records[0].timestamp, uint32_t(0x01020304));
@@ -463,7 +406,7 @@ void TstZavFitDecoder::fieldSizes()
     // A second record of known layout follows, to show nothing shifted.
     const QByteArray bytes = fitFile(definition(0x41, 20, triples.constData()) + hex("01") + data
                                      + recordDefinition() + recordData(0, 9, 99, 9));
-    Announcements seen;
+    FitAnnouncements seen;
     QCOMPARE(decode(bytes, seen), 0);
     QCOMPARE(seen.records.size(), 2);
     QCOMPARE(uint(seen.records[0].altitude), altitude);
@@ -491,7 +434,7 @@ void TstZavFitDecoder::textFields()
     QByteArray data(1, '\0');
     data.append(letters.left(declaredSize)).append(char(2));
     const QByteArray bytes = fitFile(fileIdOf(6) + definition(0x40, 0xFF12, triples.constData()) + data);
-    Announcements seen;
+    FitAnnouncements seen;
     QCOMPARE(decode(bytes, seen), 0);
     QCOMPARE(seen.infos.size(), 1);
     QCOMPARE(QByteArray(seen.infos[0].name, 100), expectedName);
@@ -509,7 +452,7 @@ void TstZavFitDecoder::userProfileLeavesTimestamp()
     appendInt(step, 250, 2);
     const QByteArray bytes = fitFile(fileIdOf(6) + definition(0x41, 3, "253/4/86 1/1/00") + data
                                      + definition(0x42, 0xFF11, "0/2/84") + step.replace(0, 1, "\x02"));
-    Announcements seen;
+    FitAnnouncements seen;
     QCOMPARE(decode(bytes, seen), 0);
     QCOMPARE(seen.userProfiles.size(), 1);
     QCOMPARE(seen.userProfiles[0].timestamp, uint32_t(0));
@@ -528,7 +471,7 @@ void TstZavFitDecoder::messageLongerThan255Bytes()
     data.append(QByteArray(200, 'n')).append(QByteArray(100, 'x')).append(char(2));
     const QByteArray bytes = fitFile(fileIdOf(6) + definition(0x41, 0xFF12, "1/200/07 77/100/0D 0/1/00")
                                      + data.replace(0, 1, "\x01") + recordDefinition() + recordData(0, 5, 100, 50));
-    Announcements seen;
+    FitAnnouncements seen;
     QCOMPARE(decode(bytes, seen), 0);
     QCOMPARE(seen.infos.size(), 1);
     QCOMPARE(QByteArray(seen.infos[0].name, 100), QByteArray(100, 'n'));
@@ -559,7 +502,7 @@ void TstZavFitDecoder::makerMessages()
 {
     QFETCH(QByteArray, records);
     QFETCH(int, steps);
-    Announcements seen;
+    FitAnnouncements seen;
     QCOMPARE(decode(fitFile(records), seen), 0);
     QCOMPARE(seen.steps.size(), steps);
     if (steps > 0) {
@@ -573,7 +516,7 @@ void TstZavFitDecoder::manufacturerIsForgottenBetweenFiles()
 {
     const QByteArray step = definition(0x43, 0xFF11, "0/2/84") + hex("03 FA 00");
     ZAVFitDecoder decoder;
-    Announcements seen(decoder);
+    FitAnnouncements seen(decoder);
     QCOMPARE(decoder.decodeFile(writeFile("maker.fit", fitFile(fileIdOf(6) + step))), 0);
     QCOMPARE(decoder.decodeFile(writeFile("anonymous.fit", fitFile(step))), 0);
     QCOMPARE(seen.steps.size(), 1);
