@@ -1,0 +1,585 @@
+#include "link/filetransfer.h"
+#include "link/networkinterface.h"
+#include "link/sctransport.h"
+#include "tests/support/fakeergometer.h"
+#include "tests/support/fakefilestore.h"
+#include "tests/support/testmain.h"
+
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <ctime>
+
+namespace {
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
+}
+
+QByteArray be16(uint16_t value)
+{
+    return QByteArray(1, char(value >> 8)) + QByteArray(1, char(value));
+}
+
+QByteArray be32(uint32_t value)
+{
+    return be16(uint16_t(value >> 16)) + be16(uint16_t(value));
+}
+
+QByteArray randomBytes(int size)
+{
+    QByteArray bytes(size, '\0');
+    for (char &c : bytes)
+        c = char(QRandomGenerator::global()->bounded(256));
+    return bytes;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QList<int> codesOf(const QSignalSpy &spy)
+{
+    QList<int> codes;
+    for (const auto &args : spy)
+        codes.append(int(args.at(0).toUInt()));
+    return codes;
+}
+
+QList<int> progressOf(const QSignalSpy &spy)
+{
+    QList<int> values;
+    for (const auto &args : spy)
+        values.append(int(args.at(0).toUInt()));
+    return values;
+}
+
+constexpr uint32_t kKey = 1000000000u;
+const QString kName = "2021_09_08_01_46_40.fit";
+
+struct Sent {
+    uint8_t msgId;
+    QByteArray payload;
+};
+
+// The engine over its protocol module with the wire cut: requests are
+// recorded, answers are fed in by hand.
+class Bench : public QObject
+{
+public:
+    Bench() : engine(&module)
+    {
+        connect(&module, &ScmFileTransfer::sig_encodeFrame, this,
+                [this](uint8_t msgId, uint8_t, QByteArray payload) { sent.append({msgId, payload}); });
+        connect(&engine, &FileTransfer::sig_fileList, this,
+                [this](QMap<uint32_t, QString> &names) { lists.append(names); });
+    }
+
+    void answer(uint8_t msgId, const QByteArray &payload) { module.on_frameReceived(msgId, 0, payload); }
+    void listKeys(const QList<uint32_t> &keys)
+    {
+        QByteArray payload(1, char(keys.size()));
+        for (uint32_t key : keys)
+            payload += be32(key);
+        answer(0xE0, payload);
+    }
+    QList<int> chunkRequests() const
+    {
+        QList<int> indexes;
+        for (const Sent &s : sent)
+            if (s.msgId == 0xE6)
+                indexes.append((uint8_t(s.payload.at(0)) << 8) | uint8_t(s.payload.at(1)));
+        return indexes;
+    }
+
+    ScmFileTransfer module;
+    FileTransfer engine;
+    QList<Sent> sent;
+    QList<QMap<uint32_t, QString>> lists;
+};
+
+// The whole link to FakeErgometer over a real socket on 127.0.0.1.
+class Link
+{
+public:
+    Link() : transport(ScTransport::kFrameKindPlain, 0), engine(&module)
+    {
+        QObject::connect(&transport, &ScTransport::sig_writeToDevice, &network,
+                         &NetworkInterface::on_writeData);
+        QObject::connect(&network, &NetworkInterface::sig_dataReceived, &transport,
+                         &ScTransport::on_dataReceived);
+        QObject::connect(&module, &ScmFileTransfer::sig_encodeFrame, &transport,
+                         &ScTransport::on_encodeFrame);
+        QObject::connect(&transport, &ScTransport::sig_frameReceived, &module,
+                         &ScmFileTransfer::on_frameReceived);
+        QObject::connect(&engine, &FileTransfer::sig_fileList,
+                         [this](QMap<uint32_t, QString> &names) {
+                             lastList = names;
+                             ++listsReceived;
+                         });
+    }
+
+    bool connectTo(const FakeErgometer &device)
+    {
+        QSignalSpy connected(&network, &NetworkInterface::sig_netConnected);
+        network.setSupervisionInterval(50);
+        network.on_setNetIp("127.0.0.1");
+        network.on_setNetPort(device.port());
+        return connected.wait(2000);
+    }
+
+    bool listFiles()
+    {
+        // QSignalSpy cannot take the map by reference, so count by hand.
+        const int before = listsReceived;
+        return !engine.getFileList()
+               && QTest::qWaitFor([&] { return listsReceived > before; }, 2000);
+    }
+
+    NetworkInterface network;
+    ScTransport transport;
+    ScmFileTransfer module;
+    FileTransfer engine;
+    QMap<uint32_t, QString> lastList;
+    int listsReceived = 0;
+};
+} // namespace
+
+class TstFileTransfer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+
+    void deviceFileNames_data();
+    void deviceFileNames();
+    void fileListNamesEveryKey();
+
+    void downloadWritesRequestedChunksOnly();
+    void downloadIsCutAtAnnouncedSize();
+    void downloadFailuresKeepTheOldFile_data();
+    void downloadFailuresKeepTheOldFile();
+    void refusalsArriveAfterTheCall_data();
+    void refusalsArriveAfterTheCall();
+    void oneTransferAtATime();
+
+    void uploadSendsTheChunkAsked();
+    void smallUploadIsOneChunk();
+
+    void overSocketListDownloadUploadDelete();
+    void overSocketUnansweredRequestTimesOut();
+    void overSocketFaultKnobs_data();
+    void overSocketFaultKnobs();
+
+private:
+    QString path(const QString &name) const { return folder->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> folder;
+};
+
+void TstFileTransfer::init()
+{
+    folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid());
+}
+
+void TstFileTransfer::deviceFileNames_data()
+{
+    QTest::addColumn<uint>("key");
+    QTest::addColumn<QByteArray>("tz");
+    QTest::addColumn<QString>("name");
+
+    for (const char *tz : {"UTC0", "EST5EDT,M3.2.0,M11.1.0", "NZST-12NZDT,M9.5.0,M4.1.0/3"}) {
+        QTest::addRow("1000000000 %s", tz) << 1000000000u << QByteArray(tz) << "2021_09_08_01_46_40.fit";
+        QTest::addRow("1000000001 %s", tz) << 1000000001u << QByteArray(tz) << "2021_09_08_01_46_41.fit";
+    }
+    QTest::newRow("FIT epoch") << 0u << QByteArray("EST5EDT") << "1989_12_31_00_00_00.fit";
+    QTest::newRow("one day") << 86400u << QByteArray("NZST-12") << "1990_01_01_00_00_00.fit";
+    QTest::newRow("largest key") << 0xFFFFFFFFu << QByteArray("UTC0") << "2126_02_06_06_28_15.fit";
+}
+
+void TstFileTransfer::deviceFileNames()
+{
+    QFETCH(uint, key);
+    QFETCH(QByteArray, tz);
+    QFETCH(QString, name);
+
+    const QByteArray savedTz = qgetenv("TZ");
+    qputenv("TZ", tz);
+    tzset();
+    const QString got = FileTransfer::deviceFileName(key);
+    const QDateTime time = FileTransfer::fitTimestampToDateTime(key);
+    qputenv("TZ", savedTz);
+    tzset();
+    QCOMPARE(got, name);
+    QCOMPARE(time.toSecsSinceEpoch(), qint64(key) + 631065600);
+}
+
+void TstFileTransfer::fileListNamesEveryKey()
+{
+    Bench bench;
+    QVERIFY(!bench.engine.getFileList());
+    QCOMPARE(bench.sent.size(), 1);
+    QCOMPARE(bench.sent.at(0).msgId, uint8_t(0xE0));
+    bench.listKeys({1000000000u, 1000000001u});
+    QCOMPARE(bench.lists.size(), 1);
+    QCOMPARE(bench.lists.at(0).values(),
+             QStringList({"2021_09_08_01_46_40.fit", "2021_09_08_01_46_41.fit"}));
+
+    // Answers add up until the next request, which starts from nothing.
+    bench.listKeys({7});
+    QCOMPARE(bench.lists.at(1).size(), 3);
+    QVERIFY(!bench.engine.getFileList());
+    bench.listKeys({1000000001u});
+    QCOMPARE(bench.lists.at(2).keys(), QList<uint32_t>{1000000001u});
+}
+
+void TstFileTransfer::downloadWritesRequestedChunksOnly()
+{
+    Bench bench;
+    QSignalSpy progress(&bench.engine, &FileTransfer::sig_progress);
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    const QByteArray data = randomBytes(2500);
+    QVERIFY(writeFile(path(kName), "old ride"));
+    bench.listKeys({kKey});
+
+    QVERIFY(!bench.engine.downloadActivityFile(kName, path(kName)));
+    QCOMPARE(bench.sent.last().payload, hex("3B 9A CA 00 01"));
+    bench.answer(0xE5, be32(2500) + be16(3));
+    bench.answer(0xE6, be16(0) + data.mid(0, 1024));
+    bench.answer(0xE6, be16(0) + data.mid(0, 1024)); // repeated
+    bench.answer(0xE6, be16(2) + data.mid(2048));    // ahead of its turn
+    QCOMPARE(readFile(path(kName)), QByteArray("old ride"));
+    bench.answer(0xE6, be16(1) + data.mid(1024, 1024));
+    bench.answer(0xE6, be16(2) + data.mid(2048));
+
+    QCOMPARE(bench.chunkRequests(), QList<int>({0, 1, 2, 3}));
+    QCOMPARE(progressOf(progress), QList<int>({66, 100, 100}));
+    QCOMPARE(readFile(path(kName)), data);
+    QVERIFY(!bench.engine.isTransferRunning());
+    bench.answer(0xE9, hex("01"));
+    QCOMPARE(codesOf(sessions), QList<int>{1});
+    QCOMPARE(sessions.at(0).at(1).toString(), QString("File Transfer: Download success"));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{kName});
+}
+
+void TstFileTransfer::downloadIsCutAtAnnouncedSize()
+{
+    Bench bench;
+    const QByteArray data = randomBytes(2048);
+    bench.listKeys({kKey});
+    QVERIFY(!bench.engine.downloadActivityFile(kName, path("cut.fit")));
+    bench.answer(0xE5, be32(1500) + be16(2));
+    bench.answer(0xE6, be16(0) + data.mid(0, 1024));
+    bench.answer(0xE6, be16(1) + data.mid(1024));
+    QCOMPARE(readFile(path("cut.fit")), data.left(1500));
+}
+
+void TstFileTransfer::downloadFailuresKeepTheOldFile_data()
+{
+    QTest::addColumn<QList<QByteArray>>("answers"); // message id, then payload
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QList<int>>("chunkRequests");
+
+    const QByteArray chunk = QByteArray(1024, 'x');
+    QTest::newRow("chunk count 0")
+        << QList<QByteArray>{hex("E5") + be32(0) + be16(0)} << int(FileTransfer::DownloadFailedResult)
+        << QList<int>{};
+    QTest::newRow("size 100, chunk count 0")
+        << QList<QByteArray>{hex("E5") + be32(100) + be16(0)} << int(FileTransfer::DownloadFailedResult)
+        << QList<int>{};
+    QTest::newRow("chunks short of the announced size")
+        << QList<QByteArray>{hex("E5") + be32(3000) + be16(2), hex("E6") + be16(0) + chunk,
+                             hex("E6") + be16(1) + chunk}
+        << int(FileTransfer::DownloadFailedResult) << QList<int>{0, 1};
+    QTest::newRow("device gives up")
+        << QList<QByteArray>{hex("E5") + be32(2500) + be16(3), hex("E6") + be16(0) + chunk, hex("E9 02")}
+        << 2 << QList<int>{0, 1};
+    QTest::newRow("device claims success too early")
+        << QList<QByteArray>{hex("E5") + be32(2500) + be16(3), hex("E6") + be16(0) + chunk, hex("E9 01")}
+        << int(FileTransfer::DownloadFailedResult) << QList<int>{0, 1};
+    QTest::newRow("invalid key") << QList<QByteArray>{hex("E9 03")} << 3 << QList<int>{};
+}
+
+void TstFileTransfer::downloadFailuresKeepTheOldFile()
+{
+    QFETCH(QList<QByteArray>, answers);
+    QFETCH(int, code);
+    QFETCH(QList<int>, chunkRequests);
+
+    Bench bench;
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    QVERIFY(writeFile(path(kName), "old ride"));
+    bench.listKeys({kKey});
+    QVERIFY(!bench.engine.downloadActivityFile(kName, path(kName)));
+    for (const QByteArray &answer : answers)
+        bench.answer(uint8_t(answer.at(0)), answer.mid(1));
+
+    QCOMPARE(codesOf(sessions), QList<int>{code});
+    QCOMPARE(sessions.at(0).at(1).toString(), FileTransfer::resultText(uint16_t(code)));
+    QCOMPARE(bench.chunkRequests(), chunkRequests);
+    QCOMPARE(readFile(path(kName)), QByteArray("old ride"));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{kName});
+    QVERIFY(!bench.engine.isTransferRunning());
+    // A late success from the device is not shown for the lost download.
+    bench.answer(0xE9, hex("01"));
+    QCOMPARE(sessions.count(), 1);
+}
+
+void TstFileTransfer::refusalsArriveAfterTheCall_data()
+{
+    QTest::addColumn<int>("operation");
+    QTest::addColumn<int>("code");
+
+    QTest::newRow("download of an unlisted name") << 0 << int(FileTransfer::UnknownFileResult);
+    QTest::newRow("download into a missing folder") << 1 << int(FileTransfer::TargetNotOpenedResult);
+    QTest::newRow("delete of an unlisted name") << 2 << int(FileTransfer::UnknownFileResult);
+    QTest::newRow("upload of a missing file") << 3 << int(FileTransfer::UploadUnreadableResult);
+    QTest::newRow("upload of an empty file") << 4 << int(FileTransfer::UploadEmptyResult);
+    QTest::newRow("upload of more than 65535 chunks") << 5 << int(FileTransfer::UploadTooLargeResult);
+}
+
+void TstFileTransfer::refusalsArriveAfterTheCall()
+{
+    QFETCH(int, operation);
+    QFETCH(int, code);
+
+    Bench bench;
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    bench.listKeys({kKey});
+    bench.sent.clear();
+    QVERIFY(writeFile(path("empty.sfi"), QByteArray()));
+    QFile large(path("large.sfi"));
+    QVERIFY(large.open(QIODevice::WriteOnly) && large.resize(65535 * 1024 + 1));
+    large.close();
+
+    bool refused = false;
+    switch (operation) {
+    case 0: refused = bench.engine.downloadActivityFile("2000_01_01_00_00_00.fit", path("a.fit")); break;
+    case 1: refused = bench.engine.downloadActivityFile(kName, path("none/a.fit")); break;
+    case 2: refused = bench.engine.deleteFile("x.fit"); break;
+    case 3: refused = bench.engine.uploadFile(path("missing.sfi")); break;
+    case 4: refused = bench.engine.uploadFile(path("empty.sfi")); break;
+    case 5: refused = bench.engine.uploadFile(path("large.sfi")); break;
+    }
+    QVERIFY(refused);
+    QCOMPARE(bench.sent.size(), 0);
+    QCOMPARE(sessions.count(), 0); // a page's "in progress" text comes first
+    QVERIFY(sessions.wait(1000));
+    QCOMPARE(codesOf(sessions), QList<int>{code});
+    QCOMPARE(sessions.at(0).at(1).toString(), FileTransfer::resultText(uint16_t(code)));
+    QVERIFY(!bench.engine.isTransferRunning());
+}
+
+void TstFileTransfer::oneTransferAtATime()
+{
+    Bench bench;
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    QVERIFY(writeFile(path("fw.sfi"), randomBytes(3000)));
+    bench.listKeys({kKey});
+    QVERIFY(!bench.engine.downloadActivityFile(kName, path("a.fit")));
+    const int sentBefore = bench.sent.size();
+    QVERIFY(bench.engine.downloadActivityFile(kName, path("b.fit")));
+    QVERIFY(bench.engine.uploadFile(path("fw.sfi")));
+    QVERIFY(bench.engine.getFileList());
+    QVERIFY(bench.engine.deleteFile(kName));
+    QCOMPARE(bench.sent.size(), sentBefore);
+    QTRY_COMPARE(sessions.count(), 4);
+    QCOMPARE(codesOf(sessions), QList<int>(4, FileTransfer::BusyResult));
+    QVERIFY(!QFile::exists(path("b.fit")));
+
+    // Once the download has ended the upload is taken.
+    bench.answer(0xE9, hex("03"));
+    QVERIFY(!bench.engine.uploadFile(path("fw.sfi")));
+    QVERIFY(bench.engine.downloadActivityFile(kName, path("b.fit")));
+}
+
+void TstFileTransfer::uploadSendsTheChunkAsked()
+{
+    Bench bench;
+    QSignalSpy progress(&bench.engine, &FileTransfer::sig_progress);
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    const QByteArray data = randomBytes(2500);
+    QVERIFY(writeFile(path("update.sfi"), data));
+
+    QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
+    QCOMPARE(bench.sent.size(), 1);
+    QCOMPARE(bench.sent.at(0).msgId, uint8_t(0xE7));
+    QCOMPARE(bench.sent.at(0).payload, hex("00 00 09 C4 00 03 0A") + "update.sfi");
+
+    for (uint16_t index : {0, 1, 1, 2, 3, 9})
+        bench.answer(0xE8, be16(index));
+    QCOMPARE(bench.sent.size(), 5); // 3 and 9 lie beyond the file
+    QCOMPARE(bench.sent.at(1).payload, be16(0) + data.mid(0, 1024));
+    QCOMPARE(bench.sent.at(2).payload, be16(1) + data.mid(1024, 1024));
+    QCOMPARE(bench.sent.at(3).payload, be16(1) + data.mid(1024, 1024));
+    QCOMPARE(bench.sent.at(4).payload, be16(2) + data.mid(2048));
+    QCOMPARE(progressOf(progress), QList<int>({40, 81, 81, 100}));
+
+    bench.answer(0xE9, hex("10"));
+    QCOMPARE(codesOf(sessions), QList<int>{16});
+    QCOMPARE(sessions.at(0).at(1).toString(), QString("File Transfer: Upload success"));
+    QVERIFY(!bench.engine.isTransferRunning());
+    bench.answer(0xE8, be16(0));
+    QCOMPARE(bench.sent.size(), 5);
+
+    // Asked out of order, each chunk still carries the bytes of its index.
+    QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
+    bench.answer(0xE8, be16(2));
+    QCOMPARE(bench.sent.last().payload, be16(2) + data.mid(2048));
+}
+
+void TstFileTransfer::smallUploadIsOneChunk()
+{
+    Bench bench;
+    QSignalSpy progress(&bench.engine, &FileTransfer::sig_progress);
+    const QByteArray data = randomBytes(300);
+    QVERIFY(writeFile(path("book.sb"), data));
+    QVERIFY(!bench.engine.uploadFile(path("book.sb")));
+    QCOMPARE(bench.sent.at(0).payload, hex("00 00 01 2C 00 01 07") + "book.sb");
+    bench.answer(0xE8, be16(0));
+    QCOMPARE(bench.sent.at(1).payload, be16(0) + data);
+    QCOMPARE(progressOf(progress), QList<int>{100});
+}
+
+void TstFileTransfer::overSocketListDownloadUploadDelete()
+{
+    FakeErgometer device;
+    FakeFileStore store(&device);
+    QVERIFY(device.start());
+    const QByteArray ride = FakeFileStore::fitActivityBlob(kKey, 270);
+    QVERIFY(ride.size() > 2048 && ride.size() <= 3072); // three chunks
+    store.setFile(kKey, ride);
+    store.setFile(kKey + 1, FakeFileStore::fitActivityBlob(kKey + 1, 10));
+    Link link;
+    QVERIFY(link.connectTo(device));
+    QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
+
+    QVERIFY(link.listFiles());
+    QCOMPARE(link.lastList.values(), QStringList({kName, "2021_09_08_01_46_41.fit"}));
+
+    QVERIFY(!link.engine.downloadActivityFile(kName, path(kName)));
+    QVERIFY(sessions.wait(3000));
+    QCOMPARE(codesOf(sessions), QList<int>{1});
+    QCOMPARE(readFile(path(kName)), ride);
+
+    const QByteArray firmware = randomBytes(2500);
+    QVERIFY(writeFile(path("update.sfi"), firmware));
+    QVERIFY(!link.engine.uploadFile(path("update.sfi")));
+    QVERIFY(sessions.wait(3000));
+    QCOMPARE(codesOf(sessions), QList<int>({1, 16}));
+    QCOMPARE(store.uploads().value("update.sfi"), firmware);
+    QCOMPARE(store.pushedChunks(), (QList<QPair<uint16_t, int>>{{0, 1024}, {1, 1024}, {2, 452}}));
+
+    QSignalSpy deleted(&link.engine, &FileTransfer::sig_fileDeleted);
+    QVERIFY(!link.engine.deleteFile(kName));
+    QVERIFY(deleted.wait(2000));
+    QCOMPARE(deleted.at(0).at(0).toBool(), true);
+    QCOMPARE(store.files().keys(), QList<uint32_t>{kKey + 1});
+    store.removeFile(kKey + 1); // gone behind the engine's back
+    QVERIFY(!link.engine.deleteFile("2021_09_08_01_46_41.fit"));
+    QVERIFY(deleted.wait(2000));
+    QCOMPARE(deleted.at(1).at(0).toBool(), false);
+}
+
+void TstFileTransfer::overSocketUnansweredRequestTimesOut()
+{
+    FakeErgometer device;
+    FakeFileStore store(&device);
+    QVERIFY(device.start());
+    store.setFile(kKey, FakeFileStore::fitActivityBlob(kKey, 10));
+    Link link;
+    QVERIFY(link.connectTo(device));
+    QVERIFY(link.listFiles());
+    QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
+    device.setSilent(true);
+
+    QVERIFY(!link.engine.getFileList());
+    QVERIFY(sessions.wait(3000));
+    QCOMPARE(codesOf(sessions), QList<int>{0});
+    QCOMPARE(sessions.at(0).at(1).toString(), QString("Network timeout!"));
+
+    // The file list was emptied by the request, so list again before downloading.
+    device.setSilent(false);
+    QVERIFY(link.listFiles());
+    device.setSilent(true);
+    QVERIFY(writeFile(path(kName), "old ride"));
+    QVERIFY(!link.engine.downloadActivityFile(kName, path(kName)));
+    QVERIFY(sessions.wait(3000));
+    QCOMPARE(codesOf(sessions), QList<int>({0, 0}));
+    QVERIFY(!link.engine.isTransferRunning());
+    QCOMPARE(readFile(path(kName)), QByteArray("old ride"));
+    QTest::qWait(200);
+    QCOMPARE(sessions.count(), 2); // reported once
+}
+
+void TstFileTransfer::overSocketFaultKnobs_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<int>("stallAfter");
+    QTest::addColumn<bool>("repeat");
+    QTest::addColumn<bool>("reorder");
+    QTest::addColumn<int>("code"); // what the engine reports at the end
+
+    const int stalled = FileTransfer::DownloadStalledResult;
+    QTest::newRow("download, device stalls") << false << 1 << false << false << stalled;
+    QTest::newRow("download, chunks repeated") << false << -1 << true << false << 1;
+    QTest::newRow("download, chunks swapped") << false << -1 << false << true << stalled;
+    QTest::newRow("upload, device stops asking") << true << 2 << false << false << 0;
+    QTest::newRow("upload, chunks asked twice") << true << -1 << true << false << 16;
+    QTest::newRow("upload, chunks asked swapped") << true << -1 << false << true << 16;
+}
+
+void TstFileTransfer::overSocketFaultKnobs()
+{
+    QFETCH(bool, upload);
+    QFETCH(int, stallAfter);
+    QFETCH(bool, repeat);
+    QFETCH(bool, reorder);
+    QFETCH(int, code);
+
+    FakeErgometer device;
+    FakeFileStore store(&device);
+    QVERIFY(device.start());
+    const QByteArray ride = FakeFileStore::fitActivityBlob(kKey, 600); // six chunks
+    store.setFile(kKey, ride);
+    Link link;
+    link.engine.setDownloadTimeout(300);
+    link.engine.setUploadTimeout(300);
+    QVERIFY(link.connectTo(device));
+    QVERIFY(link.listFiles());
+    store.setStallAfterChunks(stallAfter);
+    store.setRepeatChunks(repeat);
+    store.setReorderChunks(reorder);
+    QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
+
+    const QByteArray firmware = randomBytes(5000);
+    QVERIFY(writeFile(path("update.sfi"), firmware));
+    QVERIFY(writeFile(path(kName), "old ride"));
+    if (upload)
+        QVERIFY(!link.engine.uploadFile(path("update.sfi")));
+    else
+        QVERIFY(!link.engine.downloadActivityFile(kName, path(kName)));
+    QVERIFY(sessions.wait(3000));
+    QCOMPARE(codesOf(sessions), QList<int>{code});
+    QVERIFY(!link.engine.isTransferRunning());
+
+    const bool succeeded = code == 1 || code == 16;
+    if (upload)
+        QCOMPARE(store.uploads().value("update.sfi"), succeeded ? firmware : QByteArray());
+    else
+        QCOMPARE(readFile(path(kName)), succeeded ? ride : QByteArray("old ride"));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList({kName, "update.sfi"}));
+}
+
+ZAV_TEST_MAIN(TstFileTransfer)
+#include "tst_filetransfer.moc"
