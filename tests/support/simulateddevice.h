@@ -3,6 +3,7 @@
 #include <memory>
 
 class FakeErgometer;
+class FakeFileStore;
 class FakeIndoorDevice;
 class SimulatedRider;
 
@@ -21,4 +22,7 @@ private:
     // Indoor control and device information, and the rider who pedals it.
     std::unique_ptr<FakeIndoorDevice> indoor;
     std::unique_ptr<SimulatedRider> rider;
+
+    // The activity files stored on the device, for trying file transfer.
+    std::unique_ptr<FakeFileStore> files;
 };
