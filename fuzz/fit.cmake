@@ -1,0 +1,1 @@
+zav_fuzzer(fuzz_fitdecoder SOURCES fuzz_fitdecoder.cpp LIBS zav_training_formats)
