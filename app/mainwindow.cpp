@@ -2,6 +2,11 @@
 
 #include "app/buildinfo.h"
 #include "link/networkinterface.h"
+#include "link/scmdevinfo.h"
+#include "link/scmfiletransfer.h"
+#include "link/scmindoor.h"
+#include "link/scmplaintext.h"
+#include "link/scmsysctl.h"
 #include "link/sctransport.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
@@ -135,6 +140,23 @@ void MainWindow::createLink()
             &NetworkInterface::on_writeData);
     connect(networkInterface, &NetworkInterface::sig_dataReceived, transport,
             &ScTransport::on_dataReceived);
+
+    fileTransfer = new ScmFileTransfer;
+    indoor = new ScmIndoor;
+    sysCtl = new ScmSysCtl;
+    plainText = new ScmPlainText;
+    devInfo = new ScmDevInfo;
+    // Every module hears every frame and keeps its own message ids; only the
+    // file-transfer, indoor-control and device-information modules send.
+    connect(fileTransfer, &ScmFileTransfer::sig_encodeFrame, transport, &ScTransport::on_encodeFrame);
+    connect(transport, &ScTransport::sig_frameReceived, fileTransfer,
+            &ScmFileTransfer::on_frameReceived);
+    connect(indoor, &ScmIndoor::sig_encodeFrame, transport, &ScTransport::on_encodeFrame);
+    connect(transport, &ScTransport::sig_frameReceived, indoor, &ScmIndoor::on_frameReceived);
+    connect(transport, &ScTransport::sig_frameReceived, sysCtl, &ScmSysCtl::on_frameReceived);
+    connect(transport, &ScTransport::sig_frameReceived, plainText, &ScmPlainText::on_frameReceived);
+    connect(devInfo, &ScmDevInfo::sig_encodeFrame, transport, &ScTransport::on_encodeFrame);
+    connect(transport, &ScTransport::sig_frameReceived, devInfo, &ScmDevInfo::on_frameReceived);
 }
 
 void MainWindow::createDataLayer()

@@ -13,6 +13,11 @@ class LogForm;
 class MyMessageHandler;
 class NetworkInterface;
 class ScTransport;
+class ScmDevInfo;
+class ScmFileTransfer;
+class ScmIndoor;
+class ScmPlainText;
+class ScmSysCtl;
 
 namespace Ui {
 class MainWindow;
@@ -73,6 +78,11 @@ private:
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;
+    ScmFileTransfer *fileTransfer = nullptr;
+    ScmIndoor *indoor = nullptr;
+    ScmSysCtl *sysCtl = nullptr;
+    ScmPlainText *plainText = nullptr;
+    ScmDevInfo *devInfo = nullptr;
     AppSettings *settings = nullptr;
     AppDatabase *database = nullptr;
     MyMessageHandler *messageHandler = nullptr;
