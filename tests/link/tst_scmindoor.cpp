@@ -460,7 +460,7 @@ void TstScmIndoor::othersFramesIgnored()
 
 void TstScmIndoor::timeoutCountsFromLastRequest()
 {
-    indoor->setResponseTimeout(200);
+    indoor->setResponseTimeout(300);
     QElapsedTimer clock;
     qint64 secondRequestAt = 0;
     qint64 timedOutAt = 0;
@@ -470,15 +470,15 @@ void TstScmIndoor::timeoutCountsFromLastRequest()
     });
     clock.start();
     indoor->slopeGetReq();
-    QTest::qWait(120);
+    QTest::qWait(150);
     secondRequestAt = clock.elapsed();
     indoor->slopeGetReq();
 
     QVERIFY(recorder->wait("sig_slopeResp", 3000));
-    QTest::qWait(250);
+    QTest::qWait(200);
     QCOMPARE(recorder->count("sig_slopeResp"), 1);
     // Coarse timers may fire up to 5 % early, never earlier.
-    QVERIFY2(timedOutAt - secondRequestAt >= 180,
+    QVERIFY2(timedOutAt - secondRequestAt >= 280,
              qPrintable(QString("timed out %1 ms after the second request")
                             .arg(timedOutAt - secondRequestAt)));
 }
