@@ -10,6 +10,9 @@
 #include "link/sctransport.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
+#include "training/ergotestmodel.h"
+#include "training/testcontroller.h"
+#include "screens/device/errorbox.h"
 #include "screens/device/logform.h"
 #include "screens/device/mymessagehandler.h"
 #include "ui_mainwindow.h"
@@ -163,6 +166,11 @@ void MainWindow::createDataLayer()
 {
     settings = new AppSettings(this);
     database = new AppDatabase(this, settings);
+    // The shared current workout has no parent: the test page owns its end.
+    workout = new ErgoTestModel;
+    testController = new TestController(this, workout, indoor);
+    // The refusal box waits for the event loop, never opening inside frame delivery.
+    connect(testController, &TestController::sig_startRefused, testController, &showErrorBoxQueued);
 }
 
 void MainWindow::createPages()

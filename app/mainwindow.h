@@ -8,6 +8,8 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class AppDatabase;
+class ErgoTestModel;
+class TestController;
 class AppSettings;
 class LogForm;
 class MyMessageHandler;
@@ -85,5 +87,7 @@ private:
     ScmDevInfo *devInfo = nullptr;
     AppSettings *settings = nullptr;
     AppDatabase *database = nullptr;
+    ErgoTestModel *workout = nullptr;
+    TestController *testController = nullptr;
     MyMessageHandler *messageHandler = nullptr;
 };

@@ -124,6 +124,14 @@ void logPage(QPainter &p, qreal s)
         p.drawLine(QPointF(20, 18 + i * 10) * s, QPointF(i == 3 ? 34 : 44, 18 + i * 10) * s);
 }
 
+// A person or a step profile, crossed out: nothing chosen yet.
+void notSelected(QPainter &p, qreal s, void (*picture)(QPainter &, qreal))
+{
+    picture(p, s);
+    p.setPen(linePen(s, 5, kAccent));
+    p.drawLine(QPointF(8, 8) * s, QPointF(56, 56) * s);
+}
+
 void led(QPainter &p, qreal s, const QColor &color)
 {
     QRadialGradient glow(QPointF(26, 24) * s, 30 * s);
@@ -202,6 +210,8 @@ int main(int argc, char **argv)
     save("downloading.png", 64, downloading);
     save("Settings_small.png", 64, settings);
     save("Log.png", 64, logPage);
+    save("Athlete_Not_selected.png", 64, [](QPainter &p, qreal s) { notSelected(p, s, athletes); });
+    save("Workout_Not_selected.png", 64, [](QPainter &p, qreal s) { notSelected(p, s, workouts); });
     save("led_green.png", 16, [](QPainter &p, qreal s) { led(p, s, QColor(40, 200, 60)); });
     save("led_red.png", 16, [](QPainter &p, qreal s) { led(p, s, QColor(220, 40, 40)); });
     save("roundOff.png", 24, [](QPainter &p, qreal s) { round(p, s, 0); });
