@@ -1,0 +1,443 @@
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+#include "tests/support/testmain.h"
+
+#include <QLoggingCategory>
+#include <cstring>
+
+namespace {
+// Every sample writes a debug line; tests that record many keep them quiet.
+struct QuietDebug {
+    QuietDebug() { QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false")); }
+    ~QuietDebug() { QLoggingCategory::setFilterRules(QString()); }
+};
+
+ActivitySample sampleAt(double time, uint16_t power, uint8_t cadence = 0, int32_t speed = 0)
+{
+    ActivitySample sample;
+    sample.time = time;
+    sample.power = power;
+    sample.cadence = cadence;
+    sample.speed = speed;
+    return sample;
+}
+
+void insert(FitActivityModel &model, double time, uint16_t power = 100, float speed = 30.0f)
+{
+    model.insertRecord(time, power, 90, 130, speed, 21.0f, 150, 20, 1);
+}
+
+void startOn(FitActivityModel &model, const ErgoTestModel *workout = nullptr)
+{
+    model.startRecording(QStringLiteral("Anna Berg"), 30, 0, QStringLiteral("Ramp"), workout);
+}
+} // namespace
+
+class TestFitActivityModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void insertRecord_roundsTimeToTenths_data();
+    void insertRecord_roundsTimeToTenths();
+    void insertRecord_convertsAndClampsChannels_data();
+    void insertRecord_convertsAndClampsChannels();
+    void insertRecord_writesDebugLine();
+    void insertRecord_onlyWhileRecording();
+    void fitRecords_meanPerWholeSecond();
+    void fitRecords_onePerTimestampWhilePaused();
+    void fitRecords_altitudeRoundTrip();
+    void samplesFromFitRecords_signedTimes();
+    void startRecording_fillsProfileAndComment();
+    void startRecording_nameFieldLimits_data();
+    void startRecording_nameFieldLimits();
+    void startRecording_copiesWorkout();
+    void stopRecording_immediately();
+    void stopRecording_120WholeSeconds();
+    void statistics_emptyAndOutOfRange();
+    void statistics_longRideNeverWraps();
+    void setters_takeStartTimeAndAthleteName();
+    void clear_keepsStartTime();
+    void fitTime_conversions();
+};
+
+void TestFitActivityModel::insertRecord_roundsTimeToTenths_data()
+{
+    QTest::addColumn<double>("time");
+    QTest::addColumn<double>("stored");
+    QTest::newRow("down") << 12.349 << 12.3;
+    QTest::newRow("half up") << 12.35 << 12.4;
+    QTest::newRow("to whole") << 0.96 << 1.0;
+    QTest::newRow("from controller ms") << 7199.9 << 7199.9;
+    QTest::newRow("zero") << 0.0 << 0.0;
+}
+
+void TestFitActivityModel::insertRecord_roundsTimeToTenths()
+{
+    QFETCH(double, time);
+    QFETCH(double, stored);
+    QuietDebug quiet;
+    FitActivityModel model;
+    startOn(model);
+    insert(model, time);
+    QCOMPARE(model.timeAt(0), stored);
+}
+
+void TestFitActivityModel::insertRecord_convertsAndClampsChannels_data()
+{
+    QTest::addColumn<float>("speed");
+    QTest::addColumn<float>("temperature");
+    QTest::addColumn<int>("altitude");
+    QTest::addColumn<int>("storedSpeed");
+    QTest::addColumn<int>("storedTemperature");
+    QTest::addColumn<int>("storedAltitude");
+    QTest::newRow("36 km/h") << 36.0f << 25.0f << 150 << 10000 << 25 << 150;
+    // 25.3 km/h is 7027.8 mm/s: rounded, not cut.
+    QTest::newRow("rounded speed") << 25.3f << 25.9f << 0 << 7028 << 25 << 0;
+    QTest::newRow("hot") << 0.0f << 300.0f << 4096 << 0 << 127 << 4096;
+    QTest::newRow("cold") << 0.0f << -300.0f << 0 << 0 << -128 << 0;
+    QTest::newRow("altitude held") << 0.0f << 0.0f << 40000 << 0 << 0 << 32767;
+}
+
+void TestFitActivityModel::insertRecord_convertsAndClampsChannels()
+{
+    QFETCH(float, speed);
+    QFETCH(float, temperature);
+    QFETCH(int, altitude);
+    QuietDebug quiet;
+    FitActivityModel model;
+    startOn(model);
+    model.insertRecord(1.0, 200, 90, 130, speed, temperature, uint16_t(altitude), 0, 0);
+    const ActivitySample sample = model.samples().first();
+    QTEST(int(sample.speed), "storedSpeed");
+    QTEST(int(sample.temperature), "storedTemperature");
+    QTEST(int(sample.altitude), "storedAltitude");
+    QCOMPARE(sample.distance, 0);
+    QCOMPARE(sample.latitude, 0);
+    QCOMPARE(model.speedAt(0), float(sample.speed) * 36.0f / 10000.0f);
+}
+
+void TestFitActivityModel::insertRecord_writesDebugLine()
+{
+    FitActivityModel model;
+    startOn(model);
+    QTest::ignoreMessage(QtDebugMsg, "insert Record cadevnt:  7 torqueValues:  0 torquq:  50 \n");
+    model.insertRecord(0.1, 200, 90, 130, 30.0f, 21.0f, 200, 50, 7);
+    QCOMPARE(model.sampleCount(), 1);
+}
+
+void TestFitActivityModel::insertRecord_onlyWhileRecording()
+{
+    QuietDebug quiet;
+    FitActivityModel model;
+    insert(model, 1.0);
+    QCOMPARE(model.sampleCount(), 0);
+    startOn(model);
+    QVERIFY(model.isRecording());
+    insert(model, 1.0);
+    model.stopRecording();
+    QVERIFY(!model.isRecording());
+    insert(model, 2.0);
+    QCOMPARE(model.sampleCount(), 1);
+    QCOMPARE(model.fitRecords().size(), 1);
+}
+
+void TestFitActivityModel::fitRecords_meanPerWholeSecond()
+{
+    FitActivityModel model;
+    FIT_SESSION_MSG session;
+    session.startTime = 1000;
+    model.setSessionMsg(session);
+    QList<ActivitySample> samples;
+    for (int i = 0; i < 12; ++i) {
+        ActivitySample sample = sampleAt((9 + i) / 10.0, uint16_t(100 * (i + 1)), uint8_t(60 + i), 1000 * (i + 1));
+        sample.heartRate = uint8_t(100 + i);
+        sample.temperature = int8_t(20 + i);
+        samples << sample;
+    }
+    model.setSamples(samples);
+    const QList<FIT_REC_MSG> records = model.fitRecords();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0].timestamp, 1001u);
+    QCOMPARE(records[0].power, uint16_t(150)); // 0.9 s and 1.0 s
+    QCOMPARE(records[0].cadence, uint8_t(60));  // (60 + 61) / 2, truncated
+    QCOMPARE(records[0].speed, uint16_t(1500));
+    QCOMPARE(records[0].heartRate, uint8_t(101)); // the closing sample's own
+    QCOMPARE(records[0].temperature, int8_t(21));
+    QCOMPARE(records[1].timestamp, 1002u);
+    QCOMPARE(records[1].power, uint16_t(750)); // 1.1 s to 2.0 s
+    QCOMPARE(records[1].speed, uint16_t(7500));
+}
+
+void TestFitActivityModel::fitRecords_onePerTimestampWhilePaused()
+{
+    FitActivityModel model;
+    QList<ActivitySample> samples;
+    for (int i = 1; i <= 20; ++i)
+        samples << sampleAt(i / 10.0, 100);
+    // Paused on a whole second: the test time stands still for 30 polls.
+    for (int i = 0; i < 30; ++i)
+        samples << sampleAt(2.0, 0);
+    for (int i = 21; i <= 30; ++i)
+        samples << sampleAt(i / 10.0, 100);
+    // A sample that goes back in time does not add a record either.
+    samples << sampleAt(1.0, 100);
+    model.setSamples(samples);
+    QCOMPARE(model.fitRecords().size(), 3);
+    QCOMPARE(model.fitRecords()[2].timestamp - model.fitRecords()[1].timestamp, 1u);
+}
+
+void TestFitActivityModel::fitRecords_altitudeRoundTrip()
+{
+    FitActivityModel model;
+    ActivitySample sample = sampleAt(1.0, 0);
+    sample.altitude = 150;
+    model.setSamples({sample});
+    QCOMPARE(model.fitRecords().first().altitude, uint16_t(1250));
+
+    FIT_REC_MSG record;
+    record.timestamp = 500;
+    record.altitude = 1250;
+    record.speed = 10000;
+    model.setFitRecords({record});
+    QCOMPARE(model.samples().first().altitude, int16_t(150));
+    QCOMPARE(model.speedAt(0), 36.0f);
+}
+
+void TestFitActivityModel::samplesFromFitRecords_signedTimes()
+{
+    QList<FIT_REC_MSG> records(5);
+    records[0].timestamp = 0; // no timestamp field in the file
+    records[1].timestamp = 900000100;
+    records[2].timestamp = 900000102;
+    records[3].timestamp = 900000101; // the clock went back
+    records[4].timestamp = 0;
+    FitActivityModel model;
+    model.setFitRecords(records);
+    QCOMPARE(model.fitRecords().size(), 5);
+    QList<double> times;
+    for (const ActivitySample &sample : model.samples())
+        times << sample.time;
+    QCOMPARE(times, (QList<double>{0.0, 0.0, 2.0, 1.0, 1.0}));
+}
+
+void TestFitActivityModel::startRecording_fillsProfileAndComment()
+{
+    FitActivityModel model;
+    model.setUuid(QStringLiteral("abc"));
+    model.setRecordingInterval(10);
+    const QDateTime before = QDateTime::currentDateTime();
+    model.startRecording(QStringLiteral("Jörg Maß"), 41, 1, QStringLiteral("Stufen"), nullptr);
+    QVERIFY(model.isRecording());
+    QCOMPARE(model.uuid(), QString());
+    QCOMPARE(model.recordingInterval(), uint8_t(1));
+    QCOMPARE(model.athleteName(), QStringLiteral("Jörg Maß"));
+    QCOMPARE(model.comment(), QStringLiteral("Stufen"));
+    QVERIFY(model.startTime() >= before.addMSecs(-1000) && model.startTime() <= QDateTime::currentDateTime());
+
+    const FIT_USER_PROF_MSG profile = model.userProfileMsg();
+    QCOMPARE(QByteArray(profile.friendlyName), QStringLiteral("Jörg Maß").toUtf8());
+    QCOMPARE(profile.age, uint8_t(41));
+    QCOMPARE(profile.gender, uint8_t(1));
+    QCOMPARE(profile.height, uint8_t(0xFF));
+    QCOMPARE(profile.heightSetting, uint8_t(0xFF));
+    QCOMPARE(profile.weight, uint16_t(0xFFFF));
+    QCOMPARE(profile.localId, uint16_t(0xFFFF));
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(profile.globalId), 6), QByteArray(6, '\0'));
+    const uint32_t now = FitActivityModel::dateTimeToFitTime(QDateTime::currentDateTimeUtc());
+    QVERIFY(now - profile.timestamp <= 1);
+    QCOMPARE(model.sessionMsg().startTime, profile.timestamp);
+
+    const FIT_ZAV_COMMENT_MSG comment = model.commentMsg();
+    QCOMPARE(comment.kind, uint8_t(1));
+    QCOMPARE(QByteArray(comment.text), QByteArray("Stufen"));
+    QCOMPARE(comment.timestamp, profile.timestamp);
+}
+
+void TestFitActivityModel::startRecording_nameFieldLimits_data()
+{
+    QTest::addColumn<QString>("athlete");
+    QTest::addColumn<QString>("workoutName");
+    QTest::addColumn<QByteArray>("friendlyName");
+    QTest::addColumn<QByteArray>("commentText");
+    const QString name29(29, QLatin1Char('a'));
+    const QString workout127(127, QLatin1Char('w'));
+    QTest::newRow("fit with terminator") << name29 << workout127 << name29.toUtf8() << workout127.toUtf8();
+    QTest::newRow("30 bytes, 128 bytes") << QString(30, QLatin1Char('a')) << QString(128, QLatin1Char('w'))
+                                         << QByteArray("inv") << QByteArray("inv");
+    QTest::newRow("35 characters") << QString(35, QLatin1Char('b')) << QString() << QByteArray("inv")
+                                   << QByteArray();
+    // 15 characters, 30 bytes in UTF-8.
+    QTest::newRow("two-byte letters") << QString(15, QChar(0xE4)) << QStringLiteral("x")
+                                      << QByteArray("inv") << QByteArray("x");
+}
+
+void TestFitActivityModel::startRecording_nameFieldLimits()
+{
+    QFETCH(QString, athlete);
+    QFETCH(QString, workoutName);
+    FitActivityModel model;
+    model.startRecording(athlete, 20, 0, workoutName, nullptr);
+    const FIT_USER_PROF_MSG profile = model.userProfileMsg();
+    QTEST(QByteArray(profile.friendlyName, int(qstrnlen(profile.friendlyName, 30))), "friendlyName");
+    QTEST(QByteArray(model.commentMsg().text), "commentText");
+    QCOMPARE(model.athleteName(), athlete);
+    QCOMPARE(model.comment(), workoutName);
+}
+
+void TestFitActivityModel::startRecording_copiesWorkout()
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName(QStringLiteral("Ramp"));
+    workout.setSteps({QTime(0, 1, 0)}, {150}, {90}, {0}, {2.5f}, {1}, {QStringLiteral("go")});
+    FitActivityModel model;
+    startOn(model, &workout);
+    workout.clear();
+    QCOMPARE(model.workout()->rowCount(), 1);
+    QCOMPARE(model.workout()->workoutName(), QStringLiteral("Ramp"));
+    QCOMPARE(model.workout()->stepExtraValue(0), 2.5f);
+}
+
+void TestFitActivityModel::stopRecording_immediately()
+{
+    FitActivityModel model;
+    startOn(model);
+    const uint32_t started = model.sessionMsg().startTime;
+    model.stopRecording();
+    const FIT_SESSION_MSG session = model.sessionMsg();
+    QVERIFY(model.fitRecords().isEmpty());
+    QCOMPARE(session.startTime, started);
+    QCOMPARE(session.avgPower, uint16_t(0));
+    QCOMPARE(session.maxPower, uint16_t(0));
+    QCOMPARE(session.avgSpeed, uint16_t(0));
+    QCOMPARE(session.maxHeartRate, uint8_t(0));
+    QCOMPARE(session.totalTimerTime, 0u);
+    QCOMPARE(session.totalMovingTime, 0u);
+    QCOMPARE(session.totalElapsedTime, (session.timestamp - started) * 1000);
+    QVERIFY(session.totalElapsedTime <= 1000);
+    QCOMPARE(session.sport, uint8_t(2));
+    QCOMPARE(session.subSport, uint8_t(0xFF));
+    QCOMPARE(session.event, uint8_t(8));
+    QCOMPARE(session.eventType, uint8_t(1));
+    QCOMPARE(session.normalizedPower, uint16_t(0xFFFF));
+    QCOMPARE(session.thresholdPower, uint16_t(0xFFFF));
+    QCOMPARE(model.activityMsg().numSessions, uint16_t(1));
+    QCOMPARE(model.activityMsg().event, uint8_t(26));
+    QCOMPARE(model.activityMsg().eventType, uint8_t(1));
+}
+
+void TestFitActivityModel::stopRecording_120WholeSeconds()
+{
+    QuietDebug quiet;
+    FitActivityModel model;
+    startOn(model);
+    // 10 Hz from 0.1 s to 120.0 s, with the controller's millisecond times.
+    for (int ms = 100; ms <= 120000; ms += 100)
+        model.insertRecord(ms / 1000.0, uint16_t(100 + ms / 1000), 80, 120, 36.0f, 25.0f, 200, 0, 0);
+    model.stopRecording();
+    QCOMPARE(model.sampleCount(), 1200);
+    QCOMPARE(model.fitRecords().size(), 120);
+    const FIT_SESSION_MSG session = model.sessionMsg();
+    QCOMPARE(session.totalTimerTime, 120000u);
+    QCOMPARE(session.totalMovingTime, 120000u);
+    QCOMPARE(model.activityMsg().totalTimerTime, 120000u);
+    QCOMPARE(session.avgSpeed, uint16_t(10000));
+    QCOMPARE(session.maxSpeed, uint16_t(10000));
+    QCOMPARE(session.avgCadence, uint8_t(80));
+    QCOMPARE(session.maxPower, uint16_t(219)); // means per second: 99 + k
+    QCOMPARE(session.avgTemperature, int8_t(25)); // degrees, as the records hold them
+    QCOMPARE(model.fitRecords().last().timestamp - model.fitRecords().first().timestamp, 119u);
+}
+
+void TestFitActivityModel::statistics_emptyAndOutOfRange()
+{
+    FitActivityModel model;
+    QCOMPARE(model.averagePower(), uint16_t(0));
+    QCOMPARE(model.maxPower(), uint16_t(0));
+    QCOMPARE(model.averageCadence(), uint8_t(0));
+    QCOMPARE(model.averageHeartRate(), uint8_t(0));
+    QCOMPARE(model.averageSpeed(), 0.0f);
+    QCOMPARE(model.fitAveragePower(), uint16_t(0));
+    QCOMPARE(model.fitMaxSpeed(), 0.0f);
+    QCOMPARE(model.fitAverageTemperature(), 0.0f);
+
+    model.setSamples({sampleAt(0.5, 100, 80), sampleAt(1.0, 300, 91)});
+    QCOMPARE(model.cadenceAt(2), uint8_t(0));
+    QCOMPARE(model.cadenceAt(-1), uint8_t(0));
+    QCOMPARE(model.powerAt(1), uint16_t(300));
+    QCOMPARE(model.timeAt(2), 0.0);
+    QCOMPARE(model.averagePower(), uint16_t(200));
+    QCOMPARE(model.averageCadence(), uint8_t(85));
+    QCOMPARE(model.maxCadence(), uint8_t(91));
+}
+
+void TestFitActivityModel::statistics_longRideNeverWraps()
+{
+    QList<ActivitySample> samples;
+    samples.reserve(144000);
+    for (int i = 1; i <= 144000; ++i)
+        samples << sampleAt(i / 10.0, 4000, 120, 60000);
+    FitActivityModel model;
+    model.setSamples(samples);
+    QCOMPARE(model.averagePower(), uint16_t(4000));
+    QCOMPARE(model.averageSpeed(), 60000 * 36.0f / 10000.0f);
+    QCOMPARE(model.fitRecords().size(), 14400);
+    QCOMPARE(model.fitAveragePower(), uint16_t(4000));
+    QCOMPARE(model.fitRecords().last().speed, uint16_t(60000));
+}
+
+void TestFitActivityModel::setters_takeStartTimeAndAthleteName()
+{
+    FitActivityModel model;
+    FIT_SESSION_MSG session;
+    session.startTime = 1000000000;
+    model.setSessionMsg(session);
+    QCOMPARE(model.startTime(), QDateTime::fromSecsSinceEpoch(1000000000LL + 631065600));
+
+    FIT_USER_PROF_MSG profile;
+    std::memcpy(profile.friendlyName, "Ren\xc3\xa9\0tail", 10);
+    model.setUserProfileMsg(profile);
+    QCOMPARE(model.athleteName(), QStringLiteral("René"));
+    std::memset(profile.friendlyName, 'x', sizeof profile.friendlyName); // no terminator
+    model.setUserProfileMsg(profile);
+    QCOMPARE(model.athleteName(), QString(30, QLatin1Char('x')));
+}
+
+void TestFitActivityModel::clear_keepsStartTime()
+{
+    QuietDebug quiet;
+    FitActivityModel model;
+    ErgoTestModel workout;
+    workout.setSteps({QTime(0, 0, 30)}, {100}, {80}, {0}, {0.0f}, {1}, {QString()});
+    startOn(model, &workout);
+    insert(model, 1.0);
+    model.stopRecording();
+    model.setUuid(QStringLiteral("id"));
+    model.setRecordingInterval(5);
+    const QDateTime start = model.startTime();
+    model.clear();
+    QVERIFY(!model.isRecording());
+    QCOMPARE(model.startTime(), start);
+    QCOMPARE(model.athleteName(), QString());
+    QCOMPARE(model.comment(), QString());
+    QCOMPARE(model.uuid(), QString());
+    QCOMPARE(model.recordingInterval(), uint8_t(1));
+    QCOMPARE(model.sampleCount(), 0);
+    QVERIFY(model.fitRecords().isEmpty());
+    QCOMPARE(model.workout()->rowCount(), 0);
+    QCOMPARE(model.sessionMsg().startTime, 0u);
+    QCOMPARE(model.userProfileMsg().gender, uint8_t(0)); // zeroed, not FIT defaults
+    QCOMPARE(model.commentMsg().timestamp, 0u);
+}
+
+void TestFitActivityModel::fitTime_conversions()
+{
+    QCOMPARE(FitActivityModel::dateTimeToFitTime(QDateTime::fromSecsSinceEpoch(631065600)), 0u);
+    QCOMPARE(FitActivityModel::dateTimeToFitTime(QDateTime::fromSecsSinceEpoch(0)), 0u);
+    QCOMPARE(FitActivityModel::dateTimeToFitTime(QDateTime::fromSecsSinceEpoch(631065601)), 1u);
+    QCOMPARE(FitActivityModel::fitTimeToDateTime(1).toSecsSinceEpoch(), 631065601LL);
+    QCOMPARE(FitActivityModel::fitTimeToDateTime(0xFFFFFFFF).toSecsSinceEpoch(), 0xFFFFFFFFLL + 631065600);
+}
+
+ZAV_TEST_MAIN(TestFitActivityModel)
+#include "tst_fitactivitymodel.moc"

@@ -1,0 +1,495 @@
+#include "training/fitactivitymodel.h"
+
+#include "training/ergotestmodel.h"
+#include "training/fixedtext.h"
+
+#include <QDebug>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+constexpr uint8_t kSportCycling = 2;
+constexpr uint8_t kEventSession = 8;
+constexpr uint8_t kEventActivity = 26;
+constexpr uint8_t kEventTypeStop = 1;
+constexpr uint8_t kCommentKindWorkoutName = 1;
+constexpr uint16_t kFitInvalid16 = 0xFFFF;
+constexpr uint8_t kFitInvalid8 = 0xFF;
+// Beyond this a time cannot be a second count of a ride (and would not
+// convert to an integer safely).
+constexpr double kMaxSampleSeconds = 1e12;
+
+template <typename T>
+T zeroed()
+{
+    T record;
+    std::memset(static_cast<void *>(&record), 0, sizeof record);
+    return record;
+}
+
+template <typename T>
+T clampTo(qint64 value)
+{
+    return T(std::clamp<qint64>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
+template <typename T>
+T clampTo(double value)
+{
+    if (std::isnan(value))
+        return T(0);
+    const double low = double(std::numeric_limits<T>::min());
+    const double high = double(std::numeric_limits<T>::max());
+    return T(std::clamp(value, low, high));
+}
+
+// Sums in 64 bits whatever the field width, so long rides never wrap.
+template <typename List, typename Field>
+qint64 meanOf(const List &list, Field field)
+{
+    if (list.isEmpty())
+        return 0;
+    qint64 sum = 0;
+    for (const auto &item : list)
+        sum += qint64(field(item));
+    return sum / qint64(list.size());
+}
+
+template <typename List, typename Field>
+qint64 maxOf(const List &list, Field field)
+{
+    qint64 largest = 0;
+    bool first = true;
+    for (const auto &item : list) {
+        const qint64 value = qint64(field(item));
+        if (first || value > largest)
+            largest = value;
+        first = false;
+    }
+    return largest;
+}
+
+uint32_t currentFitTime()
+{
+    return FitActivityModel::dateTimeToFitTime(QDateTime::currentDateTimeUtc());
+}
+
+bool isWholeSecond(double time)
+{
+    return std::isfinite(time) && std::fabs(time) < kMaxSampleSeconds && time == std::trunc(time);
+}
+} // namespace
+
+FitActivityModel::FitActivityModel(QObject *parent)
+    : QObject(parent), workoutCopy(new ErgoTestModel())
+{
+    qRegisterMetaType<ActivitySample>("ActivitySample");
+    registerFitMessageTypes();
+    resetMessages();
+}
+
+FitActivityModel::~FitActivityModel()
+{
+    delete workoutCopy;
+}
+
+uint32_t FitActivityModel::dateTimeToFitTime(const QDateTime &dateTime)
+{
+    const qint64 seconds = dateTime.toSecsSinceEpoch();
+    if (seconds <= kFitEpochOffset)
+        return 0;
+    return clampTo<uint32_t>(seconds - kFitEpochOffset);
+}
+
+QDateTime FitActivityModel::fitTimeToDateTime(uint32_t fitSeconds)
+{
+    return QDateTime::fromSecsSinceEpoch(qint64(fitSeconds) + kFitEpochOffset);
+}
+
+void FitActivityModel::resetMessages()
+{
+    userProfile = zeroed<FIT_USER_PROF_MSG>();
+    commentMessage = zeroed<FIT_ZAV_COMMENT_MSG>();
+    session = zeroed<FIT_SESSION_MSG>();
+    activity = zeroed<FIT_ACTIVITY_MSG>();
+}
+
+void FitActivityModel::clear()
+{
+    recording = false;
+    athlete.clear();
+    workoutComment.clear();
+    identifier.clear();
+    interval = 1;
+    records.clear();
+    activitySamples.clear();
+    workoutCopy->clear();
+    resetMessages();
+}
+
+void FitActivityModel::startRecording(const QString &athleteName, uint8_t age, uint8_t gender,
+                                      const QString &workoutName, const ErgoTestModel *workout)
+{
+    if (workout)
+        workoutCopy->copyFrom(workout);
+    else
+        workoutCopy->clear();
+    resetMessages();
+    records.clear();
+    activitySamples.clear();
+    interval = 1;
+    identifier.clear();
+
+    const uint32_t now = currentFitTime();
+    session.startTime = now;
+    athlete = athleteName;
+    fillUserProfile(athleteName, age, gender, now);
+    workoutComment = workoutName;
+    fillCommentMessage(workoutName, now);
+    start = QDateTime::currentDateTime();
+    recording = true;
+}
+
+void FitActivityModel::fillUserProfile(const QString &athleteName, uint8_t age, uint8_t gender,
+                                       uint32_t now)
+{
+    const QByteArray name = athleteName.toUtf8();
+    userProfile.timestamp = now;
+    // A name that does not fit the field with its terminator is marked, not cut.
+    FixedText::store(userProfile.friendlyName, sizeof userProfile.friendlyName,
+                     name.size() < int(sizeof userProfile.friendlyName) ? name : QByteArray("inv"));
+    userProfile.gender = gender;
+    userProfile.age = age;
+    userProfile.height = kFitInvalid8;
+    userProfile.language = kFitInvalid8;
+    userProfile.restingHeartRate = kFitInvalid8;
+    userProfile.defaultMaxBikingHeartRate = kFitInvalid8;
+    userProfile.defaultMaxHeartRate = kFitInvalid8;
+    userProfile.powerSetting = kFitInvalid8;
+    userProfile.elevationSetting = kFitInvalid8;
+    userProfile.weightSetting = kFitInvalid8;
+    userProfile.speedSetting = kFitInvalid8;
+    userProfile.distanceSetting = kFitInvalid8;
+    userProfile.temperatureSetting = kFitInvalid8;
+    userProfile.heightSetting = kFitInvalid8;
+    userProfile.weight = kFitInvalid16;
+    userProfile.localId = kFitInvalid16;
+}
+
+void FitActivityModel::fillCommentMessage(const QString &workoutName, uint32_t now)
+{
+    const QByteArray name = workoutName.toUtf8();
+    commentMessage.timestamp = now;
+    commentMessage.kind = kCommentKindWorkoutName;
+    FixedText::store(commentMessage.text, sizeof commentMessage.text,
+                     name.size() < int(sizeof commentMessage.text) ? name : QByteArray("inv"));
+}
+
+void FitActivityModel::insertRecord(double time, uint16_t power, uint8_t cadence, uint8_t heartRate,
+                                    float speed, float temperatureValue, uint16_t altitudeValue,
+                                    uint16_t torqueValue, uint8_t cadenceEvents)
+{
+    if (!recording)
+        return;
+    qDebug() << "insert Record cadevnt: " << int(cadenceEvents) << "torqueValues: " << 0
+             << "torquq: " << torqueValue << "\n";
+    ActivitySample sample;
+    sample.time = std::round(time * 10.0) / 10.0;
+    sample.power = power;
+    sample.cadence = cadence;
+    sample.heartRate = heartRate;
+    sample.speed = clampTo<int32_t>(std::round(double(speed * 10000.0f / 36.0f)));
+    sample.altitude = clampTo<int16_t>(qint64(altitudeValue));
+    sample.temperature = clampTo<int8_t>(std::trunc(double(temperatureValue)));
+    activitySamples.append(sample);
+}
+
+void FitActivityModel::stopRecording()
+{
+    recording = false;
+    rebuildFitRecords();
+    summarise();
+}
+
+void FitActivityModel::summarise()
+{
+    const uint32_t now = currentFitTime();
+    const auto power = [](const FIT_REC_MSG &r) { return r.power; };
+    const auto cadence = [](const FIT_REC_MSG &r) { return r.cadence; };
+    const auto heartRate = [](const FIT_REC_MSG &r) { return r.heartRate; };
+    const auto speed = [](const FIT_REC_MSG &r) { return r.speed; };
+    const auto temperature = [](const FIT_REC_MSG &r) { return r.temperature; };
+
+    session.timestamp = now;
+    session.sport = kSportCycling;
+    session.subSport = kFitInvalid8;
+    session.avgPower = clampTo<uint16_t>(meanOf(records, power));
+    session.avgCadence = clampTo<uint8_t>(meanOf(records, cadence));
+    session.avgHeartRate = clampTo<uint8_t>(meanOf(records, heartRate));
+    session.avgSpeed = kmhToFitSpeed(speedToKmh(meanOf(records, speed)));
+    // The clock may have been set back during the ride.
+    session.totalElapsedTime = clampTo<uint32_t>(std::max<qint64>(0, qint64(now) - qint64(session.startTime)) * 1000);
+    session.totalMovingTime = clampTo<uint32_t>(qint64(records.size()) * 1000);
+    session.totalTimerTime = session.totalMovingTime;
+    session.numLaps = 0;
+    session.firstLapIndex = 0;
+    session.totalDistance = 0;
+    session.totalWork = 0;
+    session.maxSpeed = kmhToFitSpeed(speedToKmh(maxOf(records, speed)));
+    session.maxPower = clampTo<uint16_t>(maxOf(records, power));
+    session.maxCadence = clampTo<uint8_t>(maxOf(records, cadence));
+    session.maxHeartRate = clampTo<uint8_t>(maxOf(records, heartRate));
+    session.maxAltitude = kFitInvalid16;
+    session.minAltitude = kFitInvalid16;
+    session.normalizedPower = kFitInvalid16;
+    session.trainingStressScore = kFitInvalid16;
+    session.intensityFactor = kFitInvalid16;
+    session.totalAscent = kFitInvalid16;
+    session.totalDescent = kFitInvalid16;
+    // Records hold whole degrees Celsius, as does the session field.
+    session.avgTemperature = clampTo<int8_t>(meanOf(records, temperature));
+    session.event = kEventSession;
+    session.eventType = kEventTypeStop;
+    session.thresholdPower = kFitInvalid16;
+
+    activity.numSessions = 1;
+    activity.timestamp = now;
+    activity.totalTimerTime = session.totalTimerTime;
+    activity.localTimestamp = dateTimeToFitTime(QDateTime::currentDateTime());
+    activity.type = 0;
+    activity.event = kEventActivity;
+    activity.eventType = kEventTypeStop;
+}
+
+void FitActivityModel::setSamples(const QList<ActivitySample> &samples)
+{
+    activitySamples = samples;
+    rebuildFitRecords();
+}
+
+void FitActivityModel::setFitRecords(const QList<FIT_REC_MSG> &records)
+{
+    this->records = records;
+    rebuildSamples();
+}
+
+// One record per whole second: a sample on a whole second closes the means
+// of the samples since the previous record.
+void FitActivityModel::rebuildFitRecords()
+{
+    records.clear();
+    records.reserve(activitySamples.size() / 10 + 1);
+    qint64 cadenceSum = 0, speedSum = 0, powerSum = 0, count = 0;
+    qint64 lastSecond = 0;
+    bool anyRecord = false;
+    for (const ActivitySample &sample : std::as_const(activitySamples)) {
+        cadenceSum += sample.cadence;
+        speedSum += sample.speed;
+        powerSum += sample.power;
+        ++count;
+        if (!isWholeSecond(sample.time))
+            continue;
+        const qint64 second = qint64(sample.time);
+        // A paused test repeats its time: one record per timestamp, in order.
+        if (anyRecord && second <= lastSecond)
+            continue;
+        records.append(fitRecordOf(sample, second, cadenceSum, speedSum, powerSum, count));
+        anyRecord = true;
+        lastSecond = second;
+        cadenceSum = speedSum = powerSum = count = 0;
+    }
+}
+
+FIT_REC_MSG FitActivityModel::fitRecordOf(const ActivitySample &sample, qint64 second,
+                                          qint64 cadenceSum, qint64 speedSum, qint64 powerSum,
+                                          qint64 count) const
+{
+    FIT_REC_MSG record;
+    record.timestamp = clampTo<uint32_t>(qint64(session.startTime) + second);
+    record.positionLat = sample.latitude;
+    record.positionLong = sample.longitude;
+    record.altitude = clampTo<uint16_t>((qint64(sample.altitude) + 100) * 5);
+    record.heartRate = sample.heartRate;
+    record.cadence = clampTo<uint8_t>(cadenceSum / count);
+    record.speed = clampTo<uint16_t>(speedSum / count);
+    record.power = clampTo<uint16_t>(powerSum / count);
+    record.distance = uint32_t(std::max<int32_t>(0, sample.distance));
+    record.temperature = sample.temperature;
+    record.leftRightBalance = 0;
+    record.gpsAccuracy = 0;
+    return record;
+}
+
+void FitActivityModel::rebuildSamples()
+{
+    activitySamples.clear();
+    activitySamples.reserve(records.size());
+    // Times count from the first record that has a timestamp; a record
+    // without one (0) keeps the time of the record before it.
+    qint64 base = 0;
+    for (const FIT_REC_MSG &record : std::as_const(records)) {
+        if (record.timestamp != 0) {
+            base = record.timestamp;
+            break;
+        }
+    }
+    double time = 0.0;
+    for (const FIT_REC_MSG &record : std::as_const(records)) {
+        if (record.timestamp != 0)
+            time = double(qint64(record.timestamp) - base);
+        ActivitySample sample;
+        sample.time = time;
+        sample.latitude = record.positionLat;
+        sample.longitude = record.positionLong;
+        sample.heartRate = record.heartRate;
+        sample.cadence = record.cadence;
+        sample.distance = clampTo<int32_t>(qint64(record.distance));
+        sample.power = record.power;
+        sample.temperature = record.temperature;
+        sample.speed = record.speed;
+        sample.altitude = clampTo<int16_t>((qint64(record.altitude) - 500) / 5);
+        activitySamples.append(sample);
+    }
+}
+
+void FitActivityModel::setSessionMsg(const FIT_SESSION_MSG &session)
+{
+    this->session = session;
+    start = fitTimeToDateTime(session.startTime);
+}
+
+void FitActivityModel::setUserProfileMsg(const FIT_USER_PROF_MSG &profile)
+{
+    userProfile = profile;
+    athlete = FixedText::read(profile.friendlyName, sizeof profile.friendlyName);
+}
+
+float FitActivityModel::speedToKmh(qint64 millimetresPerSecond)
+{
+    return float(millimetresPerSecond) * 36.0f / 10000.0f;
+}
+
+uint16_t FitActivityModel::kmhToFitSpeed(float kmh)
+{
+    return clampTo<uint16_t>(std::round(double(kmh * 10000.0f / 36.0f)));
+}
+
+const ActivitySample *FitActivityModel::sampleAt(int index) const
+{
+    if (index < 0 || index >= activitySamples.size())
+        return nullptr;
+    return &activitySamples.at(index);
+}
+
+uint16_t FitActivityModel::averagePower() const
+{
+    return clampTo<uint16_t>(meanOf(activitySamples, [](const ActivitySample &s) { return s.power; }));
+}
+
+uint16_t FitActivityModel::maxPower() const
+{
+    return clampTo<uint16_t>(maxOf(activitySamples, [](const ActivitySample &s) { return s.power; }));
+}
+
+uint8_t FitActivityModel::averageCadence() const
+{
+    return clampTo<uint8_t>(meanOf(activitySamples, [](const ActivitySample &s) { return s.cadence; }));
+}
+
+uint8_t FitActivityModel::maxCadence() const
+{
+    return clampTo<uint8_t>(maxOf(activitySamples, [](const ActivitySample &s) { return s.cadence; }));
+}
+
+uint8_t FitActivityModel::averageHeartRate() const
+{
+    return clampTo<uint8_t>(meanOf(activitySamples, [](const ActivitySample &s) { return s.heartRate; }));
+}
+
+uint8_t FitActivityModel::maxHeartRate() const
+{
+    return clampTo<uint8_t>(maxOf(activitySamples, [](const ActivitySample &s) { return s.heartRate; }));
+}
+
+float FitActivityModel::averageSpeed() const
+{
+    return speedToKmh(meanOf(activitySamples, [](const ActivitySample &s) { return s.speed; }));
+}
+
+uint16_t FitActivityModel::powerAt(int index) const
+{
+    const ActivitySample *sample = sampleAt(index);
+    return sample ? sample->power : 0;
+}
+
+uint8_t FitActivityModel::cadenceAt(int index) const
+{
+    const ActivitySample *sample = sampleAt(index);
+    return sample ? sample->cadence : 0;
+}
+
+uint8_t FitActivityModel::heartRateAt(int index) const
+{
+    const ActivitySample *sample = sampleAt(index);
+    return sample ? sample->heartRate : 0;
+}
+
+double FitActivityModel::timeAt(int index) const
+{
+    const ActivitySample *sample = sampleAt(index);
+    return sample ? sample->time : 0.0;
+}
+
+float FitActivityModel::speedAt(int index) const
+{
+    const ActivitySample *sample = sampleAt(index);
+    return sample ? speedToKmh(sample->speed) : 0.0f;
+}
+
+uint16_t FitActivityModel::fitAveragePower() const
+{
+    return clampTo<uint16_t>(meanOf(records, [](const FIT_REC_MSG &r) { return r.power; }));
+}
+
+uint16_t FitActivityModel::fitMaxPower() const
+{
+    return clampTo<uint16_t>(maxOf(records, [](const FIT_REC_MSG &r) { return r.power; }));
+}
+
+uint8_t FitActivityModel::fitAverageCadence() const
+{
+    return clampTo<uint8_t>(meanOf(records, [](const FIT_REC_MSG &r) { return r.cadence; }));
+}
+
+uint8_t FitActivityModel::fitMaxCadence() const
+{
+    return clampTo<uint8_t>(maxOf(records, [](const FIT_REC_MSG &r) { return r.cadence; }));
+}
+
+uint8_t FitActivityModel::fitAverageHeartRate() const
+{
+    return clampTo<uint8_t>(meanOf(records, [](const FIT_REC_MSG &r) { return r.heartRate; }));
+}
+
+uint8_t FitActivityModel::fitMaxHeartRate() const
+{
+    return clampTo<uint8_t>(maxOf(records, [](const FIT_REC_MSG &r) { return r.heartRate; }));
+}
+
+float FitActivityModel::fitAverageSpeed() const
+{
+    return speedToKmh(meanOf(records, [](const FIT_REC_MSG &r) { return r.speed; }));
+}
+
+float FitActivityModel::fitMaxSpeed() const
+{
+    return speedToKmh(maxOf(records, [](const FIT_REC_MSG &r) { return r.speed; }));
+}
+
+float FitActivityModel::fitAverageTemperature() const
+{
+    return float(meanOf(records, [](const FIT_REC_MSG &r) { return r.temperature; }));
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+#include "training/activitysample.h"
+#include "training/formats/fitmessages.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <cstdint>
+
+class ErgoTestModel;
+
+// One activity in memory: every received sample, the same ride condensed to
+// one FIT record per second, the FIT summaries, and the workout it ran.
+// Tests are recorded into it; the activity importers fill it and the
+// exporters, charts and pages read it.
+class FitActivityModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Seconds from the Unix epoch to the FIT epoch, 1989-12-31 00:00:00 UTC.
+    static constexpr qint64 kFitEpochOffset = 631065600;
+
+    explicit FitActivityModel(QObject *parent = nullptr);
+    ~FitActivityModel() override;
+
+    // FIT seconds of a date-time; 0 for the FIT epoch and earlier.
+    static uint32_t dateTimeToFitTime(const QDateTime &dateTime);
+    static QDateTime fitTimeToDateTime(uint32_t fitSeconds);
+
+    void startRecording(const QString &athleteName, uint8_t age, uint8_t gender,
+                        const QString &workoutName, const ErgoTestModel *workout);
+    // Ignored unless recording.
+    void insertRecord(double time, uint16_t power, uint8_t cadence, uint8_t heartRate,
+                      float speed, float temperatureValue, uint16_t altitudeValue,
+                      uint16_t torqueValue, uint8_t cadenceEvents);
+    void stopRecording();
+    bool isRecording() const { return recording; }
+    // Empties everything but the start time.
+    void clear();
+
+    // Each replaces one list and rebuilds the other from it.
+    void setSamples(const QList<ActivitySample> &samples);
+    void setFitRecords(const QList<FIT_REC_MSG> &records);
+    const QList<ActivitySample> &samples() const { return activitySamples; }
+    const QList<FIT_REC_MSG> &fitRecords() const { return records; }
+    int sampleCount() const { return int(activitySamples.size()); }
+
+    // Also takes the start time from the session's start time.
+    void setSessionMsg(const FIT_SESSION_MSG &session);
+    void setActivityMsg(const FIT_ACTIVITY_MSG &activity) { this->activity = activity; }
+    void setCommentMsg(const FIT_ZAV_COMMENT_MSG &comment) { commentMessage = comment; }
+    // Also takes the athlete name from the profile's friendly name.
+    void setUserProfileMsg(const FIT_USER_PROF_MSG &profile);
+    const FIT_SESSION_MSG &sessionMsg() const { return session; }
+    const FIT_ACTIVITY_MSG &activityMsg() const { return activity; }
+    const FIT_ZAV_COMMENT_MSG &commentMsg() const { return commentMessage; }
+    const FIT_USER_PROF_MSG &userProfileMsg() const { return userProfile; }
+
+    void setUuid(const QString &uuid) { identifier = uuid; }
+    const QString &uuid() const { return identifier; }
+    const QString &athleteName() const { return athlete; }
+    const QString &comment() const { return workoutComment; }
+    const QDateTime &startTime() const { return start; }
+    // The activity's own copy of the workout; owned by the model.
+    ErgoTestModel *workout() const { return workoutCopy; }
+
+    // Tenths of a second: 1 is 0.1 s, 10 is 1.0 s.
+    void setRecordingInterval(uint8_t tenths) { interval = tenths; }
+    uint8_t recordingInterval() const { return interval; }
+
+    // Over the samples; 0 for an activity without samples.
+    uint16_t averagePower() const;
+    uint16_t maxPower() const;
+    uint8_t averageCadence() const;
+    uint8_t maxCadence() const;
+    uint8_t averageHeartRate() const;
+    uint8_t maxHeartRate() const;
+    float averageSpeed() const; // km/h
+
+    // The sample at index; 0 at or beyond the sample count.
+    uint16_t powerAt(int index) const;
+    uint8_t cadenceAt(int index) const;
+    uint8_t heartRateAt(int index) const;
+    double timeAt(int index) const;
+    float speedAt(int index) const; // km/h
+
+    // Over the FIT records; 0 without records.
+    uint16_t fitAveragePower() const;
+    uint16_t fitMaxPower() const;
+    uint8_t fitAverageCadence() const;
+    uint8_t fitMaxCadence() const;
+    uint8_t fitAverageHeartRate() const;
+    uint8_t fitMaxHeartRate() const;
+    float fitAverageSpeed() const; // km/h
+    float fitMaxSpeed() const;     // km/h
+    float fitAverageTemperature() const;
+
+    static float speedToKmh(qint64 millimetresPerSecond);
+    // mm/s of a speed in km/h, rounded and held to the 16-bit FIT field.
+    static uint16_t kmhToFitSpeed(float kmh);
+
+private:
+    void resetMessages();
+    void fillUserProfile(const QString &athleteName, uint8_t age, uint8_t gender, uint32_t now);
+    void fillCommentMessage(const QString &workoutName, uint32_t now);
+    void rebuildFitRecords();
+    void rebuildSamples();
+    FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, qint64 cadenceSum,
+                            qint64 speedSum, qint64 powerSum, qint64 count) const;
+    void summarise();
+    const ActivitySample *sampleAt(int index) const;
+
+    FIT_USER_PROF_MSG userProfile;
+    FIT_ZAV_COMMENT_MSG commentMessage;
+    FIT_SESSION_MSG session;
+    FIT_ACTIVITY_MSG activity;
+    QList<FIT_REC_MSG> records;
+    QList<ActivitySample> activitySamples;
+    uint8_t interval = 1;
+    bool recording = false;
+    QDateTime start;
+    QString athlete;
+    QString workoutComment;
+    ErgoTestModel *workoutCopy = nullptr;
+    QString identifier;
+};
