@@ -197,15 +197,15 @@ void ThirtySecondChart::takeWorkoutHighs(const ErgoTestModel *model)
 void ThirtySecondChart::applyWorkoutHighs()
 {
     if (autoPowerHighOn)
-        setAxisUpper(powerAxis(), autoPowerHigh + autoPowerHigh / 10);
+        setAxisUpper(powerAxis(), withHeadroom(int(autoPowerHigh)));
     if (autoCadenceHighOn)
-        setAxisUpper(cadenceAxis(), autoCadenceHigh + autoCadenceHigh / 10);
+        setAxisUpper(cadenceAxis(), withHeadroom(int(autoCadenceHigh)));
     if (autoHeartrateHighOn)
-        setAxisUpper(heartrateAxis(), autoHeartrateHigh + autoHeartrateHigh / 10);
+        setAxisUpper(heartrateAxis(), withHeadroom(int(autoHeartrateHigh)));
     if (autoSpeedHighOn)
-        setAxisUpper(speedAxis(), double(autoSpeedHigh * 10.0f / 100.0f + autoSpeedHigh));
+        setAxisUpper(speedAxis(), withHeadroom(autoSpeedHigh));
     if (autoTorqueHighOn)
-        setAxisUpper(torqueAxis(), double(autoTorqueHigh * 10.0f / 100.0f + autoTorqueHigh));
+        setAxisUpper(torqueAxis(), withHeadroom(autoTorqueHigh));
 }
 
 void ThirtySecondChart::on_setPowerColor(QColor color)
@@ -220,38 +220,39 @@ void ThirtySecondChart::on_setPowerEnabled(bool enabled)
     averageLine->setVisible(enabled);
 }
 
+// Switching on shows the automatic high as setTest does, headroom included.
 void ThirtySecondChart::on_setAutoPowerHighValue(bool value)
 {
     autoPowerHighOn = value;
-    setAxisUpper(powerAxis(), value ? autoPowerHigh : powerHigh);
+    setAxisUpper(powerAxis(), value ? withHeadroom(int(autoPowerHigh)) : powerHigh);
     replot(QCustomPlot::rpRefreshHint);
 }
 
 void ThirtySecondChart::on_setAutoCadenceHighValue(bool value)
 {
     autoCadenceHighOn = value;
-    setAxisUpper(cadenceAxis(), value ? autoCadenceHigh : cadenceHigh);
+    setAxisUpper(cadenceAxis(), value ? withHeadroom(int(autoCadenceHigh)) : cadenceHigh);
     replot(QCustomPlot::rpRefreshHint);
 }
 
 void ThirtySecondChart::on_setAutoHeartrateHighValue(bool value)
 {
     autoHeartrateHighOn = value;
-    setAxisUpper(heartrateAxis(), value ? autoHeartrateHigh : heartrateHigh);
+    setAxisUpper(heartrateAxis(), value ? withHeadroom(int(autoHeartrateHigh)) : heartrateHigh);
     replot(QCustomPlot::rpRefreshHint);
 }
 
 void ThirtySecondChart::on_setAutoSpeedHighValue(bool value)
 {
     autoSpeedHighOn = value;
-    setAxisUpper(speedAxis(), double(value ? autoSpeedHigh : speedHigh));
+    setAxisUpper(speedAxis(), value ? withHeadroom(autoSpeedHigh) : double(speedHigh));
     replot(QCustomPlot::rpRefreshHint);
 }
 
 void ThirtySecondChart::on_setAutoTorqueHighValue(bool value)
 {
     autoTorqueHighOn = value;
-    setAxisUpper(torqueAxis(), double(value ? autoTorqueHigh : torqueHigh));
+    setAxisUpper(torqueAxis(), value ? withHeadroom(autoTorqueHigh) : double(torqueHigh));
     replot(QCustomPlot::rpRefreshHint);
 }
 

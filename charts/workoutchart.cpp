@@ -160,15 +160,15 @@ void WorkoutChart::drawTargetProfile()
 void WorkoutChart::applyAutomaticHighs()
 {
     if (autoPowerHighOn)
-        setAxisUpper(powerAxis(), autoPowerHigh + autoPowerHigh / 10);
+        setAxisUpper(powerAxis(), withHeadroom(int(autoPowerHigh)));
     if (autoCadenceHighOn)
-        setAxisUpper(cadenceAxis(), autoCadenceHigh + autoCadenceHigh / 10);
+        setAxisUpper(cadenceAxis(), withHeadroom(int(autoCadenceHigh)));
     if (autoHeartrateHighOn)
-        setAxisUpper(heartrateAxis(), autoHeartrateHigh + autoHeartrateHigh / 10);
+        setAxisUpper(heartrateAxis(), withHeadroom(int(autoHeartrateHigh)));
     if (autoSpeedHighOn)
-        setAxisUpper(speedAxis(), double(autoSpeedHigh * 10.0f / 100.0f + autoSpeedHigh));
+        setAxisUpper(speedAxis(), withHeadroom(autoSpeedHigh));
     if (autoTorqueHighOn)
-        setAxisUpper(torqueAxis(), double(autoTorqueHigh * 10.0f / 100.0f + autoTorqueHigh));
+        setAxisUpper(torqueAxis(), withHeadroom(autoTorqueHigh));
 }
 
 // Whole test: 0 to the workout's end. Window: the window of testTimeWindow
@@ -325,38 +325,39 @@ void WorkoutChart::on_setTestTimeWindow(uint32_t seconds)
     replot(QCustomPlot::rpRefreshHint);
 }
 
+// Switching on shows the automatic high as setTest does, headroom included.
 void WorkoutChart::on_setAutoPowerHighValue(bool value)
 {
     autoPowerHighOn = value;
-    setAxisUpper(powerAxis(), value ? autoPowerHigh : powerHigh);
+    setAxisUpper(powerAxis(), value ? withHeadroom(int(autoPowerHigh)) : powerHigh);
     replot(QCustomPlot::rpRefreshHint);
 }
 
 void WorkoutChart::on_setAutoCadenceHighValue(bool value)
 {
     autoCadenceHighOn = value;
-    setAxisUpper(cadenceAxis(), value ? autoCadenceHigh : cadenceHigh);
+    setAxisUpper(cadenceAxis(), value ? withHeadroom(int(autoCadenceHigh)) : cadenceHigh);
     replot(QCustomPlot::rpRefreshHint);
 }
 
 void WorkoutChart::on_setAutoHeartrateHighValue(bool value)
 {
     autoHeartrateHighOn = value;
-    setAxisUpper(heartrateAxis(), value ? autoHeartrateHigh : heartrateHigh);
+    setAxisUpper(heartrateAxis(), value ? withHeadroom(int(autoHeartrateHigh)) : heartrateHigh);
     replot(QCustomPlot::rpRefreshHint);
 }
 
 void WorkoutChart::on_setAutoSpeedHighValue(bool value)
 {
     autoSpeedHighOn = value;
-    setAxisUpper(speedAxis(), double(value ? autoSpeedHigh : speedHigh));
+    setAxisUpper(speedAxis(), value ? withHeadroom(autoSpeedHigh) : double(speedHigh));
     replot(QCustomPlot::rpRefreshHint);
 }
 
 void WorkoutChart::on_setAutoTorqueHighValue(bool value)
 {
     autoTorqueHighOn = value;
-    setAxisUpper(torqueAxis(), double(value ? autoTorqueHigh : torqueHigh));
+    setAxisUpper(torqueAxis(), value ? withHeadroom(autoTorqueHigh) : double(torqueHigh));
     replot(QCustomPlot::rpRefreshHint);
 }
 

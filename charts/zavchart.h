@@ -101,6 +101,9 @@ protected:
     // height, the upper bound gives way to one unit above the lower.
     static void setAxisUpper(QCPAxis *axis, double upper);
     static void setAxisLower(QCPAxis *axis, double lower);
+    // An automatic high with its tenth of headroom.
+    static int withHeadroom(int high) { return high + high / 10; }
+    static double withHeadroom(float high) { return double(high * 10.0f / 100.0f + high); }
     // Hides the chart while a whole profile is rebuilt and shows it again;
     // a chart without a host is never shown as a window of its own.
     void setChartShown(bool shown);
