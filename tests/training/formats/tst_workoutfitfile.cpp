@@ -1,0 +1,312 @@
+// Workout FIT files: export and import through the maker's messages, the
+// standard workout messages, text limits and refusals.
+#include "training/ergotestmodel.h"
+#include "training/formats/workoutfitfileexporter.h"
+#include "training/formats/workoutfitfileimporter.h"
+#include "training/formats/zavfitdecoder.h"
+#include "training/formats/zavfitencoder.h"
+#include "tests/support/testmain.h"
+#include "tests/training/formats/filesizelimit.h"
+#include "tests/training/formats/fitannouncements.h"
+#include "tests/training/formats/fitfilebuilder.h"
+#include "tests/training/formats/workoutfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QString repeated(const char *utf8, int count)
+{
+    return QString::fromUtf8(utf8).repeated(count);
+}
+
+const QList<StepValues> kThreeSteps = {
+    {300, 100, 80, 120, 0.7f, 1, QStringLiteral("Warm up")},
+    {90, 0, 95, 0, 12.35f, 2, QString::fromUtf8("Kadenz \xc3\xbc""ber 90")},
+    {3600, 250, 0, 155, 0.0f, 0, QString()},
+};
+
+// A standard workout_step body: name, duration type and value, target type and value.
+QByteArray standardStep(const char *name, uint8_t durationType, uint32_t durationValue, uint8_t targetType,
+                        uint32_t targetValue)
+{
+    QByteArray body = FitFileBuilder::text(name, 16);
+    body.append(char(durationType));
+    FitFileBuilder::appendInt(body, durationValue, 4);
+    body.append(char(targetType));
+    FitFileBuilder::appendInt(body, targetValue, 4);
+    return body;
+}
+
+const QList<FitFileBuilder::Field> kStandardStepFields = {
+    {0, 16, 0x07}, {1, 1, 0x00}, {2, 4, 0x86}, {3, 1, 0x00}, {4, 4, 0x86}};
+} // namespace
+
+class TstWorkoutFitFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void roundTrip();
+    void fileLayout();
+    void textLimits_data();
+    void textLimits();
+    void emptyOrMissingModelWritesNothing();
+    void failedWriteKeepsTheOlderFile();
+    void missingFolderFails();
+    void headerAndFileIdOnlyGiveAnEmptyWorkout();
+    void otherManufacturerIsRefused();
+    void damagedFileIsRefused();
+    void standardSteps_data();
+    void standardSteps();
+    void laterNameWins();
+
+private:
+    QString path(const QString &name) const { return dir->filePath(name); }
+    QList<StepValues> expectedAfterRoundTrip(QList<StepValues> steps) const;
+
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TstWorkoutFitFile::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+QList<StepValues> TstWorkoutFitFile::expectedAfterRoundTrip(QList<StepValues> steps) const
+{
+    // Values travel in tenths, rounded.
+    for (StepValues &s : steps)
+        s.value = float(qRound(double(s.value) * 10.0)) / 10.0f;
+    return steps;
+}
+
+void TstWorkoutFitFile::roundTrip()
+{
+    ErgoTestModel source;
+    QVERIFY(fillWorkout(source, QString::fromUtf8("Stufentest \xe2\x82\xac"), kThreeSteps));
+    WorkoutFitFileExporter exporter;
+    QCOMPARE(exporter.exportWorkout(path("w.fit"), &source), false);
+
+    ErgoTestModel target;
+    WorkoutFitFileImporter importer;
+    QCOMPARE(importer.importWorkout(path("w.fit"), &target), false);
+    QCOMPARE(target.workoutName(), source.workoutName());
+    COMPARE_STEPS(stepsOf(target), expectedAfterRoundTrip(kThreeSteps));
+    QCOMPARE(target.stepExtraValue(0), 0.7f);  // stored as 7, not 6
+    QCOMPARE(target.stepExtraValue(1), 12.4f); // 123.5 tenths round up
+
+    // The directory holds the file alone: no staging file is left behind.
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"w.fit"});
+}
+
+void TstWorkoutFitFile::fileLayout()
+{
+    ErgoTestModel source;
+    QVERIFY(fillWorkout(source, QStringLiteral("Layout"), kThreeSteps));
+    QCOMPARE(WorkoutFitFileExporter().exportWorkout(path("w.fit"), &source), false);
+    // Header, file_id, info definition and data, step definition, three steps, CRC.
+    QCOMPARE(readAll(path("w.fit")).size(), 14 + 24 + 16 + 15 + 106 + 30 + 3 * 114 + 2);
+
+    ZAVFitDecoder decoder;
+    FitAnnouncements seen(decoder);
+    QCOMPARE(decoder.decodeFile(path("w.fit")), 0);
+    QCOMPARE(seen.order, (QStringList{"file_id", "info", "step", "step", "step", "finished ok"}));
+    QCOMPARE(seen.fileIds[0].type, uint8_t(5));
+    QCOMPARE(seen.fileIds[0].product, uint16_t(14000));
+    QCOMPARE(seen.fileIds[0].serialNumber, 10000u);
+    QCOMPARE(seen.infos[0].timestamp, 0u);
+    QCOMPARE(seen.infos[0].kind, uint8_t(2));
+    QCOMPARE(seen.steps[0].value, uint16_t(7));
+    QCOMPARE(seen.steps[1].value, uint16_t(124));
+    QCOMPARE(seen.steps[2].duration, uint16_t(3600));
+    QCOMPARE(seen.steps[2].timestamp, 0u);
+}
+
+void TstWorkoutFitFile::textLimits_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("stored");
+    const QString ascii120 = QString(120, QLatin1Char('a'));
+    QTest::newRow("120 ASCII characters") << ascii120 << ascii120.left(99);
+    QTest::newRow("99 ASCII characters") << ascii120.left(99) << ascii120.left(99);
+    QTest::newRow("50 three-byte characters") << repeated("\xe2\x82\xac", 50) << repeated("\xe2\x82\xac", 33);
+    QTest::newRow("60 two-byte characters") << repeated("\xc3\xa4", 60) << repeated("\xc3\xa4", 49);
+    QTest::newRow("30 four-byte characters") << repeated("\xf0\x9f\x9a\xb4", 30)
+                                             << repeated("\xf0\x9f\x9a\xb4", 24);
+    QTest::newRow("98 ASCII and a two-byte character")
+        << QString(98, QLatin1Char('b')) + QString::fromUtf8("\xc3\xa4") << QString(98, QLatin1Char('b'));
+}
+
+void TstWorkoutFitFile::textLimits()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, stored);
+    ErgoTestModel source;
+    QVERIFY(fillWorkout(source, text, {{60, 100, 0, 0, 0.0f, 1, text}}));
+    QCOMPARE(WorkoutFitFileExporter().exportWorkout(path("t.fit"), &source), false);
+    ErgoTestModel target;
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("t.fit"), &target), false);
+    QCOMPARE(target.workoutName(), stored);
+    QCOMPARE(target.stepComment(0), stored);
+}
+
+void TstWorkoutFitFile::emptyOrMissingModelWritesNothing()
+{
+    ErgoTestModel empty;
+    empty.setWorkoutName(QStringLiteral("No steps"));
+    WorkoutFitFileExporter exporter;
+    QCOMPARE(exporter.exportWorkout(path("empty.fit"), &empty), true);
+    QCOMPARE(exporter.exportWorkout(path("none.fit"), nullptr), true);
+    QVERIFY(QDir(dir->path()).isEmpty());
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("none.fit"), nullptr), true);
+}
+
+void TstWorkoutFitFile::failedWriteKeepsTheOlderFile()
+{
+    const QByteArray older(200, 'o');
+    QVERIFY(writeAll(path("w.fit"), older));
+    ErgoTestModel source;
+    QList<StepValues> many;
+    for (int i = 0; i < 20; ++i)
+        many << StepValues{60, uint16_t(100 + i), 90, 0, 0.5f, 1, QStringLiteral("Step %1").arg(i)};
+    QVERIFY(fillWorkout(source, QStringLiteral("Too big for the disk"), many));
+    {
+        FileSizeLimit limit(1000);
+        if (!limit.isActive())
+            QSKIP("no file size limit on this system");
+        QCOMPARE(WorkoutFitFileExporter().exportWorkout(path("w.fit"), &source), true);
+    }
+    QCOMPARE(readAll(path("w.fit")), older);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"w.fit"});
+}
+
+void TstWorkoutFitFile::missingFolderFails()
+{
+    ErgoTestModel source;
+    QVERIFY(fillWorkout(source, QStringLiteral("W"), kThreeSteps));
+    QCOMPARE(WorkoutFitFileExporter().exportWorkout(path("missing/w.fit"), &source), true);
+    ErgoTestModel target;
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("missing/w.fit"), &target), true);
+}
+
+void TstWorkoutFitFile::headerAndFileIdOnlyGiveAnEmptyWorkout()
+{
+    ZAVFitEncoder encoder;
+    QCOMPARE(encoder.openFile(path("bare.fit"), 5, 14000, 10000), 0);
+    QCOMPARE(encoder.finishFile(), 0);
+    ErgoTestModel target;
+    QVERIFY(fillWorkout(target, QStringLiteral("Before"), kThreeSteps));
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("bare.fit"), &target), false);
+    QCOMPARE(target.rowCount(), 0);
+    QCOMPARE(target.workoutName(), QString());
+}
+
+void TstWorkoutFitFile::otherManufacturerIsRefused()
+{
+    FitFileBuilder file;
+    file.fileId(1, 5).definition(0, 27, kStandardStepFields).data(0, standardStep("Go", 0, 60000, 4, 250));
+    QVERIFY(writeAll(path("other.fit"), file.bytes()));
+    FitFileBuilder withoutFileId;
+    withoutFileId.definition(0, 27, kStandardStepFields).data(0, standardStep("Go", 0, 60000, 4, 250));
+    QVERIFY(writeAll(path("nofileid.fit"), withoutFileId.bytes()));
+
+    ErgoTestModel target;
+    QVERIFY(fillWorkout(target, QStringLiteral("Kept"), kThreeSteps));
+    WorkoutFitFileImporter importer;
+    QCOMPARE(importer.importWorkout(path("other.fit"), &target), true);
+    QCOMPARE(importer.importWorkout(path("nofileid.fit"), &target), true);
+    QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
+    COMPARE_STEPS(stepsOf(target), kThreeSteps);
+}
+
+void TstWorkoutFitFile::damagedFileIsRefused()
+{
+    ErgoTestModel source;
+    QVERIFY(fillWorkout(source, QStringLiteral("W"), kThreeSteps));
+    QCOMPARE(WorkoutFitFileExporter().exportWorkout(path("w.fit"), &source), false);
+    QByteArray bytes = readAll(path("w.fit"));
+    bytes[bytes.size() - 40] = char(bytes.at(bytes.size() - 40) ^ 0x01);
+    QVERIFY(writeAll(path("bad.fit"), bytes));
+    QVERIFY(writeAll(path("text.fit"), "not a FIT file at all"));
+
+    ErgoTestModel target;
+    QVERIFY(fillWorkout(target, QStringLiteral("Kept"), kThreeSteps.mid(0, 1)));
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("bad.fit"), &target), true);
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("text.fit"), &target), true);
+    QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
+    QCOMPARE(target.rowCount(), 1);
+}
+
+void TstWorkoutFitFile::standardSteps_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<StepValues>("step");
+    QTest::newRow("power, 60000 ms") << standardStep("Push", 0, 60000, 4, 250) << 1
+                                     << StepValues{60, 250, 0, 0, 0.0f, 1, "Push"};
+    QTest::newRow("cadence, ms rounded") << standardStep("Spin", 0, 90600, 3, 95) << 1
+                                         << StepValues{91, 0, 95, 0, 0.0f, 2, "Spin"};
+    QTest::newRow("heart rate") << standardStep("Pulse", 0, 120000, 1, 140) << 1
+                                << StepValues{120, 0, 0, 140, 0.0f, 3, "Pulse"};
+    QTest::newRow("open target") << standardStep("Free", 0, 30000, 2, 7) << 1
+                                 << StepValues{30, 0, 0, 0, 0.0f, 0, "Free"};
+    QTest::newRow("distance is passed over") << standardStep("Far", 1, 100000, 4, 250) << 0 << StepValues{};
+    QTest::newRow("longer than a step can be") << standardStep("Long", 0, 0xFFFFFFFF, 4, 0x10123) << 1
+                                               << StepValues{65535, 0x0123, 0, 0, 0.0f, 1, "Long"};
+}
+
+void TstWorkoutFitFile::standardSteps()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, rows);
+    QFETCH(StepValues, step);
+    FitFileBuilder file;
+    file.fileId(6, 5).definition(0, 27, kStandardStepFields).data(0, body);
+    QVERIFY(writeAll(path("std.fit"), file.bytes()));
+    ErgoTestModel target;
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("std.fit"), &target), false);
+    QCOMPARE(target.rowCount(), rows);
+    if (rows > 0)
+        QCOMPARE(stepsOf(target).at(0), step);
+}
+
+void TstWorkoutFitFile::laterNameWins()
+{
+    const QList<FitFileBuilder::Field> workoutFields = {{8, 30, 0x07}};
+    const QList<FitFileBuilder::Field> infoFields = {{1, 100, 0x07}};
+    FitFileBuilder standardLast;
+    standardLast.fileId(6, 5)
+        .definition(1, 0xFF12, infoFields).data(1, FitFileBuilder::text("Maker name", 100))
+        .definition(2, 26, workoutFields).data(2, FitFileBuilder::text("Standard name", 30));
+    QVERIFY(writeAll(path("a.fit"), standardLast.bytes()));
+    FitFileBuilder makerLast;
+    makerLast.fileId(6, 5)
+        .definition(2, 26, workoutFields).data(2, FitFileBuilder::text("Standard name", 30))
+        .definition(1, 0xFF12, infoFields).data(1, FitFileBuilder::text("Maker name", 100));
+    QVERIFY(writeAll(path("b.fit"), makerLast.bytes()));
+
+    ErgoTestModel target;
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("a.fit"), &target), false);
+    QCOMPARE(target.workoutName(), QStringLiteral("Standard name"));
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("b.fit"), &target), false);
+    QCOMPARE(target.workoutName(), QStringLiteral("Maker name"));
+}
+
+ZAV_TEST_MAIN(TstWorkoutFitFile)
+#include "tst_workoutfitfile.moc"

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "training/formats/fitmessages.h"
+#include "training/formats/workoutsteplists.h"
+
+#include <QObject>
+#include <QString>
+
+class ErgoTestModel;
+
+// Reads a FIT workout file of the maker into a workout: the maker's workout
+// messages and the standard workout and workout_step messages.
+class WorkoutFitFileImporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit WorkoutFitFileImporter(QObject *parent = nullptr);
+
+    // True on failure: no model, a file that cannot be read or does not
+    // decode, or one whose file_id is missing or names another maker. The
+    // model is changed only on success.
+    bool importWorkout(const QString &path, ErgoTestModel *model);
+
+public slots:
+    void on_fitFileIdMsg(FIT_FILE_ID_MSG msg);
+    void on_zavWorkoutStepMsg(FIT_ZAV_WORKOUT_STEP_MSG msg);
+    void on_zavWorkoutInfoMsg(FIT_ZAV_WORKOUT_INFO_MSG msg);
+    void on_fitWorkoutMsg(FIT_WORKOUT_MSG msg);
+    void on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg);
+    void on_fitPowerZoneMsg(FIT_POWER_ZONE_MSG msg);
+
+private:
+    QString workoutName;
+    WorkoutStepLists steps;
+    int16_t manufacturer = -1;
+};

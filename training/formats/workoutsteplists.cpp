@@ -1,0 +1,71 @@
+#include "training/formats/workoutsteplists.h"
+
+#include "training/ergotestmodel.h"
+#include "training/formats/fittextfield.h"
+
+namespace {
+// Control-by codes as the ergometer knows them.
+constexpr uint8_t kControlByIdle = 0;
+constexpr uint8_t kControlByPower = 1;
+constexpr uint8_t kControlByCadence = 2;
+constexpr uint8_t kControlByHeartRate = 3;
+// The published profile keeps time durations in milliseconds.
+constexpr uint32_t kFitDurationScale = 1000;
+} // namespace
+
+void WorkoutStepLists::clear()
+{
+    durations.clear();
+    powers.clear();
+    cadences.clear();
+    heartRates.clear();
+    values.clear();
+    controlByCodes.clear();
+    comments.clear();
+}
+
+void WorkoutStepLists::append(uint32_t seconds, uint16_t power, uint8_t cadence, uint8_t heartRate,
+                              float value, uint8_t controlBy, const QString &comment)
+{
+    durations.append(ErgoTestModel::stepDurationTime(seconds));
+    powers.append(power);
+    cadences.append(cadence);
+    heartRates.append(heartRate);
+    values.append(value);
+    controlByCodes.append(controlBy);
+    comments.append(comment);
+}
+
+void WorkoutStepLists::appendZavStep(const FIT_ZAV_WORKOUT_STEP_MSG &msg)
+{
+    append(msg.duration, msg.power, msg.cadence, msg.heartRate, float(msg.value) / 10.0f, msg.controlBy,
+           FitTextField::read(msg.comment, sizeof msg.comment));
+}
+
+bool WorkoutStepLists::appendFitStep(const FIT_WORKOUT_STEP_MSG &msg)
+{
+    if (msg.durationType != kFitDurationTime)
+        return false;
+    const uint32_t seconds = uint32_t((uint64_t(msg.durationValue) + kFitDurationScale / 2) / kFitDurationScale);
+    const QString name = FitTextField::read(msg.wktStepName, sizeof msg.wktStepName);
+    switch (msg.targetType) {
+    case TargetHeartRate:
+        append(seconds, 0, 0, uint8_t(msg.targetValue), 0.0f, kControlByHeartRate, name);
+        break;
+    case TargetCadence:
+        append(seconds, 0, uint8_t(msg.targetValue), 0, 0.0f, kControlByCadence, name);
+        break;
+    case TargetPower:
+        append(seconds, uint16_t(msg.targetValue), 0, 0, 0.0f, kControlByPower, name);
+        break;
+    default:
+        append(seconds, 0, 0, 0, 0.0f, kControlByIdle, name);
+        break;
+    }
+    return true;
+}
+
+bool WorkoutStepLists::applyTo(ErgoTestModel *model) const
+{
+    return model->setSteps(durations, powers, cadences, heartRates, values, controlByCodes, comments);
+}
