@@ -1,0 +1,498 @@
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+#include "training/formats/activityzavfileexporter.h"
+#include "training/formats/activityzavfileimporter.h"
+#include "training/formats/zavzavdecoder.h"
+#include "tests/support/testmain.h"
+#include "tests/training/formats/zavfixture.h"
+
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <cmath>
+
+using namespace ZavFixture;
+
+namespace {
+struct Step {
+    int seconds;
+    uint16_t power;
+    uint8_t cadence;
+    uint8_t heartRate;
+    float value;
+    uint8_t controlBy;
+    QString comment;
+};
+
+void setWorkout(ErgoTestModel *workout, const QString &name, const QList<Step> &steps)
+{
+    QList<QTime> durations;
+    QList<uint16_t> powers;
+    QList<uint8_t> cadences, heartRates, controlBy;
+    QList<float> values;
+    QList<QString> comments;
+    for (const Step &s : steps) {
+        durations << ErgoTestModel::stepDurationTime(uint32_t(s.seconds));
+        powers << s.power;
+        cadences << s.cadence;
+        heartRates << s.heartRate;
+        values << s.value;
+        controlBy << s.controlBy;
+        comments << s.comment;
+    }
+    QVERIFY(workout->setSteps(durations, powers, cadences, heartRates, values, controlBy, comments));
+    workout->setWorkoutName(name);
+}
+
+ActivitySample sampleAt(double time, uint16_t power, int32_t speed = 5000)
+{
+    ActivitySample sample;
+    sample.time = time;
+    sample.power = power;
+    sample.cadence = 90;
+    sample.heartRate = 140;
+    sample.speed = speed;
+    sample.altitude = 200;
+    sample.temperature = 21;
+    return sample;
+}
+
+// An activity of samples every `spacing` seconds over the given span.
+QList<ActivitySample> samplesFromTo(double from, double to, double spacing = 1.0)
+{
+    QList<ActivitySample> samples;
+    for (int i = 0; from + i * spacing <= to + 1e-9; ++i)
+        samples << sampleAt(std::round((from + i * spacing) * 10.0) / 10.0, uint16_t(100 + i));
+    return samples;
+}
+
+void fill(FitActivityModel &model, const QList<ActivitySample> &samples, uint8_t interval,
+          const QDateTime &start = QDateTime(QDate(2024, 2, 19), QTime(12, 34, 56, 780)))
+{
+    FIT_SESSION_MSG session;
+    session.startTime = FitActivityModel::dateTimeToFitTime(start);
+    model.setSessionMsg(session);
+    model.setSamples(samples);
+    model.setRecordingInterval(interval);
+}
+
+// Everything the decoder announces for a written file.
+struct Decoded {
+    int status = -1;
+    ZAV_FILE_HEADER_MSG header;
+    QList<ZAV_FILE_MARKER_MSG> markers;
+    QList<ZAV_FILE_BLOCK_HEADER_MSG> blocks;
+    QList<ZAV_FILE_BLOCK_MSG> records;
+};
+
+Decoded decode(const QString &path)
+{
+    Decoded decoded;
+    ZAVZavDecoder decoder;
+    QObject::connect(&decoder, &ZAVZavDecoder::sig_zavHeaderMsg, [&](ZAV_FILE_HEADER_MSG m) { decoded.header = m; });
+    QObject::connect(&decoder, &ZAVZavDecoder::sig_zavMarkerMsg, [&](ZAV_FILE_MARKER_MSG m) { decoded.markers << m; });
+    QObject::connect(&decoder, &ZAVZavDecoder::sig_zavFileBlockHeaderMsg,
+                     [&](ZAV_FILE_BLOCK_HEADER_MSG m) { decoded.blocks << m; });
+    QObject::connect(&decoder, &ZAVZavDecoder::sig_zavFileBlockMsg, [&](ZAV_FILE_BLOCK_MSG m) { decoded.records << m; });
+    decoded.status = decoder.decodeFile(path);
+    return decoded;
+}
+
+QString stepsOf(const ErgoTestModel *workout)
+{
+    QStringList steps;
+    for (int i = 0; i < workout->rowCount(); ++i) {
+        const uint16_t s = uint16_t(i);
+        steps << QStringLiteral("%1s %2W %3rpm %4bpm v%5 c%6 '%7'")
+                     .arg(workout->stepDuration(s)).arg(workout->stepPower(s)).arg(workout->stepCadence(s))
+                     .arg(workout->stepHeartrate(s)).arg(double(workout->stepExtraValue(s)))
+                     .arg(workout->stepControlBy(s)).arg(workout->stepComment(s));
+    }
+    return steps.join(QStringLiteral(" | "));
+}
+
+// A version 7 file of the given records, one block, marker 0 only.
+QByteArray deviceFile(char version, const QByteArray &records, uint32_t count, uint8_t numerator = 1,
+                      uint8_t denominator = 10, const QByteArray &comment = QByteArray("ERGOTEST: \0Ramp", 15))
+{
+    QByteArray bytes = header(version, 1, 0, comment, uint8_t(comment.size()), numerator, denominator, 52000);
+    bytes += marker(version, "Anna Berg", 1, 0, count - 1);
+    bytes += block(version, 360000, count) + calibration() + dataCount(version, count) + records;
+    return bytes;
+}
+} // namespace
+
+class TestActivityZavFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+    void export_resamplesOntoTheInterval();
+    void export_gapsStartBlocks();
+    void export_stepsBecomeMarkers();
+    void export_powerlessStepLeavesNoMarker();
+    void export_headerComment_data();
+    void export_headerComment();
+    void export_fileDate_data();
+    void export_fileDate();
+    void export_refuses_data();
+    void export_refuses();
+    void import_deviceFiles_data();
+    void import_deviceFiles();
+    void import_blockTimes();
+    void import_refuses_data();
+    void import_refuses();
+    void import_summaries();
+    void roundTrip_twoHourRideWithWorkout();
+
+private:
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir dir;
+};
+
+void TestActivityZavFile::export_resamplesOntoTheInterval()
+{
+    FitActivityModel model;
+    fill(model, {sampleAt(0.0, 100), sampleAt(0.5, 200), sampleAt(1.0, 300), sampleAt(1.5, 400), sampleAt(2.0, 500)}, 10);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("a.zav"), &model), 0);
+    const Decoded file = decode(path("a.zav"));
+    QCOMPARE(file.status, 0);
+    QCOMPARE(file.header.version, '7');
+    QCOMPARE(file.header.intervalNumerator, uint8_t(10));
+    QCOMPARE(file.header.intervalDenominator, uint8_t(10));
+    QCOMPARE(file.records.size(), 3);
+    QCOMPARE(file.records[0].power, 100u);
+    QCOMPARE(file.records[1].power, 250u); // 0.5 s and 1.0 s
+    QCOMPARE(file.records[2].power, 450u);
+    QCOMPARE(file.records[1].altitude, 200.0);
+    QCOMPARE(file.records[1].temperature, 21.0);
+    QCOMPARE(file.blocks.size(), 1);
+    QCOMPARE(file.blocks[0].startTime, 45296000u); // 12:34:56, the session start
+    QCOMPARE(file.blocks[0].recordCount, 3u);
+}
+
+void TestActivityZavFile::export_gapsStartBlocks()
+{
+    FitActivityModel model;
+    fill(model, samplesFromTo(0, 9) + samplesFromTo(20, 29), 10);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("gap.zav"), &model), 0);
+    const Decoded file = decode(path("gap.zav"));
+    QCOMPARE(file.blocks.size(), 2);
+    QCOMPARE(file.blocks[0].recordCount, 10u);
+    QCOMPARE(file.blocks[1].recordCount, 10u);
+    QCOMPARE(file.blocks[1].startTime - file.blocks[0].startTime, 20000u);
+
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("gap.zav"), &back), 0);
+    QCOMPARE(back.sampleCount(), 20);
+    QCOMPARE(back.timeAt(9), 9.0);
+    QCOMPARE(back.timeAt(10), 20.0);
+    QCOMPARE(back.timeAt(19), 29.0);
+}
+
+void TestActivityZavFile::export_stepsBecomeMarkers()
+{
+    FitActivityModel model;
+    fill(model, samplesFromTo(0, 9), 10);
+    setWorkout(model.workout(), QStringLiteral("Two"),
+               {{5, 150, 85, 0, 1.5f, 1, QStringLiteral("first")}, {5, 90, 95, 0, 0.3f, 2, QStringLiteral("second")}});
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("steps.zav"), &model), 0);
+    const Decoded file = decode(path("steps.zav"));
+    QCOMPARE(file.markers.size(), 3);
+    QCOMPARE(file.markers[0].firstIndex, 0u);
+    QCOMPARE(file.markers[0].lastIndex, 9u);
+    QCOMPARE(file.markers[1].firstIndex, 0u);
+    QCOMPARE(file.markers[1].lastIndex, 5u);
+    QCOMPARE(file.markers[2].firstIndex, 5u);
+    QCOMPARE(file.markers[2].lastIndex, 10u);
+    QCOMPARE(file.markers[2].values[ZavMarkerStepValue], uint16_t(3)); // 0.3 in tenths, rounded
+    // A step marker repeats marker 0's mean speed (5000 mm/s = 18 km/h).
+    QCOMPARE(file.markers[2].values[ZavMarkerSpeed], uint16_t(18));
+    QCOMPARE(file.records.size(), 11); // the ride ended before the second step did
+    QCOMPARE(file.records.last().power, 0u);
+
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("steps.zav"), &back), 0);
+    QCOMPARE(stepsOf(back.workout()), QStringLiteral("5s 150W 85rpm 0bpm v1.5 c1 'first' | 5s 90W 95rpm 0bpm v0.3 c2 'second'"));
+    QCOMPARE(back.workout()->workoutName(), QStringLiteral("Two"));
+}
+
+void TestActivityZavFile::export_powerlessStepLeavesNoMarker()
+{
+    FitActivityModel model;
+    fill(model, samplesFromTo(0, 14), 10);
+    setWorkout(model.workout(), QStringLiteral("W"),
+               {{5, 100, 80, 0, 0.0f, 1, QStringLiteral("a")}, {5, 0, 80, 0, 0.0f, 1, QStringLiteral("rest")},
+                {5, 120, 80, 0, 0.0f, 1, QStringLiteral("b")}});
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("rest.zav"), &model), 0);
+    QCOMPARE(decode(path("rest.zav")).markers.size(), 3);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("rest.zav"), &back), 0);
+    QCOMPARE(stepsOf(back.workout()),
+             QStringLiteral("5s 100W 80rpm 0bpm v0 c1 'a' | 5s 0W 0rpm 0bpm v0 c1 '' | 5s 120W 80rpm 0bpm v0 c1 'b'"));
+}
+
+void TestActivityZavFile::export_headerComment_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QByteArray>("comment");
+    QTest::addColumn<QString>("importedName");
+    QTest::newRow("four letters") << QStringLiteral("Ramp") << 15 << QByteArray("ERGOTEST: \0Ramp\0", 16)
+                                  << QStringLiteral("Ramp");
+    QTest::newRow("UTF-8") << QStringLiteral("Stufen Ü") << 20 << QByteArray("ERGOTEST: \0Stufen \xc3\x9c\0", 21)
+                           << QStringLiteral("Stufen Ü");
+    const QString name59(59, QLatin1Char('n'));
+    QTest::newRow("59 bytes") << name59 << 70 << (QByteArray("ERGOTEST: \0", 11) + name59.toLatin1())
+                              << name59;
+    QTest::newRow("60 bytes") << QString(60, QLatin1Char('n')) << 11 << QByteArray("ERGOTEST: \0\0", 12)
+                              << QString();
+    QTest::newRow("none") << QString() << 11 << QByteArray("ERGOTEST: \0\0", 12) << QString();
+}
+
+void TestActivityZavFile::export_headerComment()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, comment);
+    FitActivityModel model;
+    fill(model, samplesFromTo(0, 3), 10);
+    model.workout()->setWorkoutName(name);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("name.zav"), &model), 0);
+    const QByteArray bytes = readFile(path("name.zav"));
+    QTEST(int(uint8_t(bytes.at(15))), "length");
+    QCOMPARE(bytes.mid(16, comment.size()), comment);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("name.zav"), &back), 0);
+    QTEST(back.workout()->workoutName(), "importedName");
+}
+
+void TestActivityZavFile::export_fileDate_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<int>("days");
+    QTest::newRow("1880-01-01") << QDate(1880, 1, 1) << 0;
+    QTest::newRow("1879-12-31") << QDate(1879, 12, 31) << 0xFFFF;
+    QTest::newRow("1880-03-01, leap year") << QDate(1880, 3, 1) << 60;
+    QTest::newRow("1900-03-01, no leap day") << QDate(1900, 3, 1) << int(QDate(1880, 1, 1).daysTo(QDate(1900, 3, 1)));
+    QTest::newRow("2024-02-19") << QDate(2024, 2, 19) << int(QDate(1880, 1, 1).daysTo(QDate(2024, 2, 19)));
+    QTest::newRow("2059-06-05, last") << QDate(2059, 6, 5) << 0xFFFE;
+    QTest::newRow("2059-06-06, beyond") << QDate(2059, 6, 6) << -1;
+}
+
+void TestActivityZavFile::export_fileDate()
+{
+    QFETCH(QDate, date);
+    QTEST(ActivityZavFileExporter::fileDate(date), "days");
+}
+
+void TestActivityZavFile::export_refuses_data()
+{
+    QTest::addColumn<QList<ActivitySample>>("samples");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QDateTime>("start");
+    const QDateTime start(QDate(2024, 2, 19), QTime(10, 0));
+    QTest::newRow("no samples") << QList<ActivitySample>() << 1 << start;
+    QTest::newRow("interval 0") << samplesFromTo(0, 5) << 0 << start;
+    QTest::newRow("not a number") << (samplesFromTo(0, 5) << sampleAt(std::nan(""), 1)) << 1 << start;
+    QTest::newRow("absurd time") << (samplesFromTo(0, 5) << sampleAt(1e15, 1)) << 1 << start;
+    // A block starting 50 days in no longer fits 32-bit milliseconds.
+    QTest::newRow("block too late") << (samplesFromTo(0, 5) << sampleAt(50 * 86400.0, 1)) << 10 << start;
+    QTest::newRow("only before the start") << QList<ActivitySample>{sampleAt(-3.0, 1)} << 1 << start;
+    QTest::newRow("date beyond the field") << samplesFromTo(0, 5) << 1 << QDateTime(QDate(2060, 1, 1), QTime(10, 0));
+}
+
+void TestActivityZavFile::export_refuses()
+{
+    QFETCH(QList<ActivitySample>, samples);
+    QFETCH(int, interval);
+    QFETCH(QDateTime, start);
+    FitActivityModel model;
+    fill(model, samples, uint8_t(interval), start);
+    const QString file = path("refused.zav");
+    QVERIFY(writeFile(file, "an older file"));
+    QCOMPARE(ActivityZavFileExporter().exportActivity(file, &model), 1);
+    // Refused before anything was written.
+    QCOMPARE(readFile(file), QByteArray("an older file"));
+    QCOMPARE(ActivityZavFileExporter().exportActivity(file, nullptr), 1);
+}
+
+void TestActivityZavFile::import_deviceFiles_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("lastTime");
+    QTest::addColumn<uint>("lastPower");
+    QTest::addColumn<int>("lastSpeed");
+    QTest::addColumn<int>("lastAltitude");
+    QTest::addColumn<int>("lastTemperature");
+    QTest::addColumn<int>("lastLatitude");
+    QTest::addColumn<int>("lastDistance");
+    QTest::addColumn<QString>("workoutName");
+    QTest::addColumn<QString>("athlete");
+    // Version 5 at 1 s: 236 mm/s, no temperature (held at -128).
+    QTest::newRow("5") << deviceFile('5', QByteArray::fromHex("7FF3125A82").repeated(4), 4, 1, 1) << 4 << 3.0
+                       << 291u << 236 << 0 << -128 << 0 << 94 << QStringLiteral("Ramp")
+                       << QStringLiteral("Ann"); // three comment bytes in version 5
+    // Version 7 at 0.5 s, 10000 mm/s: 5 m a record. 23.5 degrees round to 24;
+    // 65486 is the 16-bit form of -50.
+    QTest::newRow("7") << deviceFile('7', record('7', 250, 90, 140, 10000, 65486, 235).repeated(3), 3, 1, 2)
+                       << 3 << 1.0 << 250u << 10000 << -50 << 24 << 0 << 1500 << QStringLiteral("Ramp")
+                       << QStringLiteral("Anna Berg");
+    QTest::newRow("9") << deviceFile('9', record('9', 300, 90, 140, 0, -20, -55, 1073741824, 5).repeated(2), 2, 1,
+                                     10, QByteArray("Trainingslog"))
+                       << 2 << 0.1 << 300u << 0 << -20 << -6 << 1073741824 << 0 << QString()
+                       << QStringLiteral("Anna Berg");
+}
+
+void TestActivityZavFile::import_deviceFiles()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(writeFile(path("device.zav"), bytes));
+    FitActivityModel model;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("device.zav"), &model), 0);
+    QTEST(model.sampleCount(), "count");
+    const ActivitySample last = model.samples().last();
+    QTEST(last.time, "lastTime");
+    QTEST(uint(last.power), "lastPower");
+    QTEST(int(last.speed), "lastSpeed");
+    QTEST(int(last.altitude), "lastAltitude");
+    QTEST(int(last.temperature), "lastTemperature");
+    QTEST(int(last.latitude), "lastLatitude");
+    QTEST(int(last.distance), "lastDistance");
+    QTEST(model.workout()->workoutName(), "workoutName");
+    QTEST(model.athleteName(), "athlete");
+    // Date 52000 days after 1880-01-01, first block at 01:00:00.
+    QCOMPARE(model.startTime(), QDateTime(QDate(1880, 1, 1).addDays(52000), QTime(1, 0)));
+    QCOMPARE(model.recordingInterval(), uint8_t(1));
+}
+
+// Block starts decide the times between blocks; a block without records,
+// or one that starts before the previous one ends, never runs time backwards.
+void TestActivityZavFile::import_blockTimes()
+{
+    QByteArray bytes = header('7', 4, 0) + marker('7', "A", 1, 0, 5);
+    bytes += block('7', 1000, 2);  // 10 s: records at 0.0 and 0.1
+    bytes += block('7', 2000, 0);  // empty
+    bytes += block('7', 3000, 2);  // 30 s: records at 20.0 and 20.1
+    bytes += block('7', 100, 2);   // back in time: right after the previous block
+    bytes += calibration() + dataCount('7', 6) + record('7', 1, 1, 1, 1, 1, 1).repeated(6);
+    QVERIFY(writeFile(path("blocks.zav"), bytes));
+    FitActivityModel model;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("blocks.zav"), &model), 0);
+    QList<double> times;
+    for (const ActivitySample &sample : model.samples())
+        times << sample.time;
+    QCOMPARE(times, (QList<double>{0.0, 0.1, 20.0, 20.1, 20.2, 20.3}));
+}
+
+void TestActivityZavFile::import_refuses_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray oneRecord = record('7', 1, 1, 1, 1, 1, 1);
+    QTest::newRow("no records") << deviceFile('7', QByteArray(), 0);
+    QTest::newRow("denominator 0") << deviceFile('7', oneRecord, 1, 1, 0);
+    QTest::newRow("numerator 0") << deviceFile('7', oneRecord, 1, 0, 10);
+    QTest::newRow("short record") << deviceFile('7', oneRecord.chopped(1), 1);
+    QTest::newRow("not a zav file") << QByteArray("ZAV");
+}
+
+void TestActivityZavFile::import_refuses()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(writeFile(path("bad.zav"), bytes));
+    FitActivityModel model;
+    model.setSamples(samplesFromTo(0, 3));
+    model.setUuid(QStringLiteral("kept?"));
+    QCOMPARE(ActivityZavFileImporter().importFile(path("bad.zav"), &model), 1);
+    QCOMPARE(model.sampleCount(), 0);
+    QCOMPARE(model.uuid(), QString());
+    QCOMPARE(ActivityZavFileImporter().importFile(path("missing.zav"), &model), 1);
+}
+
+void TestActivityZavFile::import_summaries()
+{
+    QByteArray records;
+    for (int i = 0; i < 20; ++i)
+        records += record('7', uint16_t(100 + 10 * i), 90, uint8_t(120 + i), 10000, 0, 210);
+    const QByteArray longName = QString(16, QChar(0xC4)).toUtf8(); // 32 bytes
+    QByteArray bytes = header('7', 1, 0) + marker('7', longName, 1, 0, 19) + block('7', 0, 20);
+    bytes += calibration() + dataCount('7', 20) + records;
+    QVERIFY(writeFile(path("summary.zav"), bytes));
+    FitActivityModel model;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("summary.zav"), &model), 0);
+
+    QCOMPARE(model.fitRecords().size(), 2); // whole seconds 0 and 1 of 0.0 to 1.9
+    const FIT_SESSION_MSG session = model.sessionMsg();
+    QCOMPARE(session.totalTimerTime, 2000u);
+    QCOMPARE(session.totalElapsedTime, 2000u);
+    QCOMPARE(session.avgSpeed, uint16_t(10000));
+    QCOMPARE(session.maxSpeed, uint16_t(10000));
+    QCOMPARE(session.avgTemperature, int8_t(21)); // degrees, not tenths of them
+    QCOMPARE(session.timestamp, session.startTime + 2);
+    QCOMPARE(session.sport, uint8_t(2));
+    QCOMPARE(model.activityMsg().timestamp, session.timestamp);
+    QCOMPARE(model.activityMsg().event, uint8_t(26));
+    // At most 29 bytes, cut between characters.
+    QCOMPARE(model.athleteName(), QString(14, QChar(0xC4)));
+    QCOMPARE(model.userProfileMsg().weight, uint16_t(0xFFFF));
+    QCOMPARE(model.userProfileMsg().timestamp, 0u);
+    QCOMPARE(model.workout()->rowCount(), 0);
+}
+
+// The ride a user cares about most: a long test recorded at 10 Hz must come
+// back whole, every sample and every step.
+void TestActivityZavFile::roundTrip_twoHourRideWithWorkout()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    ErgoTestModel workout;
+    setWorkout(&workout, QStringLiteral("Zwei Stunden"),
+               {{600, 100, 80, 110, 0.5f, 1, QStringLiteral("Einfahren")},
+                {1800, 200, 90, 140, 1.3f, 1, QStringLiteral("Stufe 1")},
+                {1200, 0, 95, 150, 2.7f, 2, QStringLiteral("Kadenz")},
+                {2400, 250, 85, 160, 0.0f, 1, QString(254, QLatin1Char('k'))},
+                {1200, 80, 70, 120, 12.5f, 0, QStringLiteral(" ")}});
+    FitActivityModel model;
+    model.startRecording(QStringLiteral("Anna Berg"), 30, 0, workout.workoutName(), &workout);
+    QList<ActivitySample> recorded;
+    for (int tenth = 0; tenth < 72000; ++tenth) {
+        const int second = tenth / 10;
+        model.insertRecord(tenth / 10.0, uint16_t(100 + second % 300), uint8_t(60 + tenth % 40),
+                           uint8_t(100 + second % 80), float(20 + tenth % 17) * 0.5f, 21.0f + float(second % 3),
+                           uint16_t(100 + second % 150), 0, 0);
+    }
+    model.stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(model.sampleCount(), 72000);
+    QCOMPARE(model.fitRecords().size(), 7200);
+
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("long.zav"), &model), 0);
+    const Decoded file = decode(path("long.zav"));
+    QCOMPARE(file.status, 0);
+    // Indexes past 65535 need the 32-bit fields of version 9.
+    QCOMPARE(file.header.version, '9');
+    QCOMPARE(file.records.size(), 72001); // and one closing the last step at 7200 s
+    QCOMPARE(file.blocks.size(), 2);
+    QCOMPARE(file.blocks[0].recordCount, 65535u);
+    QCOMPARE(file.markers.size(), 6);
+
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("long.zav"), &back), 0);
+    QCOMPARE(back.sampleCount(), 72001);
+    for (int i = 0; i < 72000; ++i) {
+        const ActivitySample &a = model.samples().at(i);
+        const ActivitySample &b = back.samples().at(i);
+        if (a.time != b.time || a.power != b.power || a.cadence != b.cadence || a.heartRate != b.heartRate
+            || a.speed != b.speed || a.altitude != b.altitude || a.temperature != b.temperature)
+            QFAIL(qPrintable(QStringLiteral("sample %1 differs: %2 s %3 W back as %4 s %5 W")
+                                 .arg(i).arg(a.time).arg(a.power).arg(b.time).arg(b.power)));
+    }
+    QCOMPARE(back.timeAt(72000), 7200.0);
+    QCOMPARE(stepsOf(back.workout()), stepsOf(&workout));
+    QCOMPARE(back.workout()->workoutName(), QStringLiteral("Zwei Stunden"));
+    QCOMPARE(back.athleteName(), QStringLiteral("Anna Berg"));
+    QCOMPARE(back.startTime().toSecsSinceEpoch(), model.startTime().toSecsSinceEpoch());
+    QCOMPARE(back.fitRecords().size(), 7201);
+}
+
+ZAV_TEST_MAIN(TestActivityZavFile)
+#include "tst_activityzavfile.moc"

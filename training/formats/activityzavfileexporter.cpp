@@ -1,0 +1,282 @@
+#include "training/formats/activityzavfileexporter.h"
+
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+#include "training/fixedtext.h"
+#include "training/formats/zavzavdecoder.h"
+#include "training/formats/zavzavencoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+constexpr uint8_t kControlByPower = 1;
+constexpr uint8_t kIntervalDenominator = 10;
+constexpr int kMarkerCommentBytes = 255;
+constexpr int kMaxCommentCharacters = 254;
+// Days before each month, indexed by month 1 to 12.
+constexpr int kDaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
+// A sample time beyond this (about 31 years) is not a ride.
+constexpr double kMaxSampleSeconds = 1e9;
+constexpr double kPositionScale = 2147483647.0;
+const char kCommentPrefix[] = "ERGOTEST: "; // stored with its terminating zero
+
+bool isLeapYear(qint64 year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Days since 0001-01-01 of the Gregorian calendar, for years from 1.
+qint64 gregorianDayNumber(int year, int month, int day)
+{
+    const qint64 yearsBefore = year - 1;
+    qint64 days = yearsBefore * 365 + yearsBefore / 4 - yearsBefore / 100 + yearsBefore / 400;
+    days += kDaysBeforeMonth[month] + day - 1;
+    if (month > 2 && isLeapYear(year))
+        ++days;
+    return days;
+}
+
+template <typename T>
+T meanOf(qint64 sum, qint64 count)
+{
+    return T(std::clamp<qint64>(sum / count, 0, std::numeric_limits<T>::max()));
+}
+
+double semicirclesToDegrees(int32_t semicircles)
+{
+    return double(semicircles) * 180.0 / kPositionScale;
+}
+} // namespace
+
+ActivityZavFileExporter::ActivityZavFileExporter(QObject *parent)
+    : QObject(parent)
+{
+}
+
+int ActivityZavFileExporter::fileDate(const QDate &date)
+{
+    if (!date.isValid() || date < QDate(1880, 1, 1))
+        return kDateBefore1880;
+    const qint64 days = gregorianDayNumber(date.year(), date.month(), date.day())
+                        - gregorianDayNumber(1880, 1, 1);
+    return days < kDateBefore1880 ? int(days) : -1;
+}
+
+int ActivityZavFileExporter::exportActivity(const QString &path, const FitActivityModel *activity)
+{
+    grid.clear();
+    markers.clear();
+    blocks.clear();
+    if (!activity || activity->recordingInterval() == 0 || activity->samples().isEmpty()
+        || !hasPlausibleTimes(activity->samples()))
+        return 1;
+    const qint64 step = activity->recordingInterval();
+    resample(activity->samples(), step);
+    if (grid.isEmpty())
+        return 1;
+    buildMarkers(activity);
+    const int date = fileDate(activity->startTime().date());
+    if (!buildBlocks(activity->startTime(), step) || date < 0)
+        return 1;
+    const int versionNumber = chooseVersion();
+    if (versionNumber == 0)
+        return 1;
+    return write(path, buildHeader(activity, versionNumber, uint16_t(date)));
+}
+
+bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &samples)
+{
+    return std::all_of(samples.cbegin(), samples.cend(), [](const ActivitySample &sample) {
+        return std::isfinite(sample.time) && std::fabs(sample.time) <= kMaxSampleSeconds;
+    });
+}
+
+// The grid is kept in whole tenths of a second, so it never drifts however
+// long the ride. Samples between grid points add to the means of the next.
+void ActivityZavFileExporter::resample(const QList<ActivitySample> &samples, qint64 step)
+{
+    grid.reserve(samples.size());
+    qint64 heartRateSum = 0, cadenceSum = 0, speedSum = 0, powerSum = 0, count = 0;
+    qint64 gridTenths = 0;
+    for (const ActivitySample &sample : samples) {
+        heartRateSum += sample.heartRate;
+        cadenceSum += sample.cadence;
+        speedSum += sample.speed;
+        powerSum += sample.power;
+        ++count;
+        const qint64 tenths = std::llround(sample.time * 10.0);
+        if (tenths >= gridTenths + step)
+            gridTenths += (tenths - gridTenths) / step * step;
+        if (tenths < gridTenths)
+            continue;
+        GridSample point;
+        point.tenths = gridTenths;
+        point.values = sample;
+        point.values.time = double(gridTenths) / 10.0;
+        point.values.heartRate = meanOf<uint8_t>(heartRateSum, count);
+        point.values.cadence = meanOf<uint8_t>(cadenceSum, count);
+        point.values.speed = int32_t(speedSum / count);
+        point.values.power = meanOf<uint16_t>(powerSum, count);
+        grid.append(point);
+        gridTenths += step;
+        heartRateSum = cadenceSum = speedSum = powerSum = count = 0;
+    }
+}
+
+void ActivityZavFileExporter::buildMarkers(const FitActivityModel *activity)
+{
+    ZAV_FILE_MARKER_MSG marker;
+    marker.active = 1;
+    marker.firstIndex = 0;
+    marker.lastIndex = uint32_t(grid.size() - 1);
+    marker.values[ZavMarkerPower] = activity->averagePower();
+    marker.values[ZavMarkerHeartRate] = activity->averageHeartRate();
+    marker.values[ZavMarkerCadence] = activity->averageCadence();
+    marker.values[ZavMarkerSpeed] = uint16_t(std::clamp(std::lround(activity->averageSpeed()), 0L, 0xFFFFL));
+    marker.values[ZavMarkerStepValue] = 0;
+    const QByteArray friendlyName = FixedText::read(activity->userProfileMsg().friendlyName,
+                                                    sizeof activity->userProfileMsg().friendlyName).toUtf8();
+    FixedText::store(marker.comment, sizeof marker.comment, friendlyName);
+    markers.append(marker);
+
+    const ErgoTestModel *workout = activity->workout();
+    qint64 index = 0;
+    qint64 endTenths = 0;
+    for (int row = 0; row < workout->rowCount(); ++row) {
+        const uint16_t step = uint16_t(row);
+        const QString comment = workout->stepComment(step);
+        FixedText::store(marker.comment, sizeof marker.comment,
+                         comment.size() > kMaxCommentCharacters
+                             ? QByteArray() : FixedText::utf8Prefix(comment, kMarkerCommentBytes));
+        marker.active = workout->stepControlBy(step);
+        marker.values[ZavMarkerPower] = workout->stepPower(step);
+        marker.values[ZavMarkerHeartRate] = workout->stepHeartrate(step);
+        marker.values[ZavMarkerCadence] = workout->stepCadence(step);
+        marker.values[ZavMarkerStepValue] = uint16_t(
+            std::clamp(std::lround(double(workout->stepExtraValue(step)) * 10.0), 0L, 0xFFFFL));
+        marker.firstIndex = uint32_t(index);
+        endTenths += qint64(workout->stepDuration(step)) * 10;
+        index = closeStep(index, endTenths);
+        marker.lastIndex = uint32_t(index);
+        if (!(marker.active == kControlByPower && marker.values[ZavMarkerPower] == 0))
+            markers.append(marker);
+    }
+}
+
+// The index at which a step that ends at endTenths ends. A ride that stops
+// before the step does gets a record at the step's end, with nothing ridden.
+qint64 ActivityZavFileExporter::closeStep(qint64 index, qint64 endTenths)
+{
+    const qint64 last = grid.size() - 1;
+    while (index < last && grid.at(index).tenths < endTenths)
+        ++index;
+    if (index != last || grid.at(index).tenths >= endTenths)
+        return index;
+    GridSample filler;
+    filler.tenths = endTenths;
+    filler.values = grid.at(index).values;
+    filler.values.time = double(endTenths) / 10.0;
+    filler.values.heartRate = 0;
+    filler.values.cadence = 0;
+    filler.values.speed = 0;
+    filler.values.power = 0;
+    grid.append(filler);
+    return index + 1;
+}
+
+// A new block begins after a gap in the grid, or where a block is full.
+bool ActivityZavFileExporter::buildBlocks(const QDateTime &start, qint64 step)
+{
+    const qint64 startOfDayMs = start.time().isValid() ? start.time().msecsSinceStartOfDay() : 0;
+    blocks.append(Block{startOfDayMs, 1});
+    for (qsizetype i = 1; i < grid.size(); ++i) {
+        const qint64 gap = grid.at(i).tenths - grid.at(i - 1).tenths;
+        if (gap > step || blocks.last().recordCount == kMaxBlockRecords) {
+            const qint64 startMs = startOfDayMs + grid.at(i).tenths * 100;
+            // Announced in milliseconds of 32 bits by every reader.
+            if (startMs > qint64(0xFFFFFFFFu))
+                return false;
+            blocks.append(Block{startMs, 0});
+        }
+        ++blocks.last().recordCount;
+    }
+    return blocks.size() <= 0xFFFF;
+}
+
+// 7 when every count and index fits its 16-bit field, else 9; 0 when the
+// 16-bit marker count in the header cannot hold the markers.
+int ActivityZavFileExporter::chooseVersion() const
+{
+    if (markers.size() - 1 > 0xFFFF)
+        return 0;
+    const bool fitsVersion7 = ZAVZavEncoder::fitsIndex(7, uint64_t(grid.size()))
+        && std::all_of(markers.cbegin(), markers.cend(), [](const ZAV_FILE_MARKER_MSG &m) {
+               return ZAVZavEncoder::fitsIndex(7, m.lastIndex) && ZAVZavEncoder::fitsIndex(7, m.firstIndex);
+           });
+    return fitsVersion7 ? 7 : 9;
+}
+
+ZAV_FILE_HEADER_MSG ActivityZavFileExporter::buildHeader(const FitActivityModel *activity,
+                                                         int versionNumber, uint16_t date) const
+{
+    ZAV_FILE_HEADER_MSG header;
+    std::memcpy(header.magic, "ZAV", 3);
+    header.version = char('0' + versionNumber);
+    header.versionNumber = int16_t(versionNumber);
+    header.date = date;
+    header.wheelCircumference = 0;
+    header.intervalNumerator = activity->recordingInterval();
+    header.intervalDenominator = kIntervalDenominator;
+    header.blockCount = uint16_t(blocks.size());
+    header.markerCountMinus1 = uint16_t(markers.size() - 1);
+
+    QByteArray comment(kCommentPrefix, sizeof kCommentPrefix);
+    const QByteArray name = activity->workout()->workoutName().toUtf8();
+    if (name.size() < kMaxNameBytes)
+        comment.append(name).append('\0');
+    header.commentLength = uint8_t(sizeof kCommentPrefix + (name.size() < kMaxNameBytes ? name.size() : 0));
+    FixedText::store(header.comment, ZAVZavDecoder::kCommentSize, comment);
+    return header;
+}
+
+QList<ZAV_FILE_BLOCK_MSG> ActivityZavFileExporter::dataRecords() const
+{
+    QList<ZAV_FILE_BLOCK_MSG> records;
+    records.reserve(grid.size());
+    for (const GridSample &point : grid) {
+        const ActivitySample &sample = point.values;
+        ZAV_FILE_BLOCK_MSG record;
+        record.cadence = sample.cadence;
+        record.heartRate = sample.heartRate;
+        record.power = sample.power;
+        record.speed = sample.speed;
+        // The channel is 16 bits unsigned in every file written so far.
+        record.altitude = double(uint16_t(sample.altitude));
+        record.temperature = double(sample.temperature);
+        record.latitude = semicirclesToDegrees(sample.latitude);
+        record.longitude = semicirclesToDegrees(sample.longitude);
+        records.append(record);
+    }
+    return records;
+}
+
+int ActivityZavFileExporter::write(const QString &path, const ZAV_FILE_HEADER_MSG &header) const
+{
+    ZAVZavEncoder encoder;
+    if (encoder.open(path) != ZAVZavEncoder::StatusOk)
+        return 1;
+    int status = encoder.writeHeader(header);
+    for (int i = 0; status == ZAVZavEncoder::StatusOk && i < markers.size(); ++i)
+        status = encoder.writeMarker(markers.at(i));
+    for (int i = 0; status == ZAVZavEncoder::StatusOk && i < blocks.size(); ++i)
+        status = encoder.writeBlock(uint32_t(blocks.at(i).startMs), blocks.at(i).recordCount);
+    if (status == ZAVZavEncoder::StatusOk)
+        status = encoder.writeCalibration(kZeroOffset, kSlope);
+    if (status == ZAVZavEncoder::StatusOk)
+        status = encoder.writeData(dataRecords());
+    const int closeStatus = encoder.close();
+    return status == ZAVZavEncoder::StatusOk && closeStatus == ZAVZavEncoder::StatusOk ? 0 : 1;
+}

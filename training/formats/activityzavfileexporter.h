@@ -1,0 +1,65 @@
+#pragma once
+
+#include "training/activitysample.h"
+#include "training/formats/zavfilemessages.h"
+
+#include <QDate>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class FitActivityModel;
+
+// Writes an activity with its workout as a binary activity file: the
+// samples resampled onto the recording interval, one marker for the whole
+// ride and one per workout step, blocks of records without a time gap.
+// Version 7 is written; a ride whose record indexes outgrow its 16-bit
+// fields is written as version 9, whose fields are 32 bits wide.
+class ActivityZavFileExporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    // A block's record count stays within 16 bits whatever the version.
+    static constexpr uint32_t kMaxBlockRecords = 65535;
+    static constexpr uint16_t kZeroOffset = 488;
+    static constexpr uint16_t kSlope = 7242;
+    static constexpr uint16_t kDateBefore1880 = 0xFFFF;
+    // The workout name is left out of the header comment from this length on.
+    static constexpr int kMaxNameBytes = 60;
+
+    explicit ActivityZavFileExporter(QObject *parent = nullptr);
+
+    // 0 on success, 1 on failure (no model, nothing to write, a ride the
+    // format cannot hold, or a failed write).
+    int exportActivity(const QString &path, const FitActivityModel *activity);
+
+    // Days since 1880-01-01; kDateBefore1880 for earlier dates, -1 for a
+    // date the 16-bit field cannot hold.
+    static int fileDate(const QDate &date);
+
+private:
+    struct GridSample {
+        qint64 tenths = 0; // time on the grid, in tenths of a second
+        ActivitySample values;
+    };
+    struct Block {
+        qint64 startMs = 0;
+        uint32_t recordCount = 0;
+    };
+
+    static bool hasPlausibleTimes(const QList<ActivitySample> &samples);
+    void resample(const QList<ActivitySample> &samples, qint64 step);
+    void buildMarkers(const FitActivityModel *activity);
+    qint64 closeStep(qint64 firstIndex, qint64 endTenths);
+    bool buildBlocks(const QDateTime &start, qint64 step);
+    int chooseVersion() const;
+    ZAV_FILE_HEADER_MSG buildHeader(const FitActivityModel *activity, int versionNumber,
+                                    uint16_t date) const;
+    QList<ZAV_FILE_BLOCK_MSG> dataRecords() const;
+    int write(const QString &path, const ZAV_FILE_HEADER_MSG &header) const;
+
+    QList<GridSample> grid;
+    QList<ZAV_FILE_MARKER_MSG> markers;
+    QList<Block> blocks;
+};

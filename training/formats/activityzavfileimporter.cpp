@@ -1,0 +1,319 @@
+#include "training/formats/activityzavfileimporter.h"
+
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+#include "training/fixedtext.h"
+#include "training/formats/zavzavdecoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+constexpr uint8_t kControlByPower = 1;
+constexpr uint8_t kSportCycling = 2;
+constexpr uint8_t kEventSession = 8;
+constexpr uint8_t kEventActivity = 26;
+constexpr uint8_t kEventTypeStop = 1;
+constexpr uint8_t kFitInvalid8 = 0xFF;
+constexpr uint16_t kFitInvalid16 = 0xFFFF;
+constexpr int kFriendlyNameBytes = 29;
+constexpr double kPositionScale = 2147483647.0;
+const char kCommentPrefix[] = "ERGOTEST: ";
+constexpr int kCommentPrefixLength = sizeof kCommentPrefix - 1;
+
+template <typename T>
+T clampTo(double value)
+{
+    if (std::isnan(value))
+        return T(0);
+    const double low = double(std::numeric_limits<T>::min());
+    const double high = double(std::numeric_limits<T>::max());
+    return T(std::clamp(std::round(value), low, high));
+}
+
+template <typename T>
+T clampTo(qint64 value)
+{
+    return T(std::clamp<qint64>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+}
+
+// The channel is written as 16 bits unsigned: its upper half reads back as
+// the negative values it came from; anything further out is held.
+int16_t altitudeOf(double stored)
+{
+    const qint64 value = clampTo<int32_t>(stored);
+    if (value > std::numeric_limits<int16_t>::max() && value <= std::numeric_limits<uint16_t>::max())
+        return int16_t(uint16_t(value));
+    return clampTo<int16_t>(value);
+}
+
+// The workout name follows "ERGOTEST: " and its terminating zero.
+QString workoutNameOf(const ZAV_FILE_HEADER_MSG &header)
+{
+    const int length = header.commentLength;
+    if (length <= kCommentPrefixLength
+        || std::memcmp(header.comment, kCommentPrefix, kCommentPrefixLength) != 0)
+        return QString();
+    int from = kCommentPrefixLength;
+    if (header.comment[from] == 0)
+        ++from;
+    return length > from ? FixedText::read(header.comment + from, length - from) : QString();
+}
+
+template <typename T>
+T zeroed()
+{
+    T record;
+    std::memset(static_cast<void *>(&record), 0, sizeof record);
+    return record;
+}
+} // namespace
+
+ActivityZavFileImporter::ActivityZavFileImporter(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void ActivityZavFileImporter::reset()
+{
+    workoutName.clear();
+    durations.clear();
+    powers.clear();
+    cadences.clear();
+    heartRates.clear();
+    extraValues.clear();
+    controlByCodes.clear();
+    comments.clear();
+    samples.clear();
+    fileDate = QDate();
+    startDateTime = QDateTime();
+    markers.clear();
+    blockHeaders.clear();
+    calibration = ZAV_FILE_CALIBRATION_DATA_MSG();
+    headerRead = false;
+    intervalSeconds = 0.0;
+    intervalMs = 0;
+    currentBlock = 0;
+    recordsInBlock = 0;
+    blockStartSeconds = 0.0;
+    runningMetres = 0.0;
+}
+
+int ActivityZavFileImporter::importFile(const QString &path, FitActivityModel *activity)
+{
+    return import(activity, [&path](ZAVZavDecoder &decoder) { return decoder.decodeFile(path); });
+}
+
+int ActivityZavFileImporter::importDevice(QIODevice *device, FitActivityModel *activity)
+{
+    return import(activity, [device](ZAVZavDecoder &decoder) { return decoder.decodeDevice(device); });
+}
+
+template <typename Decode>
+int ActivityZavFileImporter::import(FitActivityModel *activity, Decode decode)
+{
+    reset();
+    if (!activity)
+        return 1;
+    activity->clear();
+    ZAVZavDecoder decoder;
+    connect(&decoder, &ZAVZavDecoder::sig_zavHeaderMsg, this, &ActivityZavFileImporter::on_zavHeaderMsg);
+    connect(&decoder, &ZAVZavDecoder::sig_zavMarkerMsg, this, &ActivityZavFileImporter::on_zavMarkerMsg);
+    connect(&decoder, &ZAVZavDecoder::sig_zavFileBlockHeaderMsg, this,
+            &ActivityZavFileImporter::on_zavFileBlockHeaderMsg);
+    connect(&decoder, &ZAVZavDecoder::sig_zavFileCalibrationDataMsg, this,
+            &ActivityZavFileImporter::on_zavFileCalibrationDataMsg);
+    connect(&decoder, &ZAVZavDecoder::sig_zavFileBlockMsg, this, &ActivityZavFileImporter::on_zavFileBlockMsg);
+    // Without a sample spacing the records have no times.
+    if (decode(decoder) != ZAVZavDecoder::StatusOk || intervalMs <= 0 || samples.isEmpty()) {
+        reset();
+        return 1;
+    }
+    buildSteps();
+    fillActivity(activity);
+    reset();
+    return 0;
+}
+
+void ActivityZavFileImporter::on_zavHeaderMsg(ZAV_FILE_HEADER_MSG msg)
+{
+    headerRead = true;
+    if (msg.intervalDenominator != 0) {
+        intervalSeconds = double(msg.intervalNumerator) / double(msg.intervalDenominator);
+        intervalMs = std::llround(intervalSeconds * 1000.0);
+    }
+    fileDate = QDate(1880, 1, 1).addDays(msg.date);
+    workoutName = workoutNameOf(msg);
+}
+
+void ActivityZavFileImporter::on_zavMarkerMsg(ZAV_FILE_MARKER_MSG msg)
+{
+    markers.append(msg);
+}
+
+void ActivityZavFileImporter::on_zavFileBlockHeaderMsg(ZAV_FILE_BLOCK_HEADER_MSG msg)
+{
+    blockHeaders.append(msg);
+}
+
+void ActivityZavFileImporter::on_zavFileCalibrationDataMsg(ZAV_FILE_CALIBRATION_DATA_MSG msg)
+{
+    calibration = msg;
+}
+
+// Moves past full blocks (and blocks of no records). The next block starts
+// at its own start time, or right after this one where that lies earlier.
+void ActivityZavFileImporter::enterNextBlocks()
+{
+    while (currentBlock + 1 < blockHeaders.size()
+           && recordsInBlock >= qint64(blockHeaders.at(currentBlock).recordCount)) {
+        const qint64 startGapMs = qint64(blockHeaders.at(currentBlock + 1).startTime)
+                                  - qint64(blockHeaders.at(currentBlock).startTime);
+        blockStartSeconds += std::max(double(recordsInBlock) * intervalSeconds, double(startGapMs) / 1000.0);
+        ++currentBlock;
+        recordsInBlock = 0;
+    }
+}
+
+void ActivityZavFileImporter::on_zavFileBlockMsg(ZAV_FILE_BLOCK_MSG msg)
+{
+    if (!headerRead || intervalMs <= 0)
+        return;
+    if (samples.isEmpty()) {
+        const qint64 firstStartMs = blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
+        startDateTime = QDateTime(fileDate, QTime(0, 0)).addMSecs(firstStartMs);
+    }
+    enterNextBlocks();
+    const double time = blockStartSeconds + double(recordsInBlock) * intervalSeconds;
+    runningMetres += (msg.speed < 0 ? 0.0 : double(msg.speed) / 1000.0) * intervalSeconds;
+
+    ActivitySample sample;
+    sample.time = std::round(time * 10.0) / 10.0;
+    sample.latitude = clampTo<int32_t>(msg.latitude / 180.0 * kPositionScale);
+    sample.longitude = clampTo<int32_t>(msg.longitude / 180.0 * kPositionScale);
+    sample.altitude = altitudeOf(msg.altitude);
+    sample.heartRate = clampTo<uint8_t>(qint64(msg.heartRate));
+    sample.cadence = clampTo<uint8_t>(qint64(msg.cadence));
+    sample.speed = msg.speed;
+    // FIT distances are centimetres.
+    sample.distance = clampTo<int32_t>(runningMetres * 100.0);
+    sample.power = clampTo<uint16_t>(qint64(msg.power));
+    sample.temperature = clampTo<int8_t>(msg.temperature);
+    samples.append(sample);
+    ++recordsInBlock;
+}
+
+qint64 ActivityZavFileImporter::tenthsAtIndex(uint32_t index) const
+{
+    if (index < uint32_t(samples.size()))
+        return std::llround(samples.at(index).time * 10.0);
+    return std::llround(double(index) * intervalSeconds * 10.0);
+}
+
+// Marker 0 is the whole ride; every further marker is a step, and the time
+// between steps becomes a step without a target.
+void ActivityZavFileImporter::buildSteps()
+{
+    qint64 stepEnd = 0;
+    for (int i = 1; i < markers.size(); ++i) {
+        const ZAV_FILE_MARKER_MSG &marker = markers.at(i);
+        const qint64 from = tenthsAtIndex(marker.firstIndex);
+        const qint64 to = tenthsAtIndex(marker.lastIndex);
+        if (from > stepEnd)
+            appendStep(stepEnd, from, nullptr);
+        if (from <= to) {
+            appendStep(from, to, &marker);
+            stepEnd = to;
+        }
+    }
+    if (!markers.isEmpty() && qint64(markers.last().lastIndex) < qint64(samples.size()) - 1)
+        appendStep(stepEnd, std::llround(samples.last().time * 10.0), nullptr);
+}
+
+void ActivityZavFileImporter::appendStep(qint64 fromTenths, qint64 toTenths,
+                                         const ZAV_FILE_MARKER_MSG *marker)
+{
+    const qint64 seconds = std::max<qint64>(0, toTenths - fromTenths) / 10;
+    durations.append(ErgoTestModel::stepDurationTime(uint32_t(std::min<qint64>(seconds, 0xFFFFFFFF))));
+    if (!marker) {
+        controlByCodes.append(kControlByPower);
+        powers.append(0);
+        heartRates.append(0);
+        cadences.append(0);
+        extraValues.append(0.0f);
+        comments.append(QString());
+        return;
+    }
+    controlByCodes.append(marker->active);
+    powers.append(marker->values[ZavMarkerPower]);
+    heartRates.append(clampTo<uint8_t>(qint64(marker->values[ZavMarkerHeartRate])));
+    cadences.append(clampTo<uint8_t>(qint64(marker->values[ZavMarkerCadence])));
+    extraValues.append(float(marker->values[ZavMarkerStepValue]) / 10.0f);
+    comments.append(FixedText::read(marker->comment, sizeof marker->comment));
+}
+
+void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
+{
+    FIT_USER_PROF_MSG profile = zeroed<FIT_USER_PROF_MSG>();
+    if (!markers.isEmpty()) {
+        const QString name = FixedText::read(markers.first().comment, sizeof markers.first().comment);
+        FixedText::store(profile.friendlyName, sizeof profile.friendlyName,
+                         FixedText::utf8Prefix(name, kFriendlyNameBytes));
+        profile.gender = profile.age = profile.height = kFitInvalid8;
+        profile.weight = kFitInvalid16;
+        profile.language = profile.restingHeartRate = kFitInvalid8;
+        profile.defaultMaxBikingHeartRate = profile.defaultMaxHeartRate = kFitInvalid8;
+        profile.powerSetting = kFitInvalid8;
+        profile.localId = kFitInvalid16;
+        profile.elevationSetting = profile.weightSetting = profile.speedSetting = kFitInvalid8;
+        profile.distanceSetting = profile.temperatureSetting = profile.heightSetting = kFitInvalid8;
+    }
+
+    const uint32_t start = FitActivityModel::dateTimeToFitTime(startDateTime);
+    FIT_SESSION_MSG session = zeroed<FIT_SESSION_MSG>();
+    session.startTime = start;
+    // The records take their timestamps from the session's start time.
+    activity->setSessionMsg(session);
+    activity->setSamples(samples);
+
+    const qint64 recordCount = activity->fitRecords().size();
+    const uint32_t totalMs = clampTo<uint32_t>(recordCount * 1000);
+    session.timestamp = clampTo<uint32_t>(qint64(start) + recordCount);
+    session.sport = kSportCycling;
+    session.subSport = kFitInvalid8;
+    session.avgPower = activity->fitAveragePower();
+    session.avgCadence = activity->fitAverageCadence();
+    session.avgHeartRate = activity->fitAverageHeartRate();
+    session.avgSpeed = FitActivityModel::kmhToFitSpeed(activity->fitAverageSpeed());
+    session.maxSpeed = FitActivityModel::kmhToFitSpeed(activity->fitMaxSpeed());
+    session.maxPower = activity->fitMaxPower();
+    session.maxCadence = activity->fitMaxCadence();
+    session.maxHeartRate = activity->fitMaxHeartRate();
+    session.totalElapsedTime = session.totalMovingTime = session.totalTimerTime = totalMs;
+    session.maxAltitude = session.minAltitude = kFitInvalid16;
+    session.intensityFactor = session.totalAscent = session.totalDescent = kFitInvalid16;
+    // Records hold whole degrees Celsius, as does the session field.
+    session.avgTemperature = clampTo<int8_t>(double(activity->fitAverageTemperature()));
+    session.event = kEventSession;
+    session.eventType = kEventTypeStop;
+    session.thresholdPower = kFitInvalid16;
+
+    FIT_ACTIVITY_MSG summary = zeroed<FIT_ACTIVITY_MSG>();
+    summary.numSessions = 1;
+    summary.timestamp = start == 0 ? 0 : session.timestamp;
+    summary.totalTimerTime = totalMs;
+    summary.localTimestamp = summary.timestamp;
+    summary.type = 0;
+    summary.event = kEventActivity;
+    summary.eventType = kEventTypeStop;
+
+    activity->setUserProfileMsg(profile);
+    activity->setSessionMsg(session);
+    activity->setActivityMsg(summary);
+    if (!durations.isEmpty())
+        activity->workout()->setSteps(durations, powers, cadences, heartRates, extraValues,
+                                      controlByCodes, comments);
+    activity->workout()->setWorkoutName(workoutName);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "training/activitysample.h"
+#include "training/formats/zavfilemessages.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTime>
+
+class FitActivityModel;
+class QIODevice;
+
+// Reads a binary activity file into an activity: the records become
+// samples timed by their blocks, the markers become the workout's steps.
+class ActivityZavFileImporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ActivityZavFileImporter(QObject *parent = nullptr);
+
+    // 0 on success, 1 on failure; the activity is cleared first and filled
+    // only when the whole file was read.
+    int importFile(const QString &path, FitActivityModel *activity);
+    int importDevice(QIODevice *device, FitActivityModel *activity);
+
+public slots:
+    void on_zavHeaderMsg(ZAV_FILE_HEADER_MSG msg);
+    void on_zavMarkerMsg(ZAV_FILE_MARKER_MSG msg);
+    void on_zavFileBlockHeaderMsg(ZAV_FILE_BLOCK_HEADER_MSG msg);
+    void on_zavFileCalibrationDataMsg(ZAV_FILE_CALIBRATION_DATA_MSG msg);
+    void on_zavFileBlockMsg(ZAV_FILE_BLOCK_MSG msg);
+
+private:
+    template <typename Decode>
+    int import(FitActivityModel *activity, Decode decode);
+    void reset();
+    void enterNextBlocks();
+    qint64 tenthsAtIndex(uint32_t index) const;
+    void buildSteps();
+    void appendStep(qint64 fromTenths, qint64 toTenths, const ZAV_FILE_MARKER_MSG *marker);
+    void fillActivity(FitActivityModel *activity) const;
+
+    QString workoutName;
+    QList<QTime> durations;
+    QList<uint16_t> powers;
+    QList<uint8_t> cadences;
+    QList<uint8_t> heartRates;
+    QList<float> extraValues;
+    QList<uint8_t> controlByCodes;
+    QList<QString> comments;
+    QList<ActivitySample> samples;
+    QDate fileDate;
+    QDateTime startDateTime;
+    QList<ZAV_FILE_MARKER_MSG> markers;
+    QList<ZAV_FILE_BLOCK_HEADER_MSG> blockHeaders;
+    ZAV_FILE_CALIBRATION_DATA_MSG calibration;
+    bool headerRead = false;
+    double intervalSeconds = 0.0;
+    qint64 intervalMs = 0;
+    int currentBlock = 0;
+    qint64 recordsInBlock = 0;
+    double blockStartSeconds = 0.0; // time of the current block's first record
+    double runningMetres = 0.0;
+};
