@@ -23,9 +23,19 @@ bool StagedFile::commit()
     const QByteArray bytes = staged.readAll();
     if (staged.error() != QFileDevice::NoError)
         return false;
-    // QSaveFile renames over the target only once every byte is on disk.
-    QSaveFile out(target);
+    return replaceFile(target, bytes);
+}
+
+bool StagedFile::replaceFile(const QString &targetPath, const QByteArray &bytes)
+{
+    QSaveFile out(targetPath);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
         return false;
+    // commit() does not report a buffered write the disk took only in part
+    // (Qt 6.4), so the bytes are flushed and counted before it renames.
+    if (!out.flush() || out.size() != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
     return out.commit();
 }

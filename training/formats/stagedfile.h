@@ -18,6 +18,10 @@ public:
     // Puts the staged bytes in place of the target; false when that failed.
     bool commit();
 
+    // Replaces the file at targetPath with bytes at once; false, with the
+    // older file untouched, when not every byte reached the disk.
+    static bool replaceFile(const QString &targetPath, const QByteArray &bytes);
+
 private:
     QString target;
     QTemporaryFile staging;

@@ -1,0 +1,298 @@
+// XML workout files: the exact text written, round trips, the reader's
+// rules, the in-memory repair of old files and hostile or broken input.
+#include "training/ergotestmodel.h"
+#include "training/formats/workoutergfileexporter.h"
+#include "training/formats/workoutergfileimporter.h"
+#include "tests/support/testmain.h"
+#include "tests/training/formats/filesizelimit.h"
+#include "tests/training/formats/workoutfixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+const char kOneStepFile[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<ZAVErgoFile>\n"
+    "    <Variable Name=\"Commentary\" Value=\"Ramp &amp; more\"/>\n"
+    "    <Section>\n"
+    "        <Time>\n"
+    "            <Variable Name=\"Value\" Value=\"9000\"/>\n"
+    "            <Variable Name=\"Checked\" Value=\"0\"/>\n"
+    "        </Time>\n"
+    "        <Power>\n"
+    "            <Variable Name=\"Value\" Value=\"2000\"/>\n"
+    "            <Variable Name=\"Checked\" Value=\"1\"/>\n"
+    "        </Power>\n"
+    "        <Heartrate>\n"
+    "            <Variable Name=\"Value\" Value=\"7680\"/>\n"
+    "            <Variable Name=\"Checked\" Value=\"0\"/>\n"
+    "        </Heartrate>\n"
+    "        <Cadence>\n"
+    "            <Variable Name=\"Value\" Value=\"2880\"/>\n"
+    "            <Variable Name=\"Checked\" Value=\"0\"/>\n"
+    "        </Cadence>\n"
+    "    </Section>\n"
+    "</ZAVErgoFile>\n";
+
+// A file of one section with the given children, as other tools write them.
+QByteArray sectionFile(const QByteArray &children)
+{
+    return "<?xml version=\"1.0\"?>\n<ZAVErgoFile>\n<Variable Name=\"Commentary\" Value=\"Hand made\"/>\n"
+           "<Section>\n" + children + "\n</Section>\n</ZAVErgoFile>\n";
+}
+
+QByteArray element(const char *name, const char *value, const char *checked)
+{
+    return QByteArray("<") + name + "><Variable Name=\"Value\" Value=\"" + value
+           + "\"/><Variable Name=\"Checked\" Value=\"" + checked + "\"/></" + name + ">";
+}
+} // namespace
+
+class TstWorkoutErgFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void oneStepFileText();
+    void controlByRoundTrip_data();
+    void controlByRoundTrip();
+    void nameRoundTrip_data();
+    void nameRoundTrip();
+    void workoutWithoutSteps();
+    void unclosedCommentaryIsRepairedInMemory();
+    void readerRules_data();
+    void readerRules();
+    void refusedFilesLeaveTheModel_data();
+    void refusedFilesLeaveTheModel();
+    void failedWriteKeepsTheOlderFile();
+
+private:
+    QString path(const QString &name) const { return dir->filePath(name); }
+    std::unique_ptr<QTemporaryDir> dir;
+};
+
+void TstWorkoutErgFile::init()
+{
+    dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir->isValid());
+}
+
+void TstWorkoutErgFile::oneStepFileText()
+{
+    ErgoTestModel source;
+    QVERIFY(fillWorkout(source, QStringLiteral("Ramp & more"),
+                        {{90, 250, 90, 120, 2.5f, 1, QStringLiteral("not stored")}}));
+    QCOMPARE(WorkoutErgFileExporter().exportWorkout(path("w.erg"), &source), false);
+    QCOMPARE(readAll(path("w.erg")), QByteArray(kOneStepFile));
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"w.erg"});
+
+    ErgoTestModel target;
+    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("w.erg"), &target), false);
+    QCOMPARE(target.workoutName(), QStringLiteral("Ramp & more"));
+    // The file has no room for the value and the comment.
+    COMPARE_STEPS(stepsOf(target), (QList<StepValues>{{90, 250, 90, 120, 0.0f, 1, QString()}}));
+}
+
+void TstWorkoutErgFile::controlByRoundTrip_data()
+{
+    QTest::addColumn<int>("controlBy");
+    QTest::addColumn<QByteArray>("powerChecked");
+    QTest::addColumn<QByteArray>("cadenceChecked");
+    QTest::addColumn<int>("readBack");
+    QTest::newRow("idle") << 0 << QByteArray("0") << QByteArray("0") << 0;
+    QTest::newRow("power") << 1 << QByteArray("1") << QByteArray("0") << 1;
+    QTest::newRow("cadence") << 2 << QByteArray("0") << QByteArray("1") << 2;
+    QTest::newRow("heart rate: both flags, cadence last") << 3 << QByteArray("1") << QByteArray("1") << 2;
+    QTest::newRow("offset: cadence flag") << 6 << QByteArray("0") << QByteArray("1") << 2;
+}
+
+void TstWorkoutErgFile::controlByRoundTrip()
+{
+    QFETCH(int, controlBy);
+    QFETCH(QByteArray, powerChecked);
+    QFETCH(QByteArray, cadenceChecked);
+    QFETCH(int, readBack);
+    ErgoTestModel source;
+    QVERIFY(fillWorkout(source, QStringLiteral("C"), {{600, 200, 85, 0, 0.0f, uint8_t(controlBy), ""},
+                                                     {30, 100, 60, 0, 0.0f, 1, ""}}));
+    QCOMPARE(WorkoutErgFileExporter().exportWorkout(path("c.erg"), &source), false);
+    const QByteArray text = readAll(path("c.erg"));
+    QVERIFY(text.contains("<Power>\n            <Variable Name=\"Value\" Value=\"1600\"/>\n"
+                          "            <Variable Name=\"Checked\" Value=\"" + powerChecked + "\"/>"));
+    QVERIFY(text.contains("<Cadence>\n            <Variable Name=\"Value\" Value=\"2720\"/>\n"
+                          "            <Variable Name=\"Checked\" Value=\"" + cadenceChecked + "\"/>"));
+    ErgoTestModel target;
+    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("c.erg"), &target), false);
+    QCOMPARE(target.rowCount(), 2);
+    QCOMPARE(int(target.stepControlBy(0)), readBack);
+    QCOMPARE(target.stepDuration(0), uint16_t(600));
+    QCOMPARE(int(target.stepControlBy(1)), 1);
+}
+
+void TstWorkoutErgFile::nameRoundTrip_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("readBack");
+    const QString marked = QStringLiteral("A & B <C> \"quoted\" 'single' > end");
+    QTest::newRow("markup characters") << marked << marked;
+    QTest::newRow("multi-byte") << QString::fromUtf8("Schwelle \xc3\xa4\xc3\xb6\xc3\xbc \xf0\x9f\x9a\xb4")
+                                << QString::fromUtf8("Schwelle \xc3\xa4\xc3\xb6\xc3\xbc \xf0\x9f\x9a\xb4");
+    QTest::newRow("line break and tab") << QStringLiteral("two\nlines\tand tab") << QStringLiteral("two\nlines\tand tab");
+    QTest::newRow("control character XML cannot hold") << QStringLiteral("a\x01" "b") << QStringLiteral("ab");
+    QTest::newRow("100 characters cut to 90") << QString(100, QLatin1Char('n')) << QString(90, QLatin1Char('n'));
+    const QString bikes = QString::fromUtf8("\xf0\x9f\x9a\xb4").repeated(100);
+    QTest::newRow("100 four-byte characters cut to 90") << bikes << QString::fromUtf8("\xf0\x9f\x9a\xb4").repeated(90);
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TstWorkoutErgFile::nameRoundTrip()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, readBack);
+    ErgoTestModel source;
+    QVERIFY(fillWorkout(source, name, {{60, 100, 0, 0, 0.0f, 1, ""}}));
+    QCOMPARE(WorkoutErgFileExporter().exportWorkout(path("n.erg"), &source), false);
+    ErgoTestModel target;
+    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("n.erg"), &target), false);
+    QCOMPARE(target.workoutName(), readBack);
+    QCOMPARE(target.rowCount(), 1);
+}
+
+void TstWorkoutErgFile::workoutWithoutSteps()
+{
+    ErgoTestModel source;
+    source.setWorkoutName(QStringLiteral("Nothing yet"));
+    QCOMPARE(WorkoutErgFileExporter().exportWorkout(path("e.erg"), &source), false);
+    QCOMPARE(readAll(path("e.erg")), QByteArray("<?xml version=\"1.0\"?>\n<ZAVErgoFile>\n"
+                                                "    <Variable Name=\"Commentary\" Value=\"Nothing yet\"/>\n"
+                                                "</ZAVErgoFile>\n"));
+    ErgoTestModel target;
+    QVERIFY(fillWorkout(target, QStringLiteral("Before"), {{60, 100, 0, 0, 0.0f, 1, ""}}));
+    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("e.erg"), &target), false);
+    QCOMPARE(target.rowCount(), 0);
+    QCOMPARE(target.workoutName(), QStringLiteral("Nothing yet"));
+    QCOMPARE(WorkoutErgFileExporter().exportWorkout(path("x.erg"), nullptr), true);
+    QVERIFY(!QFile::exists(path("x.erg")));
+}
+
+void TstWorkoutErgFile::unclosedCommentaryIsRepairedInMemory()
+{
+    const QByteArray old = "<?xml version=\"1.0\"?>\r\n<ZAVErgoFile>\r\n"
+                           "  <Variable Name=\"Commentary\" Value=\"Old tool\">\r\n"
+                           "  <Section>" + element("Time", "6000", "0") + element("Power", "800", "1")
+                           + "</Section>\r\n</ZAVErgoFile>\r\n";
+    QVERIFY(writeAll(path("old.erg"), old));
+    ErgoTestModel target;
+    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("old.erg"), &target), false);
+    QCOMPARE(target.workoutName(), QStringLiteral("Old tool"));
+    COMPARE_STEPS(stepsOf(target), (QList<StepValues>{{60, 100, 0, 0, 0.0f, 1, QString()}}));
+    QCOMPARE(readAll(path("old.erg")), old);
+}
+
+void TstWorkoutErgFile::readerRules_data()
+{
+    QTest::addColumn<QByteArray>("children");
+    QTest::addColumn<StepValues>("step");
+    QTest::newRow("time in hundredths, cut") << element("Time", "12345", "0") << StepValues{123, 0, 0, 0, 0, 0, ""};
+    QTest::newRow("attributes in either order")
+        << QByteArray("<Power><Variable Value=\"1600\" Name=\"Value\"/><Variable Value=\"1\" Name=\"Checked\"/></Power>")
+        << StepValues{0, 200, 0, 0, 0, 1, ""};
+    QTest::newRow("attribute names do not count")
+        << QByteArray("<Cadence><Variable A=\"Value\" B=\"3200\"/><Variable C=\"1\" D=\"Checked\"/></Cadence>")
+        << StepValues{0, 0, 100, 0, 0, 2, ""};
+    QTest::newRow("not a number reads as 0") << element("Power", "lots", "1") << StepValues{0, 0, 0, 0, 0, 1, ""};
+    QTest::newRow("negative reads as 0") << element("Time", "-500", "0") << StepValues{0, 0, 0, 0, 0, 0, ""};
+    QTest::newRow("the later flag wins") << element("Cadence", "2880", "1") + element("Power", "2000", "1")
+                                         << StepValues{0, 250, 90, 0, 0, 1, ""};
+    QTest::newRow("heart rate flag is passed over") << element("Heartrate", "9600", "1")
+                                                    << StepValues{0, 0, 0, 150, 0, 0, ""};
+    QTest::newRow("three attributes are passed over")
+        << QByteArray("<Power><Variable Name=\"Value\" Value=\"800\" X=\"1\"/></Power>")
+        << StepValues{0, 0, 0, 0, 0, 0, ""};
+    QTest::newRow("unknown children are passed over") << QByteArray("<Slope><Variable Name=\"Value\" Value=\"5\"/></Slope>")
+                                                      << StepValues{0, 0, 0, 0, 0, 0, ""};
+    QTest::newRow("longer than a step can be") << element("Time", "4000000000", "0")
+                                               << StepValues{65535, 0, 0, 0, 0, 0, ""};
+}
+
+void TstWorkoutErgFile::readerRules()
+{
+    QFETCH(QByteArray, children);
+    QFETCH(StepValues, step);
+    QVERIFY(writeAll(path("r.erg"), sectionFile(children)));
+    ErgoTestModel target;
+    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("r.erg"), &target), false);
+    QCOMPARE(target.workoutName(), QStringLiteral("Hand made"));
+    COMPARE_STEPS(stepsOf(target), QList<StepValues>{step});
+}
+
+void TstWorkoutErgFile::refusedFilesLeaveTheModel_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("write");
+    QTest::newRow("missing file") << QByteArray() << false;
+    QTest::newRow("not XML") << QByteArray("FIT? no, plain text") << true;
+    QTest::newRow("unclosed root") << QByteArray("<?xml version=\"1.0\"?>\n<ZAVErgoFile>\n<Section>") << true;
+    QTest::newRow("external entity")
+        << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>\n"
+                      "<ZAVErgoFile><Variable Name=\"Commentary\" Value=\"&x;\"/></ZAVErgoFile>\n")
+        << true;
+    QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 9; ++i)
+        laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10)).toUtf8();
+    laughs += "]>\n<ZAVErgoFile><Variable Name=\"Commentary\" Value=\"&l9;\"/></ZAVErgoFile>\n";
+    QTest::newRow("entities that expand without end") << laughs << true;
+}
+
+void TstWorkoutErgFile::refusedFilesLeaveTheModel()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, write);
+    if (write)
+        QVERIFY(writeAll(path("bad.erg"), contents));
+    ErgoTestModel target;
+    const QList<StepValues> kept = {{60, 100, 80, 0, 0.5f, 1, QStringLiteral("kept")}};
+    QVERIFY(fillWorkout(target, QStringLiteral("Kept"), kept));
+    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("bad.erg"), &target), true);
+    QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
+    COMPARE_STEPS(stepsOf(target), kept);
+    if (write)
+        QCOMPARE(readAll(path("bad.erg")), contents);
+}
+
+void TstWorkoutErgFile::failedWriteKeepsTheOlderFile()
+{
+    const QByteArray older(300, 'o');
+    QVERIFY(writeAll(path("w.erg"), older));
+    ErgoTestModel source;
+    QList<StepValues> many;
+    for (int i = 0; i < 20; ++i)
+        many << StepValues{60, uint16_t(100 + i), 90, 0, 0.0f, 1, ""};
+    QVERIFY(fillWorkout(source, QStringLiteral("Too big"), many));
+    {
+        FileSizeLimit limit(1000);
+        if (!limit.isActive())
+            QSKIP("no file size limit on this system");
+        QCOMPARE(WorkoutErgFileExporter().exportWorkout(path("w.erg"), &source), true);
+    }
+    QCOMPARE(readAll(path("w.erg")), older);
+    QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"w.erg"});
+}
+
+ZAV_TEST_MAIN(TstWorkoutErgFile)
+#include "tst_workoutergfile.moc"

@@ -1,0 +1,157 @@
+#include "training/formats/workoutergfileimporter.h"
+
+#include "training/ergotestmodel.h"
+#include "training/formats/fittextfield.h"
+#include "training/formats/workoutergfileexporter.h"
+
+#include <QDebug>
+#include <QDomDocument>
+#include <QFile>
+
+namespace {
+constexpr uint8_t kControlByPower = 1;
+constexpr uint8_t kControlByCadence = 2;
+
+QString attributeText(const QDomNode &attribute)
+{
+    return attribute.nodeName() + QLatin1Char(' ') + attribute.nodeValue();
+}
+} // namespace
+
+WorkoutErgFileImporter::WorkoutErgFileImporter(QObject *parent)
+    : QObject(parent)
+{
+}
+
+bool WorkoutErgFileImporter::importWorkout(const QString &path, ErgoTestModel *model)
+{
+    workoutName.clear();
+    steps.clear();
+    if (!model)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << " Cannot open file: " + file.errorString();
+        return true;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Qt's DOM parser neither fetches external entities nor expands
+    // entities without limit; no resolver is set on purpose.
+    QDomDocument document;
+    if (!document.setContent(repairedText(bytes))) {
+        qDebug() << "Cannot set DOM Document! \n";
+        return true;
+    }
+    readName(document);
+    const QDomNodeList sections = document.elementsByTagName(QStringLiteral("Section"));
+    for (int i = 0; i < sections.size(); ++i)
+        readSection(sections.at(i).toElement());
+    model->clear();
+    if (!steps.applyTo(model))
+        return true;
+    model->setWorkoutName(workoutName);
+    return false;
+}
+
+QString WorkoutErgFileImporter::repairedText(const QByteArray &fileBytes)
+{
+    QStringList lines = QString::fromUtf8(fileBytes).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.contains(QLatin1String("<Variable Name=\"Commentary\"")))
+            line.replace(QLatin1String("\">"), QLatin1String("\"/>"));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void WorkoutErgFileImporter::readName(const QDomDocument &document)
+{
+    const QDomNodeList variables = document.elementsByTagName(QStringLiteral("Variable"));
+    qDebug().noquote() << "Comment Node List size: " + QString::number(variables.size());
+    if (variables.isEmpty())
+        return;
+    QString name;
+    if (pairedValue(variables.at(0), QStringLiteral("Commentary"), &name)) {
+        logVariable(variables.at(0).attributes(), VariableLog::Attributes);
+        workoutName = FitTextField::left(name, kMaxNameCharacters);
+    }
+}
+
+void WorkoutErgFileImporter::readSection(const QDomElement &section)
+{
+    qDebug() << "-------------------- New Section --------------------";
+    SectionValues values;
+    for (QDomNode child = section.firstChild(); !child.isNull(); child = child.nextSibling()) {
+        bool checked = false;
+        const QString name = child.nodeName();
+        if (name == QLatin1String("Time")) {
+            qDebug() << "--- Time ---";
+            readScaledValue(child, values.time, nullptr, VariableLog::Attributes);
+        } else if (name == QLatin1String("Power")) {
+            qDebug() << "--- Power ---";
+            readScaledValue(child, values.power, &checked, VariableLog::Attributes);
+            if (checked)
+                values.controlBy = kControlByPower;
+        } else if (name == QLatin1String("Heartrate")) {
+            readScaledValue(child, values.heartRate, nullptr, VariableLog::None);
+        } else if (name == QLatin1String("Cadence")) {
+            qDebug() << "--- Cadence ---";
+            readScaledValue(child, values.cadence, &checked, VariableLog::NameAndValue);
+            if (checked)
+                values.controlBy = kControlByCadence;
+        }
+    }
+    using E = WorkoutErgFileExporter;
+    steps.append(values.time / E::kTimeScale, uint16_t(values.power / E::kPowerScale),
+                 uint8_t(values.cadence / E::kCadenceScale), uint8_t(values.heartRate / E::kHeartRateScale),
+                 0.0f, values.controlBy, QString());
+}
+
+// Reads the "Value" variable of a scaled element (a text that is not a
+// number reads as 0) and whether its "Checked" variable is "1".
+void WorkoutErgFileImporter::readScaledValue(const QDomNode &element, uint32_t &value, bool *checked,
+                                             VariableLog log)
+{
+    for (QDomNode variable = element.firstChild(); !variable.isNull(); variable = variable.nextSibling()) {
+        const QDomNamedNodeMap attributes = variable.attributes();
+        if (attributes.size() != 2)
+            continue;
+        logVariable(attributes, log);
+        QString other;
+        if (pairedValue(variable, QStringLiteral("Value"), &other))
+            value = other.toUInt();
+        if (checked && pairedValue(variable, QStringLiteral("Checked"), &other) && other == QLatin1String("1"))
+            *checked = true;
+    }
+}
+
+void WorkoutErgFileImporter::logVariable(const QDomNamedNodeMap &attributes, VariableLog log)
+{
+    if (log == VariableLog::Attributes) {
+        qDebug().noquote() << "attribute1: " + attributeText(attributes.item(0));
+        qDebug().noquote() << "attribute2: " + attributeText(attributes.item(1));
+    } else if (log == VariableLog::NameAndValue) {
+        qDebug().noquote() << "value: nameAttribute: " + attributeText(attributes.item(0));
+        qDebug().noquote() << "value: valueAttribute: " + attributeText(attributes.item(1));
+    }
+}
+
+// For a node of exactly two attributes of which one has the value key:
+// true, with the other attribute's value. Attribute names do not count.
+bool WorkoutErgFileImporter::pairedValue(const QDomNode &variable, const QString &key, QString *other)
+{
+    const QDomNamedNodeMap attributes = variable.attributes();
+    if (attributes.size() != 2)
+        return false;
+    const QString first = attributes.item(0).nodeValue();
+    const QString second = attributes.item(1).nodeValue();
+    if (first == key)
+        *other = second;
+    else if (second == key)
+        *other = first;
+    else
+        return false;
+    return true;
+}

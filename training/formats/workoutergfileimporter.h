@@ -1,0 +1,52 @@
+#pragma once
+
+#include "training/formats/workoutsteplists.h"
+
+#include <QObject>
+#include <QString>
+
+class ErgoTestModel;
+class QDomDocument;
+class QDomElement;
+class QDomNamedNodeMap;
+class QDomNode;
+
+// Reads an XML workout file ("*.erg") into a workout. The file is only read:
+// the repair of an unclosed commentary tag happens in memory.
+class WorkoutErgFileImporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxNameCharacters = 90;
+
+    explicit WorkoutErgFileImporter(QObject *parent = nullptr);
+
+    // True on failure: no model, or a file that cannot be read or does not
+    // parse as XML; the model is changed only on success.
+    bool importWorkout(const QString &path, ErgoTestModel *model);
+
+    // The file's text with every unclosed commentary tag closed.
+    static QString repairedText(const QByteArray &fileBytes);
+
+private:
+    struct SectionValues {
+        uint32_t time = 0;
+        uint32_t power = 0;
+        uint32_t heartRate = 0;
+        uint32_t cadence = 0;
+        uint8_t controlBy = 0;
+    };
+
+    // How the variables of an element are logged while read.
+    enum class VariableLog { None, Attributes, NameAndValue };
+
+    void readName(const QDomDocument &document);
+    void readSection(const QDomElement &section);
+    static void readScaledValue(const QDomNode &element, uint32_t &value, bool *checked, VariableLog log);
+    static void logVariable(const QDomNamedNodeMap &attributes, VariableLog log);
+    static bool pairedValue(const QDomNode &variable, const QString &key, QString *other);
+
+    QString workoutName;
+    WorkoutStepLists steps;
+};
