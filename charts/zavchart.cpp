@@ -229,8 +229,11 @@ void ZAVChart::on_setTickAndGridColor(QColor tickColor, QColor gridColor)
     }
 }
 
+// The title is text of the chart as the time labels are: on a light export
+// background both turn dark together.
 void ZAVChart::on_setTimeColor(QColor color)
 {
+    title->setTextColor(color);
     timeKeyAxis->setLabelColor(color);
     timeKeyAxis->setTickLabelColor(color);
     replot(QCustomPlot::rpRefreshHint);

@@ -318,6 +318,7 @@ void TstZavChart::tickAndGridColours()
     chart.on_setTimeColor(QColor(9, 9, 9));
     QCOMPARE(chart.timeAxis()->labelColor(), QColor(9, 9, 9));
     QCOMPARE(chart.timeAxis()->tickLabelColor(), QColor(9, 9, 9));
+    QCOMPARE(chart.titleElement()->textColor(), QColor(9, 9, 9));
 }
 
 void TstZavChart::explicitBoundsStay()
