@@ -1,0 +1,313 @@
+#include "storage/workouttablemodel.h"
+#include "storage/appdatabase.h"
+#include "storage/loggedquery.h"
+#include "storage/rowuuid.h"
+#include "training/ergotestmodel.h"
+#include "training/formats/workoutfitfileexporter.h"
+#include "training/formats/workoutfitfileimporter.h"
+
+#include <QFile>
+#include <QSize>
+#include <QSqlQuery>
+#include <QtDebug>
+
+namespace {
+const char *const kCreate =
+    "        CREATE TABLE Workouts        (            id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "            name varchar(255),            duration time,            uuid varchar(255)  "
+    "      );    ";
+const char *const kSelectAll = "SELECT * FROM Workouts";
+const char *const kSelectFiltered =
+    "SELECT * FROM Workouts WHERE                              name LIKE :filterStr OR     "
+    "                         duration LIKE :filterStr OR                              id "
+    "LIKE :filterStr";
+const char *const kInsert = "INSERT INTO Workouts (name, duration, uuid) VALUES (?, ?, ?)";
+const char *const kUpdate =
+    "UPDATE Workouts SET name = :value1, duration = :value2 WHERE uuid = :value3";
+const char *const kSelectOne = "SELECT * FROM Workouts WHERE uuid = :value1";
+const char *const kDelete = "DELETE FROM Workouts WHERE uuid = :value1";
+const char *const kFileExtension = ".fit";
+
+constexpr int kHeaderHeight = 30;
+constexpr int kOtherSectionWidth = 10;
+const char *const kHeaders[WorkoutTableModel::ColumnCount] = {"Workout ID", "Workout name",
+                                                              "Workout duration"};
+const int kHeaderWidths[WorkoutTableModel::ColumnCount] = {100, 250, 150};
+
+// The sum of the step durations as a time of day; a day or more wraps.
+QTime durationOf(const ErgoTestModel &workout)
+{
+    return QTime(0, 0).addSecs(int(workout.totalDuration() % 86400));
+}
+} // namespace
+
+WorkoutTableModel::WorkoutTableModel(AppDatabase *database)
+    : database(database)
+{
+    if (database)
+        connect(database, &AppDatabase::sig_dbLoaded, this, &WorkoutTableModel::on_dbLoaded);
+}
+
+void WorkoutTableModel::on_dbLoaded()
+{
+    LoggedQuery::createTableIfMissing(database->workoutDb(), "Workouts", kCreate,
+                                      "Workout table created!", "Error creating workout table.");
+    reload();
+}
+
+int WorkoutTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(ids.size());
+}
+
+int WorkoutTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+bool WorkoutTableModel::hasRow(const QModelIndex &index) const
+{
+    return index.row() >= 0 && index.row() < ids.size();
+}
+
+bool WorkoutTableModel::isOwnCell(const QModelIndex &index) const
+{
+    return index.isValid() && hasRow(index) && index.column() < ColumnCount;
+}
+
+QVariant WorkoutTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!isOwnCell(index))
+        return QVariant();
+    const int row = index.row();
+    switch (role) {
+    case Qt::DisplayRole:
+        if (index.column() == IdColumn)
+            return QString::number(ids.at(row));
+        if (index.column() == DurationColumn)
+            return durations.at(row).toString("hh:mm:ss");
+        return names.at(row);
+    case Qt::EditRole:
+        if (index.column() == IdColumn)
+            return ids.at(row);
+        if (index.column() == DurationColumn)
+            return durations.at(row);
+        return names.at(row);
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    default:
+        return QVariant();
+    }
+}
+
+bool WorkoutTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !isOwnCell(index))
+        return false;
+    const int row = index.row();
+    if (index.column() == IdColumn)
+        ids[row] = value.toUInt();
+    else if (index.column() == NameColumn)
+        names[row] = value.toString();
+    else
+        durations[row] = value.toTime();
+    emit dataChanged(index, index);
+    return true;
+}
+
+QVariant WorkoutTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    const bool known = section >= 0 && section < ColumnCount;
+    if (role == Qt::DisplayRole)
+        return known ? QString(kHeaders[section]) : QVariant();
+    if (role == Qt::SizeHintRole)
+        return QSize(known ? kHeaderWidths[section] : kOtherSectionWidth, kHeaderHeight);
+    return QVariant();
+}
+
+bool WorkoutTableModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 1 || row < 0 || row > ids.size())
+        return false;
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    for (int i = 0; i < count; ++i) {
+        ids.insert(row, 0);
+        names.insert(row, QString());
+        durations.insert(row, QTime(0, 0));
+        identifiers.insert(row, QString());
+    }
+    endInsertRows();
+    return true;
+}
+
+bool WorkoutTableModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 1 || row < 0 || row + count > ids.size())
+        return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    ids.remove(row, count);
+    names.remove(row, count);
+    durations.remove(row, count);
+    identifiers.remove(row, count);
+    endRemoveRows();
+    return true;
+}
+
+Qt::ItemFlags WorkoutTableModel::flags(const QModelIndex &index) const
+{
+    // The root is no item: it carries no flags.
+    if (!index.isValid())
+        return QAbstractTableModel::flags(index);
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEnabled;
+}
+
+QString WorkoutTableModel::filePath(const QString &uuid) const
+{
+    return RowUuid::filePath(database->workoutsPath(), uuid, kFileExtension);
+}
+
+void WorkoutTableModel::reload()
+{
+    select(kSelectAll, QString());
+}
+
+void WorkoutTableModel::filter(const QString &text)
+{
+    if (text.isEmpty())
+        reload();
+    else
+        select(kSelectFiltered, "%" + text + "%");
+}
+
+void WorkoutTableModel::select(const QString &statement, const QString &pattern)
+{
+    beginResetModel();
+    clearLists();
+    QSqlQuery query(database->workoutDb());
+    query.setForwardOnly(true);
+    LoggedQuery::prepare(query, statement);
+    if (!pattern.isNull())
+        query.bindValue(":filterStr", pattern);
+    if (LoggedQuery::exec(query))
+        readRows(query);
+    endResetModel();
+}
+
+void WorkoutTableModel::readRows(QSqlQuery &query)
+{
+    while (query.next()) {
+        ids.append(query.value(0).toUInt());
+        names.append(query.value(1).toString());
+        durations.append(query.value(2).toTime());
+        identifiers.append(query.value(3).toString());
+    }
+}
+
+void WorkoutTableModel::clearLists()
+{
+    ids.clear();
+    names.clear();
+    durations.clear();
+    identifiers.clear();
+}
+
+int WorkoutTableModel::rowOfId(uint32_t id) const
+{
+    return int(ids.indexOf(id));
+}
+
+bool WorkoutTableModel::addWorkout(ErgoTestModel *workout, uint32_t *newId)
+{
+    if (!workout)
+        return true;
+    const QString uuid = AppDatabase::newRowUuid();
+    QSqlQuery query(database->workoutDb());
+    LoggedQuery::prepare(query, kInsert);
+    query.addBindValue(workout->workoutName());
+    query.addBindValue(durationOf(*workout));
+    query.addBindValue(uuid);
+    bool failed = !LoggedQuery::exec(query);
+    uint32_t rowId = 0;
+    bool idRead = false;
+    if (!failed && LoggedQuery::run(query, "SELECT last_insert_rowid();")) {
+        while (query.next()) {
+            rowId = query.value(0).toUInt();
+            idRead = true;
+        }
+    }
+    // A row without its file could never be loaded: it goes again.
+    if (!failed && WorkoutFitFileExporter().exportWorkout(filePath(uuid), workout)) {
+        qDebug("Workout file could not be written.");
+        deleteRow(uuid);
+        failed = true;
+    }
+    if (!failed && idRead && newId)
+        *newId = rowId;
+    reload();
+    return failed;
+}
+
+bool WorkoutTableModel::updateWorkout(const QModelIndex &index, ErgoTestModel *workout)
+{
+    if (!workout || !hasRow(index))
+        return true;
+    const QString uuid = identifiers.at(index.row());
+    const QString path = filePath(uuid);
+    // The exporter replaces the file whole or keeps the old one.
+    bool failed = path.isEmpty() || WorkoutFitFileExporter().exportWorkout(path, workout);
+    if (failed) {
+        qDebug("Workout file could not be written.");
+    } else {
+        QSqlQuery query(database->workoutDb());
+        LoggedQuery::prepare(query, kUpdate);
+        query.bindValue(":value1", workout->workoutName());
+        query.bindValue(":value2", durationOf(*workout));
+        query.bindValue(":value3", uuid);
+        failed = !LoggedQuery::exec(query);
+    }
+    reload();
+    return failed;
+}
+
+bool WorkoutTableModel::loadWorkout(const QModelIndex &index, ErgoTestModel *workout)
+{
+    if (!workout || !hasRow(index))
+        return false;
+    const QString uuid = identifiers.at(index.row());
+    const QString path = filePath(uuid);
+    if (path.isEmpty())
+        return false;
+    QSqlQuery query(database->workoutDb());
+    LoggedQuery::prepare(query, kSelectOne);
+    query.bindValue(":value1", uuid);
+    if (!LoggedQuery::exec(query))
+        return false;
+    if (WorkoutFitFileImporter().importWorkout(path, workout)) {
+        qDebug("Workout file parsing falied !!!");
+        return false;
+    }
+    qDebug("Workout file parsed");
+    return true;
+}
+
+void WorkoutTableModel::removeWorkout(const QModelIndex &index)
+{
+    if (!hasRow(index))
+        return;
+    const QString uuid = identifiers.at(index.row());
+    // A row whose identifier names no file of ours can go; no file is touched.
+    const QString path = filePath(uuid);
+    if (deleteRow(uuid) && !path.isEmpty())
+        QFile::remove(path);
+    reload();
+}
+
+bool WorkoutTableModel::deleteRow(const QString &uuid)
+{
+    QSqlQuery query(database->workoutDb());
+    LoggedQuery::prepare(query, kDelete);
+    query.bindValue(":value1", uuid);
+    return LoggedQuery::exec(query);
+}
