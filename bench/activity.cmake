@@ -1,0 +1,1 @@
+zav_bench(bench_activity SOURCES bench_activity.cpp LIBS zav_training_formats zav_training)
