@@ -1,0 +1,40 @@
+#pragma once
+
+#include "training/formats/fitfieldlist.h"
+
+#include <QObject>
+#include <QString>
+
+class FitActivityModel;
+class ZAVFitEncoder;
+
+// Writes an activity as a FIT activity file: file_id, user profile, the
+// maker's comment, one record per FIT record, the workout it ran (the
+// maker's workout information and steps), session and activity.
+class ActivityFitFileExporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr uint16_t kProduct = 3001;
+    static constexpr uint16_t kSerialNumber = 0;
+    // Longer names and comments are left out rather than cut.
+    static constexpr int kMaxTextCharacters = 99;
+
+    explicit ActivityFitFileExporter(QObject *parent = nullptr);
+
+    // 0 on success; 1 for no model, a ride too long for one FIT file, or a
+    // file that could not be written whole (an older file at path is kept).
+    int exportActivity(const QString &path, const FitActivityModel *activity);
+
+    // Records, definitions and the file_id a file of the activity holds.
+    static qint64 messageCount(const FitActivityModel *activity);
+
+private:
+    static FIT_FIELD_LIST recordFields();
+    static QByteArray textOrNothing(const QString &text);
+    static int writeSummaryHead(ZAVFitEncoder &encoder, const FitActivityModel *activity);
+    static int writeRecords(ZAVFitEncoder &encoder, const FitActivityModel *activity);
+    static int writeWorkout(ZAVFitEncoder &encoder, const FitActivityModel *activity);
+    static int writeSummaryTail(ZAVFitEncoder &encoder, const FitActivityModel *activity);
+};

@@ -1,0 +1,129 @@
+#include "training/formats/activityfitfileimporter.h"
+
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+#include "training/formats/fittextfield.h"
+#include "training/formats/zavfitdecoder.h"
+
+#include <QFile>
+#include <cstring>
+
+namespace {
+// Messages a file does not carry stay all zero, as in a cleared activity.
+template <typename Msg>
+void zero(Msg &msg)
+{
+    std::memset(static_cast<void *>(&msg), 0, sizeof msg);
+}
+} // namespace
+
+ActivityFitFileImporter::ActivityFitFileImporter(QObject *parent)
+    : QObject(parent)
+{
+    reset();
+}
+
+void ActivityFitFileImporter::reset()
+{
+    workoutName.clear();
+    steps.clear();
+    zero(userProfile);
+    zero(session);
+    zero(activityMsg);
+    zero(comment);
+    records.clear();
+}
+
+int ActivityFitFileImporter::importActivity(const QString &path, FitActivityModel *activity)
+{
+    reset();
+    if (!activity || decode(path) != ZAVFitDecoder::StatusOk || records.isEmpty())
+        return 1;
+    return fill(activity) ? 0 : 1;
+}
+
+int ActivityFitFileImporter::decode(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return ZAVFitDecoder::StatusBadHeader;
+    ZAVFitDecoder decoder;
+    using D = ZAVFitDecoder;
+    using I = ActivityFitFileImporter;
+    connect(&decoder, &D::sig_fitFileIdMsg, this, &I::on_fitFileIdMsg);
+    connect(&decoder, &D::sig_zavWorkoutStepMsg, this, &I::on_zavWorkoutStepMsg);
+    connect(&decoder, &D::sig_zavWorkoutInfoMsg, this, &I::on_zavWorkoutInfoMsg);
+    connect(&decoder, &D::sig_fitWorkoutMsg, this, &I::on_fitWorkoutMsg);
+    connect(&decoder, &D::sig_fitWorkoutStepMsg, this, &I::on_fitWorkoutStepMsg);
+    connect(&decoder, &D::sig_fitRecordMsg, this, &I::on_fitRecordMsg);
+    connect(&decoder, &D::sig_fitSessionMsg, this, &I::on_fitSessionMsg);
+    connect(&decoder, &D::sig_fitActivityMsg, this, &I::on_fitActivityMsg);
+    connect(&decoder, &D::sig_fitUserProfileMsg, this, &I::on_fitUserProfileMsg);
+    connect(&decoder, &D::sig_zavCommentMsg, this, &I::on_zavCommentMsg);
+    return decoder.decodeDevice(&file);
+}
+
+bool ActivityFitFileImporter::fill(FitActivityModel *activity) const
+{
+    activity->clear();
+    activity->setFitRecords(records);
+    activity->setActivityMsg(activityMsg);
+    activity->setSessionMsg(session);
+    activity->setUserProfileMsg(userProfile);
+    activity->setCommentMsg(comment);
+    if (!steps.isEmpty() && !steps.applyTo(activity->workout()))
+        return false;
+    activity->workout()->setWorkoutName(workoutName);
+    return true;
+}
+
+void ActivityFitFileImporter::on_fitFileIdMsg(FIT_FILE_ID_MSG)
+{
+    // Any maker's activity is taken; the decoder keeps the maker's own
+    // messages to the maker's files.
+}
+
+void ActivityFitFileImporter::on_zavWorkoutStepMsg(FIT_ZAV_WORKOUT_STEP_MSG msg)
+{
+    steps.appendZavStep(msg);
+}
+
+void ActivityFitFileImporter::on_zavWorkoutInfoMsg(FIT_ZAV_WORKOUT_INFO_MSG msg)
+{
+    workoutName = FitTextField::read(msg.name, sizeof msg.name);
+}
+
+void ActivityFitFileImporter::on_fitWorkoutMsg(FIT_WORKOUT_MSG msg)
+{
+    workoutName = FitTextField::read(msg.wktName, sizeof msg.wktName);
+}
+
+void ActivityFitFileImporter::on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg)
+{
+    steps.appendFitStep(msg);
+}
+
+void ActivityFitFileImporter::on_fitRecordMsg(FIT_REC_MSG msg)
+{
+    records.append(msg);
+}
+
+void ActivityFitFileImporter::on_fitSessionMsg(FIT_SESSION_MSG msg)
+{
+    session = msg;
+}
+
+void ActivityFitFileImporter::on_fitActivityMsg(FIT_ACTIVITY_MSG msg)
+{
+    activityMsg = msg;
+}
+
+void ActivityFitFileImporter::on_fitUserProfileMsg(FIT_USER_PROF_MSG msg)
+{
+    userProfile = msg;
+}
+
+void ActivityFitFileImporter::on_zavCommentMsg(FIT_ZAV_COMMENT_MSG msg)
+{
+    comment = msg;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "training/formats/fitmessages.h"
+#include "training/formats/workoutsteplists.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class FitActivityModel;
+
+// Reads a FIT activity file, the maker's or any other, into an activity:
+// records, summaries and, from the maker's files, the workout ridden.
+class ActivityFitFileImporter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ActivityFitFileImporter(QObject *parent = nullptr);
+
+    // 0 on success; 1 for no model, a file that cannot be read or does not
+    // decode, or one without any record (a workout file, an empty ride). The
+    // model is changed only on success.
+    int importActivity(const QString &path, FitActivityModel *activity);
+
+public slots:
+    void on_fitFileIdMsg(FIT_FILE_ID_MSG msg);
+    void on_zavWorkoutStepMsg(FIT_ZAV_WORKOUT_STEP_MSG msg);
+    void on_zavWorkoutInfoMsg(FIT_ZAV_WORKOUT_INFO_MSG msg);
+    void on_fitWorkoutMsg(FIT_WORKOUT_MSG msg);
+    void on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg);
+    void on_fitRecordMsg(FIT_REC_MSG msg);
+    void on_fitSessionMsg(FIT_SESSION_MSG msg);
+    void on_fitActivityMsg(FIT_ACTIVITY_MSG msg);
+    void on_fitUserProfileMsg(FIT_USER_PROF_MSG msg);
+    void on_zavCommentMsg(FIT_ZAV_COMMENT_MSG msg);
+
+private:
+    void reset();
+    int decode(const QString &path);
+    bool fill(FitActivityModel *activity) const;
+
+    QString workoutName;
+    WorkoutStepLists steps;
+    FIT_USER_PROF_MSG userProfile;
+    FIT_SESSION_MSG session;
+    FIT_ACTIVITY_MSG activityMsg;
+    FIT_ZAV_COMMENT_MSG comment;
+    QList<FIT_REC_MSG> records;
+};
