@@ -1,0 +1,243 @@
+// Workout and activity FIT files against the official FIT SDK (JavaScript,
+// test-only): our files decode there without errors, and files the SDK
+// writes import here.
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+#include "training/formats/activityfitfileexporter.h"
+#include "training/formats/activityfitfileimporter.h"
+#include "training/formats/workoutfitfileexporter.h"
+#include "training/formats/workoutfitfileimporter.h"
+#include "tests/support/testmain.h"
+#include "tests/training/formats/workoutfixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstring>
+
+namespace {
+constexpr uint32_t kStart = 1000000000; // FIT time
+
+QJsonObject messageAt(const QJsonObject &messages, const char *key, int index)
+{
+    return messages.value(QLatin1String(key)).toArray().at(index).toObject();
+}
+
+int countOf(const QJsonObject &messages, const char *key)
+{
+    return int(messages.value(QLatin1String(key)).toArray().size());
+}
+
+const QList<StepValues> kSteps = {
+    {300, 150, 0, 0, 0.5f, 1, QString::fromUtf8("Einfahren \xc3\xa4")},
+    {60, 0, 100, 0, 0.0f, 2, QStringLiteral("Spin")},
+};
+} // namespace
+
+class TstFitFileInterop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void ourWorkoutFileDecodesInTheSdk();
+    void ourActivityFileDecodesInTheSdk();
+    void sdkActivityImportsHere_data();
+    void sdkActivityImportsHere();
+    void sdkWorkoutOfTheMakerImportsHere();
+    void sdkWorkoutOfAnotherMakerIsRefused();
+
+private:
+    QJsonObject runScript(const char *script, const QStringList &arguments);
+    QJsonObject sdkMessages(const QString &path);
+
+    QString node;
+    QString scripts;
+    QTemporaryDir dir;
+    QJsonObject manifest;
+};
+
+void TstFitFileInterop::initTestCase()
+{
+    const QString source = qEnvironmentVariable("ZAV_SOURCE_DIR");
+    QVERIFY2(!source.isEmpty(), "ZAV_SOURCE_DIR is not set; run the test through ctest");
+    node = QStandardPaths::findExecutable(QStringLiteral("node"));
+    QVERIFY2(!node.isEmpty(), "Node.js (node) is missing; ./test.sh installs what the tests need");
+    QVERIFY2(QFile::exists(source + QStringLiteral("/tests/node_modules/@garmin/fitsdk/package.json")),
+             "The FIT SDK is missing in tests/node_modules; run ./test.sh (or npm ci in tests/)");
+    scripts = source + QStringLiteral("/tests/training/formats/");
+    QVERIFY(dir.isValid());
+    manifest = runScript("fitsdk_encode.mjs", {dir.path()});
+    QVERIFY(manifest.contains("activity") && manifest.contains("workout"));
+}
+
+QJsonObject TstFitFileInterop::runScript(const char *script, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(node, QStringList{scripts + QLatin1String(script)} + arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        qWarning().noquote() << script << "failed:" << process.readAllStandardError();
+        return QJsonObject();
+    }
+    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+}
+
+// The SDK's messages of a file, after checking that it read it cleanly.
+QJsonObject TstFitFileInterop::sdkMessages(const QString &path)
+{
+    const QJsonObject result = runScript("fitsdk_decode.mjs", {path});
+    if (!result.value("integrity").toBool())
+        qWarning() << "the SDK's integrity check failed for" << path;
+    if (!result.value("errors").toArray().isEmpty())
+        qWarning() << "the SDK reported" << result.value("errors").toArray();
+    if (!result.value("integrity").toBool() || !result.value("errors").toArray().isEmpty())
+        return QJsonObject();
+    return result.value("messages").toObject();
+}
+
+void TstFitFileInterop::ourWorkoutFileDecodesInTheSdk()
+{
+    ErgoTestModel workout;
+    QVERIFY(fillWorkout(workout, QString::fromUtf8("Stufen \xe2\x82\xac"), kSteps));
+    const QString path = dir.filePath("ours_workout.fit");
+    QCOMPARE(WorkoutFitFileExporter().exportWorkout(path, &workout), false);
+
+    const QJsonObject messages = sdkMessages(path);
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messageAt(messages, "fileIdMesgs", 0).value("type").toInt(), 5);
+    QCOMPARE(messageAt(messages, "fileIdMesgs", 0).value("manufacturer").toInt(), 6);
+    // The maker's messages are unknown to the SDK: keyed by number there.
+    QCOMPARE(messageAt(messages, "65298", 0).value("1").toString(), QString::fromUtf8("Stufen \xe2\x82\xac"));
+    QCOMPARE(countOf(messages, "65297"), 2);
+    const QJsonObject first = messageAt(messages, "65297", 0);
+    QCOMPARE(first.value("0").toInt(), 150);
+    QCOMPARE(first.value("3").toInt(), 5);
+    QCOMPARE(first.value("5").toInt(), 300);
+    QCOMPARE(first.value("6").toString(), kSteps[0].comment);
+    QCOMPARE(messageAt(messages, "65297", 1).value("1").toInt(), 100);
+}
+
+void TstFitFileInterop::ourActivityFileDecodesInTheSdk()
+{
+    FitActivityModel activity;
+    QList<FIT_REC_MSG> records;
+    for (int i = 0; i < 60; ++i) {
+        FIT_REC_MSG r;
+        r.timestamp = kStart + uint32_t(i);
+        r.power = uint16_t(150 + i);
+        r.cadence = 90;
+        r.heartRate = uint8_t(120 + i / 2);
+        r.speed = uint16_t(8000 + 10 * i);
+        r.altitude = 2500;
+        r.temperature = -2;
+        records << r;
+    }
+    activity.setFitRecords(records);
+    FIT_USER_PROF_MSG user;
+    std::strcpy(user.friendlyName, "Rider");
+    user.gender = 1;
+    user.age = 41;
+    activity.setUserProfileMsg(user);
+    FIT_SESSION_MSG session;
+    session.startTime = kStart;
+    session.timestamp = kStart + 60;
+    session.sport = 2;
+    session.totalTimerTime = 60000;
+    activity.setSessionMsg(session);
+    FIT_ACTIVITY_MSG summary;
+    summary.numSessions = 1;
+    summary.timestamp = kStart + 60;
+    summary.event = 26;
+    summary.eventType = 1;
+    activity.setActivityMsg(summary);
+    QVERIFY(fillWorkout(*activity.workout(), QStringLiteral("Ramp"), kSteps));
+    const QString path = dir.filePath("ours_activity.fit");
+    QCOMPARE(ActivityFitFileExporter().exportActivity(path, &activity), 0);
+
+    const QJsonObject messages = sdkMessages(path);
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(messageAt(messages, "fileIdMesgs", 0).value("type").toInt(), 4);
+    QCOMPARE(messageAt(messages, "userProfileMesgs", 0).value("friendlyName").toString(), QStringLiteral("Rider"));
+    QCOMPARE(countOf(messages, "recordMesgs"), 60);
+    const QJsonObject last = messageAt(messages, "recordMesgs", 59);
+    QCOMPARE(last.value("timestamp").toInteger(), qint64(kStart + 59));
+    QCOMPARE(last.value("power").toInt(), 209);
+    QCOMPARE(last.value("speed").toInt(), 8590);
+    QCOMPARE(last.value("temperature").toInt(), -2);
+    QCOMPARE(messageAt(messages, "sessionMesgs", 0).value("totalTimerTime").toInt(), 60000);
+    QCOMPARE(messageAt(messages, "activityMesgs", 0).value("numSessions").toInt(), 1);
+    QCOMPARE(messageAt(messages, "65298", 0).value("1").toString(), QStringLiteral("Ramp"));
+    QCOMPARE(countOf(messages, "65297"), 2);
+}
+
+void TstFitFileInterop::sdkActivityImportsHere_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::newRow("14-byte header") << "sdk_activity_14.fit";
+    QTest::newRow("12-byte header") << "sdk_activity_12.fit";
+}
+
+void TstFitFileInterop::sdkActivityImportsHere()
+{
+    QFETCH(QString, file);
+    FitActivityModel activity;
+    QVERIFY(fillWorkout(*activity.workout(), QStringLiteral("Before"), kSteps));
+    QCOMPARE(ActivityFitFileImporter().importActivity(dir.filePath(file), &activity), 0);
+
+    const QJsonObject expected = manifest.value("activity").toObject();
+    const QJsonArray records = expected.value("records").toArray();
+    QCOMPARE(activity.fitRecords().size(), records.size());
+    for (int i = 0; i < records.size(); ++i) {
+        const QJsonObject r = records.at(i).toObject();
+        const FIT_REC_MSG &ours = activity.fitRecords().at(i);
+        QCOMPARE(qint64(ours.timestamp), r.value("timestamp").toInteger());
+        QCOMPARE(int(ours.power), r.value("power").toInt());
+        QCOMPARE(int(ours.heartRate), r.value("heartRate").toInt());
+        QCOMPARE(int(ours.speed), r.value("speed").toInt());
+        QCOMPARE(int(ours.temperature), r.value("temperature").toInt());
+    }
+    QCOMPARE(activity.sampleCount(), int(records.size()));
+    const QJsonObject session = expected.value("session").toObject();
+    QCOMPARE(int(activity.sessionMsg().avgPower), session.value("avgPower").toInt());
+    QCOMPARE(qint64(activity.sessionMsg().totalTimerTime), session.value("totalTimerTime").toInteger());
+    QCOMPARE(activity.startTime(), FitActivityModel::fitTimeToDateTime(uint32_t(session.value("startTime").toInteger())));
+    QCOMPARE(int(activity.activityMsg().numSessions), 1);
+    QCOMPARE(activity.athleteName(), expected.value("userProfile").toObject().value("friendlyName").toString());
+    // Another maker's file: no workout of ours in it.
+    QCOMPARE(activity.workout()->rowCount(), 0);
+    QCOMPARE(activity.workout()->workoutName(), QString());
+}
+
+void TstFitFileInterop::sdkWorkoutOfTheMakerImportsHere()
+{
+    const QString path = dir.filePath("sdk_workout_maker.fit");
+    const QJsonObject expected = runScript("fitsdk_encode_workout.mjs", {path});
+    QVERIFY(expected.contains("steps"));
+    ErgoTestModel workout;
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path, &workout), false);
+    QCOMPARE(workout.workoutName(), expected.value("name").toString());
+    QList<StepValues> steps;
+    for (const QJsonValue &value : expected.value("steps").toArray()) {
+        const QJsonObject s = value.toObject();
+        steps << StepValues{uint32_t(s.value("seconds").toInt()), uint16_t(s.value("power").toInt()),
+                            uint8_t(s.value("cadence").toInt()), uint8_t(s.value("heartRate").toInt()), 0.0f,
+                            uint8_t(s.value("controlBy").toInt()), s.value("comment").toString()};
+    }
+    COMPARE_STEPS(stepsOf(workout), steps);
+}
+
+void TstFitFileInterop::sdkWorkoutOfAnotherMakerIsRefused()
+{
+    ErgoTestModel workout;
+    QVERIFY(fillWorkout(workout, QStringLiteral("Kept"), kSteps));
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(dir.filePath("sdk_workout_14.fit"), &workout), true);
+    QCOMPARE(workout.workoutName(), QStringLiteral("Kept"));
+    QCOMPARE(workout.rowCount(), 2);
+}
+
+ZAV_TEST_MAIN(TstFitFileInterop)
+#include "tst_fitfileinterop.moc"
