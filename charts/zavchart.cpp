@@ -22,6 +22,9 @@ ZAVChart::ZAVChart(QWidget *parent) : QCustomPlot(parent)
         setStyleSheet(parent->styleSheet());
     setBackground(QBrush(ChartColorPalette::paletteBackground));
     setNotAntialiasedElements(QCP::aeAll);
+    // Wide solid pens stroked as one polyline cost several times a replot
+    // over long rides; drawn segment by segment they stay cheap.
+    setPlottingHint(QCP::phFastPolylines, true);
 
     plotLayout()->clear();
     chartRect = new QCPAxisRect(this, true);

@@ -1,0 +1,1 @@
+zav_bench(bench_charts SOURCES bench_charts.cpp LIBS zav_charts)
