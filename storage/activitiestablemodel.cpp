@@ -1,0 +1,385 @@
+#include "storage/activitiestablemodel.h"
+#include "storage/appdatabase.h"
+#include "storage/loggedquery.h"
+#include "storage/rowuuid.h"
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+#include "training/formats/activityfitfileimporter.h"
+#include "training/formats/activityzavfileexporter.h"
+#include "training/formats/activityzavfileimporter.h"
+
+#include <QFile>
+#include <QSize>
+#include <QSqlQuery>
+#include <QtDebug>
+
+namespace {
+const char *const kCreate =
+    "        CREATE TABLE Activities        (            id INTEGER PRIMARY KEY AUTOINCREMENT,"
+    "            startTime timestamp,            name varchar(255),            comment "
+    "varchar(255),            duration time,            uuid varchar(255)        );    ";
+const char *const kSelectAll = "SELECT * FROM Activities";
+const char *const kSelectFiltered =
+    "SELECT * FROM Activities WHERE                              name LIKE :nameStr OR     "
+    "                         comment LIKE :commentStr OR                              id "
+    "LIKE :idStr";
+const char *const kInsert = "INSERT INTO Activities (startTime, name, comment, duration, uuid) "
+                            "VALUES (?, ?, ?, ?, ?)";
+const char *const kSelectOne = "SELECT * FROM Activities WHERE uuid = :value1";
+const char *const kDelete = "DELETE FROM Activities WHERE uuid = :value1";
+
+constexpr int kHeaderHeight = 30;
+constexpr int kOtherSectionWidth = 10;
+const char *const kHeaders[ActivitiesTableModel::ColumnCount] = {
+    "Activity ID", "Start time", "Athlete name", "Workout name", "Activity duration"};
+const int kHeaderWidths[ActivitiesTableModel::ColumnCount] = {100, 250, 250, 250, 150};
+
+// One FIT record per second; a day or more wraps past midnight.
+QTime durationOf(const FitActivityModel &activity)
+{
+    return QTime(0, 0).addSecs(int(activity.fitRecords().size() % 86400));
+}
+} // namespace
+
+ActivitiesTableModel::ActivitiesTableModel(AppDatabase *database)
+    : database(database)
+{
+    if (database)
+        connect(database, &AppDatabase::sig_dbLoaded, this, &ActivitiesTableModel::on_dbLoaded);
+}
+
+void ActivitiesTableModel::on_dbLoaded()
+{
+    LoggedQuery::createTableIfMissing(database->activitiesDb(), "Activities", kCreate,
+                                      "Activities table created!",
+                                      "Error creating Activities table.");
+    reload();
+}
+
+int ActivitiesTableModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(ids.size());
+}
+
+int ActivitiesTableModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+bool ActivitiesTableModel::hasRow(const QModelIndex &index) const
+{
+    return index.row() >= 0 && index.row() < ids.size();
+}
+
+bool ActivitiesTableModel::isOwnCell(const QModelIndex &index) const
+{
+    return index.isValid() && hasRow(index) && index.column() < ColumnCount;
+}
+
+QVariant ActivitiesTableModel::data(const QModelIndex &index, int role) const
+{
+    if (!isOwnCell(index))
+        return QVariant();
+    switch (role) {
+    case Qt::DisplayRole:
+        return displayData(index.row(), index.column());
+    case Qt::EditRole:
+        return editData(index.row(), index.column());
+    case Qt::TextAlignmentRole:
+        return int(Qt::AlignCenter);
+    default:
+        return QVariant();
+    }
+}
+
+QVariant ActivitiesTableModel::displayData(int row, int column) const
+{
+    switch (column) {
+    case IdColumn:
+        return QString::number(ids.at(row));
+    case StartTimeColumn:
+        return startTimeAt(row).toString("dd.MM.yyyy - hh:mm:ss");
+    case DurationColumn:
+        return durations.at(row).toString("hh:mm:ss");
+    default:
+        return editData(row, column);
+    }
+}
+
+QVariant ActivitiesTableModel::editData(int row, int column) const
+{
+    switch (column) {
+    case IdColumn:
+        return ids.at(row);
+    case StartTimeColumn:
+        return startTimeAt(row);
+    case AthleteColumn:
+        return athleteNames.at(row);
+    case WorkoutColumn:
+        return workoutNames.at(row);
+    case DurationColumn:
+        return durations.at(row);
+    default:
+        return QVariant();
+    }
+}
+
+QDateTime ActivitiesTableModel::startTimeAt(int row) const
+{
+    return QVariant(startTimeTexts.at(row)).toDateTime();
+}
+
+bool ActivitiesTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !isOwnCell(index))
+        return false;
+    const int row = index.row();
+    switch (index.column()) {
+    case IdColumn:
+        ids[row] = value.toUInt();
+        break;
+    case StartTimeColumn:
+        startTimeTexts[row] = value.toDateTime().toString(Qt::ISODateWithMs);
+        break;
+    case AthleteColumn:
+        athleteNames[row] = value.toString();
+        break;
+    case WorkoutColumn:
+        workoutNames[row] = value.toString();
+        break;
+    case DurationColumn:
+        durations[row] = value.toTime();
+        break;
+    }
+    emit dataChanged(index, index);
+    return true;
+}
+
+QVariant ActivitiesTableModel::headerData(int section, Qt::Orientation orientation,
+                                          int role) const
+{
+    if (orientation != Qt::Horizontal)
+        return QVariant();
+    const bool known = section >= 0 && section < ColumnCount;
+    if (role == Qt::DisplayRole)
+        return known ? QString(kHeaders[section]) : QVariant();
+    if (role == Qt::SizeHintRole)
+        return QSize(known ? kHeaderWidths[section] : kOtherSectionWidth, kHeaderHeight);
+    return QVariant();
+}
+
+bool ActivitiesTableModel::insertRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 1 || row < 0 || row > ids.size())
+        return false;
+    beginInsertRows(QModelIndex(), row, row + count - 1);
+    for (int i = 0; i < count; ++i) {
+        ids.insert(row, 0);
+        startTimeTexts.insert(row, QString());
+        athleteNames.insert(row, QString());
+        workoutNames.insert(row, QString());
+        durations.insert(row, QTime(0, 0));
+        identifiers.insert(row, QString());
+    }
+    endInsertRows();
+    return true;
+}
+
+bool ActivitiesTableModel::removeRows(int row, int count, const QModelIndex &parent)
+{
+    if (parent.isValid() || count < 1 || row < 0 || row + count > ids.size())
+        return false;
+    beginRemoveRows(parent, row, row + count - 1);
+    ids.remove(row, count);
+    startTimeTexts.remove(row, count);
+    athleteNames.remove(row, count);
+    workoutNames.remove(row, count);
+    durations.remove(row, count);
+    identifiers.remove(row, count);
+    endRemoveRows();
+    return true;
+}
+
+Qt::ItemFlags ActivitiesTableModel::flags(const QModelIndex &index) const
+{
+    // The root is no item: it carries no flags.
+    if (!index.isValid())
+        return QAbstractTableModel::flags(index);
+    return QAbstractTableModel::flags(index) | Qt::ItemIsEnabled;
+}
+
+void ActivitiesTableModel::reload()
+{
+    select(kSelectAll, QString());
+}
+
+void ActivitiesTableModel::filter(const QString &text)
+{
+    if (text.isEmpty())
+        reload();
+    else
+        select(kSelectFiltered, "%" + text + "%");
+}
+
+void ActivitiesTableModel::select(const QString &statement, const QString &pattern)
+{
+    beginResetModel();
+    clearLists();
+    QSqlQuery query(database->activitiesDb());
+    query.setForwardOnly(true);
+    LoggedQuery::prepare(query, statement);
+    if (!pattern.isNull()) {
+        query.bindValue(":nameStr", pattern);
+        query.bindValue(":commentStr", pattern);
+        query.bindValue(":idStr", pattern);
+    }
+    if (LoggedQuery::exec(query))
+        readRows(query);
+    endResetModel();
+}
+
+void ActivitiesTableModel::readRows(QSqlQuery &query)
+{
+    while (query.next()) {
+        ids.append(query.value(0).toUInt());
+        startTimeTexts.append(query.value(1).toString());
+        athleteNames.append(query.value(2).toString());
+        workoutNames.append(query.value(3).toString());
+        durations.append(query.value(4).toTime());
+        identifiers.append(query.value(5).toString());
+    }
+}
+
+void ActivitiesTableModel::clearLists()
+{
+    ids.clear();
+    startTimeTexts.clear();
+    athleteNames.clear();
+    workoutNames.clear();
+    durations.clear();
+    identifiers.clear();
+}
+
+int ActivitiesTableModel::rowOfId(uint32_t id) const
+{
+    return int(ids.indexOf(id));
+}
+
+QString ActivitiesTableModel::basePath(const QString &uuid) const
+{
+    return RowUuid::filePath(database->activitiesPath(), uuid, "");
+}
+
+bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *newId)
+{
+    if (!activity)
+        return true;
+    const QString uuid = AppDatabase::newRowUuid();
+    QSqlQuery query(database->activitiesDb());
+    LoggedQuery::prepare(query, kInsert);
+    query.addBindValue(activity->startTime());
+    query.addBindValue(activity->athleteName());
+    query.addBindValue(activity->comment());
+    query.addBindValue(durationOf(*activity));
+    query.addBindValue(uuid);
+    bool failed = !LoggedQuery::exec(query);
+    uint32_t rowId = 0;
+    bool idRead = false;
+    if (!failed && LoggedQuery::run(query, "SELECT last_insert_rowid();")) {
+        while (query.next()) {
+            rowId = query.value(0).toUInt();
+            idRead = true;
+        }
+    }
+    // A ride must never be listed as saved while its file is missing.
+    if (!failed
+        && ActivityZavFileExporter().exportActivity(basePath(uuid) + ".zav", activity) != 0) {
+        qDebug("Activity file could not be written.");
+        deleteRow(uuid);
+        failed = true;
+    }
+    if (!failed && idRead && newId)
+        *newId = rowId;
+    reload();
+    return failed;
+}
+
+bool ActivitiesTableModel::loadActivity(const QModelIndex &index, FitActivityModel *activity)
+{
+    if (!activity || !hasRow(index))
+        return false;
+    const QString uuid = identifiers.at(index.row());
+    const QString base = basePath(uuid);
+    if (base.isEmpty())
+        return false;
+    QSqlQuery query(database->activitiesDb());
+    LoggedQuery::prepare(query, kSelectOne);
+    query.bindValue(":value1", uuid);
+    if (!LoggedQuery::exec(query) || !readFile(base, activity))
+        return false;
+    activity->setUuid(uuid);
+    return true;
+}
+
+bool ActivitiesTableModel::readFile(const QString &base, FitActivityModel *activity) const
+{
+    // Each attempt reads into a model of its own: a file read half-way
+    // never mixes with the other, nor with what the caller held.
+    {
+        FitActivityModel fromZav;
+        if (ActivityZavFileImporter().importFile(base + ".zav", &fromZav) == 0) {
+            copyActivity(fromZav, activity, Source::Samples);
+            qDebug("Activity zavfile parsed");
+            return true;
+        }
+    }
+    FitActivityModel fromFit;
+    if (ActivityFitFileImporter().importActivity(base + ".fit", &fromFit) == 0) {
+        copyActivity(fromFit, activity, Source::FitRecords);
+        qDebug("Activity fitfile parsed");
+        return true;
+    }
+    qDebug("Activity file parsing falied !!!");
+    return false;
+}
+
+void ActivitiesTableModel::copyActivity(const FitActivityModel &from, FitActivityModel *to,
+                                        Source source)
+{
+    // The records take their timestamps from the session's start time, so
+    // the session comes first; each list is set the way its importer set
+    // it, and the other is rebuilt from it as the importer's was.
+    to->clear();
+    to->setSessionMsg(from.sessionMsg());
+    if (source == Source::Samples)
+        to->setSamples(from.samples());
+    else
+        to->setFitRecords(from.fitRecords());
+    to->setActivityMsg(from.activityMsg());
+    to->setUserProfileMsg(from.userProfileMsg());
+    to->setCommentMsg(from.commentMsg());
+    to->setRecordingInterval(from.recordingInterval());
+    to->workout()->copyFrom(from.workout());
+}
+
+void ActivitiesTableModel::removeActivity(const QModelIndex &index)
+{
+    if (!hasRow(index))
+        return;
+    const QString uuid = identifiers.at(index.row());
+    // A row whose identifier names no file of ours can go; no file is touched.
+    const QString base = basePath(uuid);
+    if (deleteRow(uuid) && !base.isEmpty()) {
+        QFile::remove(base + ".zav");
+        QFile::remove(base + ".fit");
+    }
+    reload();
+}
+
+bool ActivitiesTableModel::deleteRow(const QString &uuid)
+{
+    QSqlQuery query(database->activitiesDb());
+    LoggedQuery::prepare(query, kDelete);
+    query.bindValue(":value1", uuid);
+    return LoggedQuery::exec(query);
+}

@@ -1,0 +1,423 @@
+#include "storage/activitiestablemodel.h"
+#include "storage/rowuuid.h"
+#include "tests/storage/databasefolder.h"
+#include "tests/storage/debugcapture.h"
+#include "tests/support/testmain.h"
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+#include "training/formats/activityfitfileexporter.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <memory>
+
+namespace {
+// A recorded test: one sample a second for the given seconds, on a workout
+// of one step that long.
+std::unique_ptr<FitActivityModel> recordRide(const QString &athlete, const QString &workoutName,
+                                             int seconds, uint16_t power = 200)
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName(workoutName);
+    workout.setSteps({ErgoTestModel::stepDurationTime(uint32_t(seconds))}, {power}, {90}, {0},
+                     {0.0f}, {1}, {"steady"});
+    auto ride = std::make_unique<FitActivityModel>();
+    ride->startRecording(athlete, 40, 1, workoutName, &workout);
+    QList<ActivitySample> samples;
+    for (int t = 1; t <= seconds; ++t) {
+        ActivitySample sample;
+        sample.time = t;
+        sample.power = power;
+        sample.cadence = 90;
+        sample.heartRate = 140;
+        sample.speed = 8333;
+        samples << sample;
+    }
+    ride->setSamples(samples);
+    ride->stopRecording();
+    ride->setRecordingInterval(10);
+    return ride;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+class TstActivitiesTableModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newDatabaseGetsTheTableOnce();
+    void addStoresRowAndFile();
+    void failedInsertWritesNoFile();
+    void unsavedFileLeavesNoRow_data();
+    void unsavedFileLeavesNoRow();
+    void loadReadsZavOrElseFit_data();
+    void loadReadsZavOrElseFit();
+    void removeDeletesBothFilesAndKeepsAnalysis();
+    void filter_data();
+    void filter();
+    void tamperedIdentifierTouchesNoFile();
+    void headers();
+    void listEditsStayInMemory();
+    void outOfRangeIsRefused();
+
+private:
+    uint32_t add(const FitActivityModel &ride);
+    QString uuidOfRow(int row) const;
+    QStringList activityFiles() const;
+    QString base(int row) const { return folder->db()->activitiesPath() + uuidOfRow(row); }
+
+    std::unique_ptr<DatabaseFolder> folder;
+    std::unique_ptr<ActivitiesTableModel> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+void TstActivitiesTableModel::init()
+{
+    folder = std::make_unique<DatabaseFolder>();
+    QVERIFY(folder->isValid());
+    model = std::make_unique<ActivitiesTableModel>(folder->db());
+    tester = std::make_unique<QAbstractItemModelTester>(
+        model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+    folder->open();
+}
+
+void TstActivitiesTableModel::cleanup()
+{
+    tester.reset();
+    model.reset();
+    folder.reset();
+}
+
+uint32_t TstActivitiesTableModel::add(const FitActivityModel &ride)
+{
+    uint32_t id = 0;
+    return model->addActivity(const_cast<FitActivityModel *>(&ride), &id) ? 0 : id;
+}
+
+QString TstActivitiesTableModel::uuidOfRow(int row) const
+{
+    QSqlQuery query(folder->db()->activitiesDb());
+    query.prepare("SELECT uuid FROM Activities WHERE id = ?");
+    query.addBindValue(model->index(row, 0).data(Qt::EditRole));
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
+}
+
+QStringList TstActivitiesTableModel::activityFiles() const
+{
+    return QDir(folder->db()->activitiesPath()).entryList(QDir::Files, QDir::Name);
+}
+
+void TstActivitiesTableModel::newDatabaseGetsTheTableOnce()
+{
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(DatabaseFolder::schema(folder->db()->activitiesDb(), "Activities"),
+             QString("CREATE TABLE Activities        (            id INTEGER PRIMARY KEY "
+                     "AUTOINCREMENT,            startTime timestamp,            name "
+                     "varchar(255),            comment varchar(255),            duration time,"
+                     "            uuid varchar(255)        )"));
+    DebugCapture log;
+    folder->open();
+    QCOMPARE(log.count("Activities table created!"), 0);
+    DatabaseFolder empty;
+    ActivitiesTableModel onEmpty(empty.db());
+    empty.open();
+    QCOMPARE(log.count("Activities table created!"), 1);
+    QCOMPARE(onEmpty.rowCount(), 0);
+}
+
+void TstActivitiesTableModel::addStoresRowAndFile()
+{
+    add(*recordRide("Warm Up", "Short", 30));
+    const auto ride = recordRide("Erika Mustermann", "Ramp", 1830);
+    QCOMPARE(ride->fitRecords().size(), 1830);
+    uint32_t id = 0;
+
+    QVERIFY(!model->addActivity(ride.get(), &id));
+
+    QCOMPARE(id, 2u);
+    const int row = model->rowOfId(id);
+    QCOMPARE(row, 1);
+    QCOMPARE(model->index(row, 0).data().toString(), QString("2"));
+    QCOMPARE(model->index(row, 1).data().toString(),
+             ride->startTime().toString("dd.MM.yyyy - hh:mm:ss"));
+    QCOMPARE(model->index(row, 2).data().toString(), QString("Erika Mustermann"));
+    QCOMPARE(model->index(row, 3).data().toString(), QString("Ramp"));
+    QCOMPARE(model->index(row, 4).data().toString(), QString("00:30:30"));
+    QCOMPARE(model->index(row, 4).data(Qt::EditRole), QVariant(QTime(0, 30, 30)));
+    const QString uuid = uuidOfRow(row);
+    QVERIFY(RowUuid::isValid(uuid));
+    QVERIFY(activityFiles().contains(uuid + ".zav"));
+
+    FitActivityModel loaded;
+    DebugCapture log;
+    QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+    QCOMPARE(log.count("Activity zavfile parsed"), 1);
+    QCOMPARE(loaded.uuid(), uuid);
+    QCOMPARE(loaded.fitRecords().size(), 1830);
+    QCOMPARE(loaded.athleteName(), QString("Erika Mustermann"));
+    QCOMPARE(loaded.workout()->workoutName(), QString("Ramp"));
+    QCOMPARE(loaded.workout()->rowCount(), 1);
+    QCOMPARE(loaded.fitMaxPower(), uint16_t(200));
+}
+
+void TstActivitiesTableModel::failedInsertWritesNoFile()
+{
+    QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(),
+                                 "CREATE TRIGGER refuse BEFORE INSERT ON Activities BEGIN "
+                                 "SELECT RAISE(ABORT, 'full'); END"));
+    uint32_t id = 4711;
+    const auto ride = recordRide("Erika", "Ramp", 60);
+
+    QVERIFY(model->addActivity(ride.get(), &id));
+
+    QCOMPARE(id, 4711u);
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(activityFiles(), QStringList());
+    QVERIFY(model->addActivity(nullptr, &id));
+}
+
+void TstActivitiesTableModel::unsavedFileLeavesNoRow_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::addColumn<int>("seconds");
+
+    // A regular file where the folder belongs stops root as well.
+    QTest::newRow("activities folder is a file") << true << 60;
+    QTest::newRow("ride without samples") << false << 0;
+}
+
+void TstActivitiesTableModel::unsavedFileLeavesNoRow()
+{
+    QFETCH(bool, folderIsAFile);
+    QFETCH(int, seconds);
+    add(*recordRide("Kept", "Ramp", 30));
+    if (folderIsAFile) {
+        const QString activities = folder->path() + "/activities";
+        QVERIFY(QDir(activities).removeRecursively());
+        QVERIFY(writeFile(activities, "not a folder"));
+    }
+    uint32_t id = 4711;
+    const auto ride = recordRide("Lost", "Ramp", seconds);
+
+    QVERIFY(model->addActivity(ride.get(), &id));
+
+    QCOMPARE(id, 4711u);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 2).data().toString(), QString("Kept"));
+    QCOMPARE(DatabaseFolder::value(folder->db()->activitiesDb(),
+                                   "SELECT count(*) FROM Activities")
+                 .toInt(),
+             1);
+}
+
+void TstActivitiesTableModel::loadReadsZavOrElseFit_data()
+{
+    QTest::addColumn<QString>("zav"); // "kept", "missing" or "truncated"
+    QTest::addColumn<bool>("withFit");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("records"); // of the ride read, or of the one kept
+
+    QTest::newRow("zav") << "kept" << true << "Activity zavfile parsed" << 1830;
+    QTest::newRow("fit when zav is missing") << "missing" << true << "Activity fitfile parsed" << 60;
+    QTest::newRow("fit when zav is cut short")
+        << "truncated" << true << "Activity fitfile parsed" << 60;
+    QTest::newRow("neither") << "missing" << false << "Activity file parsing falied !!!" << 5;
+    QTest::newRow("zav cut short, no fit")
+        << "truncated" << false << "Activity file parsing falied !!!" << 5;
+}
+
+void TstActivitiesTableModel::loadReadsZavOrElseFit()
+{
+    QFETCH(QString, zav);
+    QFETCH(bool, withFit);
+    QFETCH(QString, message);
+    QFETCH(int, records);
+    add(*recordRide("Zav Rider", "Ramp", 1830));
+    const QString zavPath = base(0) + ".zav";
+    if (zav == "missing")
+        QVERIFY(QFile::remove(zavPath));
+    if (zav == "truncated")
+        QVERIFY(writeFile(zavPath, readFile(zavPath).left(400)));
+    const auto fitRide = recordRide("Fit Rider", "Sprint", 60, 300);
+    if (withFit)
+        QCOMPARE(ActivityFitFileExporter().exportActivity(base(0) + ".fit", fitRide.get()), 0);
+    // What the page held before: kept whole when nothing can be read.
+    const auto held = recordRide("Held", "Before", 5);
+    held->setUuid("held");
+    const bool readable = records != 5;
+
+    DebugCapture log;
+    QCOMPARE(model->loadActivity(model->index(0, 0), held.get()), readable);
+
+    QCOMPARE(log.count(message), 1);
+    QCOMPARE(held->fitRecords().size(), records);
+    QCOMPARE(held->uuid(), readable ? uuidOfRow(0) : QString("held"));
+    if (records == 60) {
+        QCOMPARE(held->athleteName(), QString("Fit Rider"));
+        QCOMPARE(held->workout()->workoutName(), QString("Sprint"));
+        QCOMPARE(held->fitMaxPower(), uint16_t(300));
+    }
+    if (!readable)
+        QCOMPARE(held->workout()->workoutName(), QString("Before"));
+    QCOMPARE(model->rowCount(), 1);
+}
+
+void TstActivitiesTableModel::removeDeletesBothFilesAndKeepsAnalysis()
+{
+    add(*recordRide("Erika", "Ramp", 60));
+    add(*recordRide("Max", "Ramp", 60));
+    const QString uuid = uuidOfRow(0);
+    QVERIFY(writeFile(base(0) + ".fit", "fit"));
+    QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(),
+                                 "CREATE TABLE Analysis (id INTEGER PRIMARY KEY, uuid TEXT)"));
+    QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(),
+                                 "INSERT INTO Analysis (uuid) VALUES (?)", {uuid}));
+
+    model->removeActivity(model->index(0, 0));
+
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 2).data().toString(), QString("Max"));
+    QCOMPARE(activityFiles(), QStringList{uuidOfRow(0) + ".zav"});
+    QCOMPARE(DatabaseFolder::value(folder->db()->activitiesDb(),
+                                   "SELECT count(*) FROM Analysis")
+                 .toInt(),
+             1);
+}
+
+void TstActivitiesTableModel::filter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<uint>>("ids");
+
+    const QList<uint> all = {7, 17, 20, 21};
+    QTest::newRow("empty shows all") << "" << all;
+    QTest::newRow("part of a surname") << "muster" << QList<uint>{7, 20};
+    QTest::newRow("surname in another case") << "MUSTERMANN" << QList<uint>{7, 20};
+    QTest::newRow("workout name") << "ftp" << QList<uint>{17};
+    QTest::newRow("digit: ids and names") << "7" << QList<uint>{7, 17, 20};
+    QTest::newRow("percent is a wildcard") << "%" << all;
+    QTest::newRow("underscore is one character") << "r_ssi" << QList<uint>{21};
+    QTest::newRow("quote is plain text") << "x' OR 'a'='a" << QList<uint>{};
+    QTest::newRow("nothing") << "zzz" << QList<uint>{};
+}
+
+void TstActivitiesTableModel::filter()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<uint>, ids);
+    // Rows alone, no files: the filter reads only the table.
+    const QList<QVariantList> rows = {{7, "Erika Mustermann", "Ramp"},
+                                      {17, "Hans Huber", "FTP Test"},
+                                      {20, "Max Mustermann", "Sprint 7x30"},
+                                      {21, "Anna Rossi", "Endurance"}};
+    for (const QVariantList &row : rows)
+        QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(),
+                                     "INSERT INTO Activities (id, startTime, name, comment, "
+                                     "duration, uuid) VALUES (?, ?, ?, ?, ?, ?)",
+                                     {row.at(0), QDateTime(QDate(2024, 2, 19), QTime(10, 0)),
+                                      row.at(1), row.at(2), QTime(0, 30),
+                                      AppDatabase::newRowUuid()}));
+
+    model->filter(text);
+
+    QList<uint> shown;
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->index(row, 0).data(Qt::EditRole).toUInt();
+    QCOMPARE(shown, ids);
+    model->filter(QString());
+    QCOMPARE(model->rowCount(), 4);
+    QCOMPARE(model->index(0, 1).data().toString(), QString("19.02.2024 - 10:00:00"));
+}
+
+void TstActivitiesTableModel::tamperedIdentifierTouchesNoFile()
+{
+    add(*recordRide("Erika", "Ramp", 60));
+    for (const char *extension : {".zav", ".fit"})
+        QVERIFY(writeFile(folder->path() + "/victim" + extension, "precious"));
+    QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(), "UPDATE Activities SET uuid = ?",
+                                 {"../victim"}));
+    model->reload();
+    FitActivityModel loaded;
+
+    QVERIFY(!model->loadActivity(model->index(0, 0), &loaded));
+    model->removeActivity(model->index(0, 0));
+
+    QCOMPARE(model->rowCount(), 0);
+    for (const char *extension : {".zav", ".fit"})
+        QCOMPARE(readFile(folder->path() + "/victim" + extension), QByteArray("precious"));
+}
+
+void TstActivitiesTableModel::headers()
+{
+    const QStringList texts = {"Activity ID", "Start time", "Athlete name", "Workout name",
+                               "Activity duration"};
+    const QList<int> widths = {100, 250, 250, 250, 150};
+    QCOMPARE(model->columnCount(), 5);
+    for (int section = 0; section < 5; ++section) {
+        QCOMPARE(model->headerData(section, Qt::Horizontal).toString(), texts.at(section));
+        QCOMPARE(model->headerData(section, Qt::Horizontal, Qt::SizeHintRole).toSize(),
+                 QSize(widths.at(section), 30));
+    }
+    QVERIFY(!model->headerData(5, Qt::Horizontal).isValid());
+    QCOMPARE(model->headerData(5, Qt::Horizontal, Qt::SizeHintRole).toSize(), QSize(10, 30));
+    QVERIFY(!model->headerData(0, Qt::Vertical).isValid());
+}
+
+void TstActivitiesTableModel::listEditsStayInMemory()
+{
+    add(*recordRide("Erika", "Ramp", 60));
+    QVERIFY(model->setData(model->index(0, 1), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5))));
+    QVERIFY(model->setData(model->index(0, 2), "Renamed"));
+    QCOMPARE(model->index(0, 1).data().toString(), QString("02.01.2020 - 03:04:05"));
+    QCOMPARE(model->index(0, 2).data().toString(), QString("Renamed"));
+    QVERIFY(!model->setData(model->index(0, 2), "x", Qt::DisplayRole));
+    QCOMPARE(model->index(0, 3).data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+    QCOMPARE(model->flags(model->index(0, 3)) & Qt::ItemIsEditable, Qt::ItemFlags());
+
+    QVERIFY(model->insertRows(1, 1));
+    QCOMPARE(model->index(1, 4).data().toString(), QString("00:00:00"));
+    QVERIFY(!model->index(1, 1).data(Qt::EditRole).toDateTime().isValid());
+    QVERIFY(model->removeRows(0, 1));
+
+    model->reload();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, 2).data().toString(), QString("Erika"));
+}
+
+void TstActivitiesTableModel::outOfRangeIsRefused()
+{
+    add(*recordRide("Erika", "Ramp", 60));
+    QSignalSpy removing(model.get(), &QAbstractItemModel::rowsAboutToBeRemoved);
+    QVERIFY(!model->removeRows(0, 0));
+    QVERIFY(!model->removeRows(1, 1));
+    QVERIFY(!model->insertRows(2, 1));
+    QCOMPARE(removing.count(), 0);
+    QVERIFY(!model->index(1, 0).data().isValid());
+
+    FitActivityModel loaded;
+    QVERIFY(!model->loadActivity(QModelIndex(), &loaded));
+    QVERIFY(!model->loadActivity(model->index(0, 0), nullptr));
+    model->removeActivity(QModelIndex());
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(activityFiles().size(), 1);
+}
+
+ZAV_TEST_MAIN(TstActivitiesTableModel)
+#include "tst_activitiestablemodel.moc"
