@@ -1,0 +1,1 @@
+zav_fuzzer(fuzz_ergimporter SOURCES fuzz_ergimporter.cpp LIBS zav_training_formats)
