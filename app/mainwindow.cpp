@@ -8,6 +8,8 @@
 #include "link/scmplaintext.h"
 #include "link/scmsysctl.h"
 #include "link/sctransport.h"
+#include "storage/activitiestablemodel.h"
+#include "storage/analysistablemodel.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "training/ergotestmodel.h"
@@ -168,6 +170,9 @@ void MainWindow::createDataLayer()
     database = new AppDatabase(this, settings);
     // The shared current workout has no parent: the test page owns its end.
     workout = new ErgoTestModel;
+    // Both tables live for the process; each loads itself when the databases open.
+    activitiesModel = new ActivitiesTableModel(database);
+    analysisModel = new AnalysisTableModel(database);
     testController = new TestController(this, workout, indoor);
     // The refusal box waits for the event loop, never opening inside frame delivery.
     connect(testController, &TestController::sig_startRefused, testController, &showErrorBoxQueued);

@@ -7,6 +7,8 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class ActivitiesTableModel;
+class AnalysisTableModel;
 class AppDatabase;
 class ErgoTestModel;
 class TestController;
@@ -88,6 +90,8 @@ private:
     AppSettings *settings = nullptr;
     AppDatabase *database = nullptr;
     ErgoTestModel *workout = nullptr;
+    ActivitiesTableModel *activitiesModel = nullptr;
+    AnalysisTableModel *analysisModel = nullptr;
     TestController *testController = nullptr;
     MyMessageHandler *messageHandler = nullptr;
 };

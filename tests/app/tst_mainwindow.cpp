@@ -2,7 +2,11 @@
 #include "screens/device/mymessagehandler.h"
 #include "tests/support/testmain.h"
 
+#include "storage/appdatabase.h"
+
+#include <QFileInfo>
 #include <QLabel>
+#include <QSqlDatabase>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -28,6 +32,7 @@ private slots:
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
     void logPageReceivesMessages();
+    void databasesOpenWithTheirTables();
 
 private:
     MainWindow *window = nullptr;
@@ -124,6 +129,20 @@ void TstMainWindow::logPageReceivesMessages()
     qDebug("hello log");
     QCOMPARE(list->count(), before + 1);
     QVERIFY(list->item(list->count() - 1)->text().endsWith(": Debug:  hello log"));
+}
+
+void TstMainWindow::databasesOpenWithTheirTables()
+{
+    auto *database = window->findChild<AppDatabase *>();
+    QVERIFY(database);
+    // The settings load announced the folder; the models created their tables.
+    QVERIFY(database->databasePath().startsWith(TestEnvironment::rootPath()));
+    for (const char *file : {AppDatabase::kAthleteFile, AppDatabase::kAthleteImageFile,
+                             AppDatabase::kWorkoutFile})
+        QVERIFY(QFileInfo::exists(database->databasePath() + "/" + file));
+    const QStringList tables = database->activitiesDb().tables();
+    QVERIFY2(tables.contains("Activities") && tables.contains("Analysis"),
+             qPrintable(tables.join(',')));
 }
 
 ZAV_TEST_MAIN(TstMainWindow)
