@@ -27,22 +27,9 @@ bool WorkoutErgFileImporter::importWorkout(const QString &path, ErgoTestModel *m
 {
     workoutName.clear();
     steps.clear();
-    if (!model)
-        return true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << " Cannot open file: " + file.errorString();
-        return true;
-    }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    // Qt's DOM parser neither fetches external entities nor expands
-    // entities without limit; no resolver is set on purpose.
     QDomDocument document;
-    if (!document.setContent(repairedText(bytes))) {
-        qDebug() << "Cannot set DOM Document! \n";
+    if (!model || !readDocument(path, document))
         return true;
-    }
     readName(document);
     const QDomNodeList sections = document.elementsByTagName(QStringLiteral("Section"));
     for (int i = 0; i < sections.size(); ++i)
@@ -52,6 +39,24 @@ bool WorkoutErgFileImporter::importWorkout(const QString &path, ErgoTestModel *m
         return true;
     model->setWorkoutName(workoutName);
     return false;
+}
+
+bool WorkoutErgFileImporter::readDocument(const QString &path, QDomDocument &document)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << " Cannot open file: " + file.errorString();
+        return false;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Qt's DOM parser neither fetches external entities nor expands
+    // entities without limit; no resolver is set on purpose.
+    if (!document.setContent(repairedText(bytes))) {
+        qDebug() << "Cannot set DOM Document! \n";
+        return false;
+    }
+    return true;
 }
 
 QString WorkoutErgFileImporter::repairedText(const QByteArray &fileBytes)

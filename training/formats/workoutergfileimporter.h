@@ -41,6 +41,7 @@ private:
     // How the variables of an element are logged while read.
     enum class VariableLog { None, Attributes, NameAndValue };
 
+    static bool readDocument(const QString &path, QDomDocument &document);
     void readName(const QDomDocument &document);
     void readSection(const QDomElement &section);
     static void readScaledValue(const QDomNode &element, uint32_t &value, bool *checked, VariableLog log);
