@@ -2,40 +2,34 @@
 
 #include <QByteArray>
 #include <QString>
-#include <cstring>
 
 // Texts in FIT and binary activity files live in fixed-size byte fields:
 // UTF-8, zero-terminated when shorter than the field.
-namespace FixedText {
-
-// The text of a field: its bytes up to the first zero, at most size of them.
-inline QString read(const char *field, int size)
+class FixedText
 {
-    const void *zero = std::memchr(field, 0, size_t(size));
-    const int length = zero ? int(static_cast<const char *>(zero) - field) : size;
-    return QString::fromUtf8(field, length);
-}
+public:
+    // The text of a field: its bytes up to the first zero, at most size of them.
+    static QString read(const char *field, int size);
 
-// The UTF-8 bytes of text, cut to at most maxBytes at a character boundary,
-// so a cut never leaves half a character behind.
-inline QByteArray utf8Prefix(const QString &text, int maxBytes)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= maxBytes)
-        return bytes;
-    int cut = maxBytes;
-    while (cut > 0 && (uchar(bytes.at(cut)) & 0xC0) == 0x80)
-        --cut;
-    bytes.truncate(cut);
-    return bytes;
-}
+    // The UTF-8 bytes of text, cut to at most maxBytes at a character boundary,
+    // so a cut never leaves half a character behind.
+    static QByteArray utf8Prefix(const QString &text, int maxBytes);
 
-// Stores bytes in a field of size bytes, zero-filled behind them; the
-// caller keeps bytes shorter than the field when a terminator is due.
-inline void store(char *field, int size, const QByteArray &bytes)
-{
-    std::memset(field, 0, size_t(size));
-    std::memcpy(field, bytes.constData(), size_t(qMin(int(bytes.size()), size)));
-}
+    // The text cut to maxCharacters characters and then to the whole
+    // characters whose UTF-8 form fits into maxBytes.
+    static QByteArray cut(const QString &text, int maxCharacters, int maxBytes);
 
-} // namespace FixedText
+    // Characters are code points, so a surrogate pair counts once.
+    static int characterCount(const QString &text);
+
+    // The first maxCharacters characters of text.
+    static QString left(const QString &text, int maxCharacters);
+
+    // Stores bytes in a field of size bytes, zero-filled behind them; the
+    // caller keeps bytes shorter than the field when a terminator is due.
+    static void store(char *field, int size, const QByteArray &bytes);
+
+private:
+    // Where the character that starts at index ends.
+    static qsizetype characterEnd(const QString &text, qsizetype index);
+};

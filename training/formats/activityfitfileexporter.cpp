@@ -2,7 +2,7 @@
 
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
-#include "training/formats/fittextfield.h"
+#include "training/fixedtext.h"
 #include "training/formats/stagedfile.h"
 #include "training/formats/workoutfitfileexporter.h"
 #include "training/formats/zavfitdecoder.h"
@@ -64,9 +64,9 @@ FIT_FIELD_LIST ActivityFitFileExporter::recordFields()
 
 QByteArray ActivityFitFileExporter::textOrNothing(const QString &text)
 {
-    if (FitTextField::characterCount(text) > kMaxTextCharacters)
+    if (FixedText::characterCount(text) > kMaxTextCharacters)
         return QByteArray();
-    return FitTextField::cut(text, kMaxTextCharacters, kTextBytes);
+    return FixedText::cut(text, kMaxTextCharacters, kTextBytes);
 }
 
 int ActivityFitFileExporter::writeSummaryHead(ZAVFitEncoder &encoder, const FitActivityModel *activity)
@@ -99,7 +99,7 @@ int ActivityFitFileExporter::writeWorkout(ZAVFitEncoder &encoder, const FitActiv
     FIT_ZAV_WORKOUT_INFO_MSG info;
     info.timestamp = 0;
     info.kind = WorkoutFitFileExporter::kWorkoutInfoKind;
-    FitTextField::store(info.name, sizeof info.name, textOrNothing(workout->workoutName()));
+    FixedText::store(info.name, sizeof info.name, textOrNothing(workout->workoutName()));
     int status = encoder.writeZavWorkoutInfoDefinition(kLocalType);
     if (status == ZAVFitEncoder::StatusOk)
         status = encoder.writeZavWorkoutInfoData(&info, kLocalType);

@@ -2,7 +2,7 @@
 
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
-#include "training/formats/fittextfield.h"
+#include "training/fixedtext.h"
 #include "training/formats/zavfitdecoder.h"
 
 #include <QFile>
@@ -90,12 +90,12 @@ void ActivityFitFileImporter::on_zavWorkoutStepMsg(FIT_ZAV_WORKOUT_STEP_MSG msg)
 
 void ActivityFitFileImporter::on_zavWorkoutInfoMsg(FIT_ZAV_WORKOUT_INFO_MSG msg)
 {
-    workoutName = FitTextField::read(msg.name, sizeof msg.name);
+    workoutName = FixedText::read(msg.name, sizeof msg.name);
 }
 
 void ActivityFitFileImporter::on_fitWorkoutMsg(FIT_WORKOUT_MSG msg)
 {
-    workoutName = FitTextField::read(msg.wktName, sizeof msg.wktName);
+    workoutName = FixedText::read(msg.wktName, sizeof msg.wktName);
 }
 
 void ActivityFitFileImporter::on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg)

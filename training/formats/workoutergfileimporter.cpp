@@ -1,7 +1,7 @@
 #include "training/formats/workoutergfileimporter.h"
 
 #include "training/ergotestmodel.h"
-#include "training/formats/fittextfield.h"
+#include "training/fixedtext.h"
 #include "training/formats/workoutergfileexporter.h"
 
 #include <QDebug>
@@ -80,7 +80,7 @@ void WorkoutErgFileImporter::readName(const QDomDocument &document)
     QString name;
     if (pairedValue(variables.at(0), QStringLiteral("Commentary"), &name)) {
         logVariable(variables.at(0).attributes(), VariableLog::Attributes);
-        workoutName = FitTextField::left(name, kMaxNameCharacters);
+        workoutName = FixedText::left(name, kMaxNameCharacters);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "training/formats/workoutfitfileexporter.h"
 
 #include "training/ergotestmodel.h"
-#include "training/formats/fittextfield.h"
+#include "training/fixedtext.h"
 #include "training/formats/stagedfile.h"
 #include "training/formats/zavfitencoder.h"
 
@@ -39,8 +39,8 @@ int WorkoutFitFileExporter::writeMessages(ZAVFitEncoder &encoder, const ErgoTest
     FIT_ZAV_WORKOUT_INFO_MSG info;
     info.timestamp = 0;
     info.kind = kWorkoutInfoKind;
-    FitTextField::store(info.name, sizeof info.name,
-                        FitTextField::cut(model->workoutName(), kMaxTextCharacters, kMaxTextBytes));
+    FixedText::store(info.name, sizeof info.name,
+                     FixedText::cut(model->workoutName(), kMaxTextCharacters, kMaxTextBytes));
     int status = encoder.writeZavWorkoutInfoDefinition(kLocalType);
     if (status == ZAVFitEncoder::StatusOk)
         status = encoder.writeZavWorkoutInfoData(&info, kLocalType);
@@ -49,7 +49,7 @@ int WorkoutFitFileExporter::writeMessages(ZAVFitEncoder &encoder, const ErgoTest
     for (int i = 0; status == ZAVFitEncoder::StatusOk && i < model->rowCount(); ++i) {
         const QString comment = model->stepComment(uint16_t(i));
         const FIT_ZAV_WORKOUT_STEP_MSG step =
-            stepMessage(model, i, FitTextField::cut(comment, kMaxTextCharacters, kMaxTextBytes));
+            stepMessage(model, i, FixedText::cut(comment, kMaxTextCharacters, kMaxTextBytes));
         status = encoder.writeZavWorkoutStepData(&step, kLocalType);
     }
     return status;
@@ -67,7 +67,7 @@ FIT_ZAV_WORKOUT_STEP_MSG WorkoutFitFileExporter::stepMessage(const ErgoTestModel
     msg.value = valueInTenths(model->stepExtraValue(step));
     msg.controlBy = model->stepControlBy(step);
     msg.duration = model->stepDuration(step);
-    FitTextField::store(msg.comment, sizeof msg.comment, comment);
+    FixedText::store(msg.comment, sizeof msg.comment, comment);
     return msg;
 }
 

@@ -1,7 +1,7 @@
 #include "training/formats/workoutfitfileimporter.h"
 
 #include "training/ergotestmodel.h"
-#include "training/formats/fittextfield.h"
+#include "training/fixedtext.h"
 #include "training/formats/zavfitdecoder.h"
 
 #include <QFile>
@@ -50,12 +50,12 @@ void WorkoutFitFileImporter::on_zavWorkoutStepMsg(FIT_ZAV_WORKOUT_STEP_MSG msg)
 
 void WorkoutFitFileImporter::on_zavWorkoutInfoMsg(FIT_ZAV_WORKOUT_INFO_MSG msg)
 {
-    workoutName = FitTextField::read(msg.name, sizeof msg.name);
+    workoutName = FixedText::read(msg.name, sizeof msg.name);
 }
 
 void WorkoutFitFileImporter::on_fitWorkoutMsg(FIT_WORKOUT_MSG msg)
 {
-    workoutName = FitTextField::read(msg.wktName, sizeof msg.wktName);
+    workoutName = FixedText::read(msg.wktName, sizeof msg.wktName);
 }
 
 void WorkoutFitFileImporter::on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg)

@@ -1,7 +1,7 @@
 #include "training/formats/workoutsteplists.h"
 
 #include "training/ergotestmodel.h"
-#include "training/formats/fittextfield.h"
+#include "training/fixedtext.h"
 
 namespace {
 // Control-by codes as the ergometer knows them.
@@ -39,7 +39,7 @@ void WorkoutStepLists::append(uint32_t seconds, uint16_t power, uint8_t cadence,
 void WorkoutStepLists::appendZavStep(const FIT_ZAV_WORKOUT_STEP_MSG &msg)
 {
     append(msg.duration, msg.power, msg.cadence, msg.heartRate, float(msg.value) / 10.0f, msg.controlBy,
-           FitTextField::read(msg.comment, sizeof msg.comment));
+           FixedText::read(msg.comment, sizeof msg.comment));
 }
 
 bool WorkoutStepLists::appendFitStep(const FIT_WORKOUT_STEP_MSG &msg)
@@ -47,7 +47,7 @@ bool WorkoutStepLists::appendFitStep(const FIT_WORKOUT_STEP_MSG &msg)
     if (msg.durationType != kFitDurationTime)
         return false;
     const uint32_t seconds = uint32_t((uint64_t(msg.durationValue) + kFitDurationScale / 2) / kFitDurationScale);
-    const QString name = FitTextField::read(msg.wktStepName, sizeof msg.wktStepName);
+    const QString name = FixedText::read(msg.wktStepName, sizeof msg.wktStepName);
     switch (msg.targetType) {
     case TargetHeartRate:
         append(seconds, 0, 0, uint8_t(msg.targetValue), 0.0f, kControlByHeartRate, name);
