@@ -106,11 +106,11 @@ void ActivityChart::drawSamples()
     setSortedData(speedGraph(), speed);
 
     for (QCPAxis *axis : {powerAxis(), cadenceAxis(), heartrateAxis(), speedAxis()})
-        setAxisLower(axis, 0);
-    setAxisUpper(powerAxis(), withHeadroom(int(maxPower)));
-    setAxisUpper(cadenceAxis(), withHeadroom(int(maxCadence)));
-    setAxisUpper(heartrateAxis(), withHeadroom(int(maxHeartrate)));
-    setAxisUpper(speedAxis(), withHeadroom(maxSpeed));
+        AxisLimits::setLower(axis, 0);
+    AxisLimits::setUpper(powerAxis(), AxisLimits::withHeadroom(int(maxPower)));
+    AxisLimits::setUpper(cadenceAxis(), AxisLimits::withHeadroom(int(maxCadence)));
+    AxisLimits::setUpper(heartrateAxis(), AxisLimits::withHeadroom(int(maxHeartrate)));
+    AxisLimits::setUpper(speedAxis(), AxisLimits::withHeadroom(maxSpeed));
 }
 
 // Without a workout the time axis spans the ride: 0 to the last sample's time.

@@ -9,11 +9,6 @@ namespace {
 constexpr uint8_t kControlByPower = 1;
 constexpr uint8_t kControlByCadence = 2;
 
-uint16_t held16(int value)
-{
-    return uint16_t(std::clamp(value, 0, 65535));
-}
-
 QPen averagePen(const QColor &color, int width)
 {
     QPen pen;
@@ -59,11 +54,7 @@ void ThirtySecondChart::reset()
     // A line left from the last run would stand over an empty window.
     averageLine->data()->clear();
     timeAxis()->setRange(QCPRange(0, windowSamples()));
-    autoPowerHigh = 0;
-    autoCadenceHigh = 0;
-    autoHeartrateHigh = 0;
-    autoSpeedHigh = 0.0f;
-    autoTorqueHigh = 0.0f;
+    clearAutomaticHighs();
 }
 
 void ThirtySecondChart::addSample(uint32_t sampleNumber, uint16_t power, uint8_t cadence,
@@ -82,7 +73,7 @@ void ThirtySecondChart::addSample(uint32_t sampleNumber, uint16_t power, uint8_t
     if (uint32_t(recentPowers.size()) > windowSamples())
         recentPowers.removeFirst();
     drawAverageLine(recentPowerMean());
-    growAutomaticHighs(power, cadence, speed, heartrate, torque);
+    raiseAutomaticHighs(power, cadence, speed, heartrate, torque);
     replot(QCustomPlot::rpRefreshHint);
 }
 
@@ -118,46 +109,6 @@ void ThirtySecondChart::drawAverageLine(uint16_t mean)
     averageLine->addData(range.upper, mean);
 }
 
-void ThirtySecondChart::growAutomaticHighs(uint16_t power, uint8_t cadence, float speed,
-                                           uint8_t heartrate, float torque)
-{
-    if (autoPowerHighOn) {
-        const int candidate = power + power * 20 / 100;
-        if (candidate > powerAxis()->range().upper) {
-            autoPowerHigh = held16(candidate);
-            setAxisUpper(powerAxis(), candidate);
-        }
-    }
-    if (autoCadenceHighOn) {
-        const int candidate = 2 * cadence;
-        if (candidate > cadenceAxis()->range().upper) {
-            autoCadenceHigh = held16(candidate);
-            setAxisUpper(cadenceAxis(), candidate);
-        }
-    }
-    if (autoHeartrateHighOn) {
-        const int candidate = heartrate + heartrate * 20 / 100;
-        if (candidate > heartrateAxis()->range().upper) {
-            autoHeartrateHigh = held16(candidate);
-            setAxisUpper(heartrateAxis(), candidate);
-        }
-    }
-    if (autoSpeedHighOn) {
-        const float candidate = speed * 50.0f / 100.0f + speed;
-        if (double(candidate) > speedAxis()->range().upper) {
-            autoSpeedHigh = candidate;
-            setAxisUpper(speedAxis(), double(candidate));
-        }
-    }
-    if (autoTorqueHighOn) {
-        const float candidate = torque * 50.0f / 100.0f + torque;
-        if (double(candidate) > torqueAxis()->range().upper) {
-            autoTorqueHigh = candidate;
-            setAxisUpper(torqueAxis(), double(candidate));
-        }
-    }
-}
-
 void ThirtySecondChart::setTest(ErgoTestModel *model, bool redraw)
 {
     if (!model)
@@ -171,7 +122,7 @@ void ThirtySecondChart::setTest(ErgoTestModel *model, bool redraw)
         return;
     }
     takeWorkoutHighs(model);
-    applyWorkoutHighs();
+    showAutomaticHighs();
     if (redraw) {
         replot(QCustomPlot::rpRefreshHint);
         setChartShown(true);
@@ -190,22 +141,8 @@ void ThirtySecondChart::takeWorkoutHighs(const ErgoTestModel *model)
         else if (controlBy == kControlByCadence)
             maxCadence = std::max(maxCadence, model->stepCadence(uint16_t(step)));
     }
-    autoPowerHigh = maxPower;
-    autoCadenceHigh = maxCadence;
-}
-
-void ThirtySecondChart::applyWorkoutHighs()
-{
-    if (autoPowerHighOn)
-        setAxisUpper(powerAxis(), withHeadroom(int(autoPowerHigh)));
-    if (autoCadenceHighOn)
-        setAxisUpper(cadenceAxis(), withHeadroom(int(autoCadenceHigh)));
-    if (autoHeartrateHighOn)
-        setAxisUpper(heartrateAxis(), withHeadroom(int(autoHeartrateHigh)));
-    if (autoSpeedHighOn)
-        setAxisUpper(speedAxis(), withHeadroom(autoSpeedHigh));
-    if (autoTorqueHighOn)
-        setAxisUpper(torqueAxis(), withHeadroom(autoTorqueHigh));
+    powerLimits().setAutomaticHigh(maxPower);
+    cadenceLimits().setAutomaticHigh(maxCadence);
 }
 
 void ThirtySecondChart::on_setPowerColor(QColor color)
@@ -223,75 +160,42 @@ void ThirtySecondChart::on_setPowerEnabled(bool enabled)
 // Switching on shows the automatic high as setTest does, headroom included.
 void ThirtySecondChart::on_setAutoPowerHighValue(bool value)
 {
-    autoPowerHighOn = value;
-    setAxisUpper(powerAxis(), value ? withHeadroom(int(autoPowerHigh)) : powerHigh);
-    replot(QCustomPlot::rpRefreshHint);
+    setAutomaticHigh(powerLimits(), value);
 }
-
 void ThirtySecondChart::on_setAutoCadenceHighValue(bool value)
 {
-    autoCadenceHighOn = value;
-    setAxisUpper(cadenceAxis(), value ? withHeadroom(int(autoCadenceHigh)) : cadenceHigh);
-    replot(QCustomPlot::rpRefreshHint);
+    setAutomaticHigh(cadenceLimits(), value);
 }
-
 void ThirtySecondChart::on_setAutoHeartrateHighValue(bool value)
 {
-    autoHeartrateHighOn = value;
-    setAxisUpper(heartrateAxis(), value ? withHeadroom(int(autoHeartrateHigh)) : heartrateHigh);
-    replot(QCustomPlot::rpRefreshHint);
+    setAutomaticHigh(heartrateLimits(), value);
 }
-
 void ThirtySecondChart::on_setAutoSpeedHighValue(bool value)
 {
-    autoSpeedHighOn = value;
-    setAxisUpper(speedAxis(), value ? withHeadroom(autoSpeedHigh) : double(speedHigh));
-    replot(QCustomPlot::rpRefreshHint);
+    setAutomaticHigh(speedLimits(), value);
 }
-
 void ThirtySecondChart::on_setAutoTorqueHighValue(bool value)
 {
-    autoTorqueHighOn = value;
-    setAxisUpper(torqueAxis(), value ? withHeadroom(autoTorqueHigh) : double(torqueHigh));
-    replot(QCustomPlot::rpRefreshHint);
+    setAutomaticHigh(torqueLimits(), value);
 }
 
 void ThirtySecondChart::on_setPowerHighValue(uint16_t value)
 {
-    powerHigh = value;
-    if (!autoPowerHighOn)
-        setAxisUpper(powerAxis(), value);
-    replot(QCustomPlot::rpRefreshHint);
+    setManualHigh(powerLimits(), value);
 }
-
 void ThirtySecondChart::on_setCadenceHighValue(uint8_t value)
 {
-    cadenceHigh = value;
-    if (!autoCadenceHighOn)
-        setAxisUpper(cadenceAxis(), value);
-    replot(QCustomPlot::rpRefreshHint);
+    setManualHigh(cadenceLimits(), value);
 }
-
 void ThirtySecondChart::on_setSpeedHighValue(float value)
 {
-    speedHigh = value;
-    if (!autoSpeedHighOn)
-        setAxisUpper(speedAxis(), double(value));
-    replot(QCustomPlot::rpRefreshHint);
+    setManualHigh(speedLimits(), double(value));
 }
-
 void ThirtySecondChart::on_setHeartrateHighValue(uint8_t value)
 {
-    heartrateHigh = value;
-    if (!autoHeartrateHighOn)
-        setAxisUpper(heartrateAxis(), value);
-    replot(QCustomPlot::rpRefreshHint);
+    setManualHigh(heartrateLimits(), value);
 }
-
 void ThirtySecondChart::on_setTorqueHighValue(float value)
 {
-    torqueHigh = value;
-    if (!autoTorqueHighOn)
-        setAxisUpper(torqueAxis(), double(value));
-    replot(QCustomPlot::rpRefreshHint);
+    setManualHigh(torqueLimits(), double(value));
 }

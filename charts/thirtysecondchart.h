@@ -52,32 +52,11 @@ private:
     void slideWindowTo(double key);
     uint16_t recentPowerMean() const;
     void drawAverageLine(uint16_t mean);
-    void growAutomaticHighs(uint16_t power, uint8_t cadence, float speed, uint8_t heartrate,
-                            float torque);
     void takeWorkoutHighs(const ErgoTestModel *model);
-    void applyWorkoutHighs();
 
     QCPGraph *averageLine = nullptr;
     QList<uint16_t> recentPowers;
 
-    uint16_t powerHigh = 0;
-    uint8_t cadenceHigh = 0;
-    uint8_t heartrateHigh = 0;
-    float speedHigh = 0.0f;
-    float torqueHigh = 0.0f;
-
-    uint16_t autoPowerHigh = 0;
-    uint16_t autoCadenceHigh = 0;
-    uint16_t autoHeartrateHigh = 0;
-    float autoSpeedHigh = 0.0f;
-    float autoTorqueHigh = 0.0f;
-
     uint32_t sampleIntervalMs = kDefaultSampleIntervalMs;
     uint32_t windowMs = kWindowMs;
-
-    bool autoPowerHighOn = false;
-    bool autoCadenceHighOn = false;
-    bool autoHeartrateHighOn = false;
-    bool autoSpeedHighOn = false;
-    bool autoTorqueHighOn = false;
 };

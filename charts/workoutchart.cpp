@@ -13,11 +13,6 @@ constexpr uint8_t kControlByPower = 1;
 constexpr uint8_t kControlByCadence = 2;
 // The live points of a shown span stay near this many per channel.
 constexpr uint32_t kSecondsPerPointStep = 1000;
-
-uint16_t held16(int value)
-{
-    return uint16_t(std::clamp(value, 0, 65535));
-}
 } // namespace
 
 WorkoutChart::WorkoutChart(QWidget *parent)
@@ -94,7 +89,7 @@ void WorkoutChart::setTest(ErgoTestModel *model, bool redraw)
     }
     test->copyFrom(model);
     drawTargetProfile();
-    applyAutomaticHighs();
+    showAutomaticHighs();
     if (showEntireTest) {
         samplesPerPoint = uint16_t(test->totalDuration() / kSecondsPerPointStep + 1);
         resizeAverages();
@@ -108,9 +103,9 @@ void WorkoutChart::setTest(ErgoTestModel *model, bool redraw)
 
 void WorkoutChart::drawTargetProfile()
 {
-    if (autoPowerHighOn)
+    if (powerLimits().isAutomatic())
         targetPowerProfile->addData(0, 0);
-    if (autoCadenceHighOn)
+    if (cadenceLimits().isAutomatic())
         targetCadenceProfile->addData(0, 0);
 
     uint32_t start = 0;
@@ -152,23 +147,8 @@ void WorkoutChart::drawTargetProfile()
         targetPowerProfile->addData(start, 0);
         targetCadenceProfile->addData(start, test->stepCadence(last));
     }
-    autoPowerHigh = maxPower;
-    autoCadenceHigh = maxCadence;
-}
-
-// The headroom above each automatic high stays: nothing rescales it away.
-void WorkoutChart::applyAutomaticHighs()
-{
-    if (autoPowerHighOn)
-        setAxisUpper(powerAxis(), withHeadroom(int(autoPowerHigh)));
-    if (autoCadenceHighOn)
-        setAxisUpper(cadenceAxis(), withHeadroom(int(autoCadenceHigh)));
-    if (autoHeartrateHighOn)
-        setAxisUpper(heartrateAxis(), withHeadroom(int(autoHeartrateHigh)));
-    if (autoSpeedHighOn)
-        setAxisUpper(speedAxis(), withHeadroom(autoSpeedHigh));
-    if (autoTorqueHighOn)
-        setAxisUpper(torqueAxis(), withHeadroom(autoTorqueHigh));
+    powerLimits().setAutomaticHigh(maxPower);
+    cadenceLimits().setAutomaticHigh(maxCadence);
 }
 
 // Whole test: 0 to the workout's end. Window: the window of testTimeWindow
@@ -214,7 +194,7 @@ void WorkoutChart::addLiveSample(uint32_t seconds, uint16_t power, uint8_t caden
         return;
     sampleCounter = 0;
     addLivePoint(seconds);
-    growAutomaticHighs();
+    raiseAutomaticHighs(lastPower, lastCadence, lastSpeed, lastHeartrate, lastTorque);
     replotPending = true;
 }
 
@@ -226,45 +206,6 @@ void WorkoutChart::addLivePoint(uint32_t seconds)
     addHeartrateData(key, lastHeartrate);
     addSpeedData(key, lastSpeed);
     addTorqueData(key, lastTorque);
-}
-
-void WorkoutChart::growAutomaticHighs()
-{
-    if (autoPowerHighOn) {
-        const int candidate = lastPower + lastPower * 20 / 100;
-        if (candidate > powerAxis()->range().upper) {
-            autoPowerHigh = held16(candidate);
-            setAxisUpper(powerAxis(), candidate);
-        }
-    }
-    if (autoCadenceHighOn) {
-        const int candidate = 2 * lastCadence;
-        if (candidate > cadenceAxis()->range().upper) {
-            autoCadenceHigh = held16(candidate);
-            setAxisUpper(cadenceAxis(), candidate);
-        }
-    }
-    if (autoHeartrateHighOn) {
-        const int candidate = lastHeartrate + lastHeartrate * 20 / 100;
-        if (candidate > heartrateAxis()->range().upper) {
-            autoHeartrateHigh = held16(candidate);
-            setAxisUpper(heartrateAxis(), candidate);
-        }
-    }
-    if (autoSpeedHighOn) {
-        const float candidate = lastSpeed * 50.0f / 100.0f + lastSpeed;
-        if (double(candidate) > speedAxis()->range().upper) {
-            autoSpeedHigh = candidate;
-            setAxisUpper(speedAxis(), double(candidate));
-        }
-    }
-    if (autoTorqueHighOn) {
-        const float candidate = lastTorque * 50.0f / 100.0f + lastTorque;
-        if (double(candidate) > torqueAxis()->range().upper) {
-            autoTorqueHigh = candidate;
-            setAxisUpper(torqueAxis(), double(candidate));
-        }
-    }
 }
 
 void WorkoutChart::resizeAverages()
@@ -279,11 +220,7 @@ void WorkoutChart::resizeAverages()
 void WorkoutChart::resetLiveData()
 {
     clearChannels();
-    autoPowerHigh = 0;
-    autoCadenceHigh = 0;
-    autoHeartrateHigh = 0;
-    autoSpeedHigh = 0.0f;
-    autoTorqueHigh = 0.0f;
+    clearAutomaticHighs();
     resizeAverages();
     // A new test starts at 0: a window left at the end of the last one
     // would never show it.
@@ -326,93 +263,43 @@ void WorkoutChart::on_setTestTimeWindow(uint32_t seconds)
 }
 
 // Switching on shows the automatic high as setTest does, headroom included.
-void WorkoutChart::on_setAutoPowerHighValue(bool value)
-{
-    autoPowerHighOn = value;
-    setAxisUpper(powerAxis(), value ? withHeadroom(int(autoPowerHigh)) : powerHigh);
-    replot(QCustomPlot::rpRefreshHint);
-}
-
+void WorkoutChart::on_setAutoPowerHighValue(bool value) { setAutomaticHigh(powerLimits(), value); }
 void WorkoutChart::on_setAutoCadenceHighValue(bool value)
 {
-    autoCadenceHighOn = value;
-    setAxisUpper(cadenceAxis(), value ? withHeadroom(int(autoCadenceHigh)) : cadenceHigh);
-    replot(QCustomPlot::rpRefreshHint);
+    setAutomaticHigh(cadenceLimits(), value);
 }
-
 void WorkoutChart::on_setAutoHeartrateHighValue(bool value)
 {
-    autoHeartrateHighOn = value;
-    setAxisUpper(heartrateAxis(), value ? withHeadroom(int(autoHeartrateHigh)) : heartrateHigh);
-    replot(QCustomPlot::rpRefreshHint);
+    setAutomaticHigh(heartrateLimits(), value);
 }
-
-void WorkoutChart::on_setAutoSpeedHighValue(bool value)
-{
-    autoSpeedHighOn = value;
-    setAxisUpper(speedAxis(), value ? withHeadroom(autoSpeedHigh) : double(speedHigh));
-    replot(QCustomPlot::rpRefreshHint);
-}
-
+void WorkoutChart::on_setAutoSpeedHighValue(bool value) { setAutomaticHigh(speedLimits(), value); }
 void WorkoutChart::on_setAutoTorqueHighValue(bool value)
 {
-    autoTorqueHighOn = value;
-    setAxisUpper(torqueAxis(), value ? withHeadroom(autoTorqueHigh) : double(torqueHigh));
-    replot(QCustomPlot::rpRefreshHint);
+    setAutomaticHigh(torqueLimits(), value);
 }
 
 void WorkoutChart::on_setPowerHighValue(uint16_t value)
 {
-    powerHigh = value;
-    if (!autoPowerHighOn)
-        setAxisUpper(powerAxis(), value);
-    replot(QCustomPlot::rpQueuedReplot);
+    setManualHigh(powerLimits(), value, QCustomPlot::rpQueuedReplot);
 }
-
 void WorkoutChart::on_setPowerLowValue(uint16_t value)
 {
-    powerLow = value;
-    if (!autoPowerHighOn)
-        setAxisLower(powerAxis(), value);
-    replot(QCustomPlot::rpRefreshHint);
+    setManualLowUnlessAutomatic(powerLimits(), value);
 }
-
-void WorkoutChart::on_setCadenceHighValue(uint8_t value)
-{
-    cadenceHigh = value;
-    if (!autoCadenceHighOn)
-        setAxisUpper(cadenceAxis(), value);
-    replot(QCustomPlot::rpRefreshHint);
-}
-
+void WorkoutChart::on_setCadenceHighValue(uint8_t value) { setManualHigh(cadenceLimits(), value); }
 void WorkoutChart::on_setCadenceLowValue(uint8_t value)
 {
-    cadenceLow = value;
-    if (!autoCadenceHighOn)
-        setAxisLower(cadenceAxis(), value);
-    replot(QCustomPlot::rpRefreshHint);
+    setManualLowUnlessAutomatic(cadenceLimits(), value);
 }
-
 void WorkoutChart::on_setSpeedHighValue(float value)
 {
-    speedHigh = value;
-    if (!autoSpeedHighOn)
-        setAxisUpper(speedAxis(), double(value));
-    replot(QCustomPlot::rpRefreshHint);
+    setManualHigh(speedLimits(), double(value));
 }
-
 void WorkoutChart::on_setHeartrateHighValue(uint8_t value)
 {
-    heartrateHigh = value;
-    if (!autoHeartrateHighOn)
-        setAxisUpper(heartrateAxis(), value);
-    replot(QCustomPlot::rpRefreshHint);
+    setManualHigh(heartrateLimits(), value);
 }
-
 void WorkoutChart::on_setTorqueHighValue(float value)
 {
-    torqueHigh = value;
-    if (!autoTorqueHighOn)
-        setAxisUpper(torqueAxis(), double(value));
-    replot(QCustomPlot::rpRefreshHint);
+    setManualHigh(torqueLimits(), double(value));
 }

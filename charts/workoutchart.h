@@ -63,11 +63,9 @@ private:
     QCPGraph *createProfileGraph(QCPAxis *valueAxis, const QColor &line, const QColor &fill);
     void clearChannels();
     void drawTargetProfile();
-    void applyAutomaticHighs();
     void showTimeSpan();
     void moveWindowTo(uint32_t seconds);
     void addLivePoint(uint32_t seconds);
-    void growAutomaticHighs();
     void resizeAverages();
 
     QCPGraph *targetPowerProfile = nullptr;
@@ -76,26 +74,6 @@ private:
     std::unique_ptr<ErgoTestModel> test;
     uint32_t testTimeWindow = 0;
     bool showEntireTest = true;
-
-    uint16_t powerHigh = 0;
-    uint16_t powerLow = 0;
-    uint8_t cadenceHigh = 0;
-    uint8_t cadenceLow = 0;
-    uint8_t heartrateHigh = 0;
-    float speedHigh = 0.0f;
-    float torqueHigh = 0.0f;
-
-    uint16_t autoPowerHigh = 0;
-    uint16_t autoCadenceHigh = 0;
-    uint16_t autoHeartrateHigh = 0;
-    float autoSpeedHigh = 0.0f;
-    float autoTorqueHigh = 0.0f;
-
-    bool autoPowerHighOn = false;
-    bool autoCadenceHighOn = false;
-    bool autoHeartrateHighOn = false;
-    bool autoSpeedHighOn = false;
-    bool autoTorqueHighOn = false;
 
     QTimer *replotTimer = nullptr;
     bool replotPending = false;

@@ -7,8 +7,6 @@
 
 namespace {
 constexpr int kHeaderHeight = 20;
-// Smallest height an axis keeps when its bounds would meet.
-constexpr double kMinimumAxisHeight = 1.0;
 
 QPen channelPen(const QColor &color)
 {
@@ -86,10 +84,22 @@ ZAVChart::ZAVChart(QWidget *parent) : QCustomPlot(parent)
                                       QStringLiteral("speedLayer"));
     torqueChannel = createChannelGraph(torqueValueAxis, ChartColorPalette::paletteTorque,
                                        QStringLiteral("abovemain"));
+    createAxisLimits();
 
     if (parent)
         createHeaderStrip(parent);
     replot(QCustomPlot::rpRefreshHint);
+}
+
+// A live value raises power and heart rate by a fifth, cadence twofold and
+// speed and torque by half.
+void ZAVChart::createAxisLimits()
+{
+    powerAxisLimits = AxisLimits(powerValueAxis, AxisLimits::Units::Whole, 20);
+    cadenceAxisLimits = AxisLimits(cadenceValueAxis, AxisLimits::Units::Whole, 100);
+    heartrateAxisLimits = AxisLimits(heartrateValueAxis, AxisLimits::Units::Whole, 20);
+    speedAxisLimits = AxisLimits(speedValueAxis, AxisLimits::Units::Fractional, 50);
+    torqueAxisLimits = AxisLimits(torqueValueAxis, AxisLimits::Units::Fractional, 50);
 }
 
 void ZAVChart::addLayers()
@@ -306,18 +316,6 @@ void ZAVChart::on_setTorqueEnabled(bool enabled)
     showChannel(torqueChannel, torqueValueAxis, enabled);
 }
 
-void ZAVChart::setAxisUpper(QCPAxis *axis, double upper)
-{
-    const double lower = axis->range().lower;
-    axis->setRange(QCPRange(lower, upper > lower ? upper : lower + kMinimumAxisHeight));
-}
-
-void ZAVChart::setAxisLower(QCPAxis *axis, double lower)
-{
-    const double upper = axis->range().upper;
-    axis->setRange(QCPRange(lower, upper > lower ? upper : lower + kMinimumAxisHeight));
-}
-
 void ZAVChart::setChartShown(bool shown)
 {
     if (parentWidget())
@@ -325,56 +323,87 @@ void ZAVChart::setChartShown(bool shown)
 }
 
 // A bound from the settings stays as given: rescaling to the data would undo it.
-void ZAVChart::on_setPowerHighValue(uint16_t value)
+void ZAVChart::showAxisUpper(QCPAxis *axis, double upper)
 {
-    setAxisUpper(powerValueAxis, value);
-    replot(QCustomPlot::rpRefreshHint);
-}
-void ZAVChart::on_setCadenceHighValue(uint8_t value)
-{
-    setAxisUpper(cadenceValueAxis, value);
-    replot(QCustomPlot::rpRefreshHint);
-}
-void ZAVChart::on_setSpeedHighValue(float value)
-{
-    setAxisUpper(speedValueAxis, double(value));
-    replot(QCustomPlot::rpRefreshHint);
-}
-void ZAVChart::on_setHeartrateHighValue(uint8_t value)
-{
-    setAxisUpper(heartrateValueAxis, value);
-    replot(QCustomPlot::rpRefreshHint);
-}
-void ZAVChart::on_setTorqueHighValue(float value)
-{
-    setAxisUpper(torqueValueAxis, double(value));
+    AxisLimits::setUpper(axis, upper);
     replot(QCustomPlot::rpRefreshHint);
 }
 
-void ZAVChart::on_setPowerLowValue(uint16_t value)
+void ZAVChart::showAxisLower(QCPAxis *axis, double lower)
 {
-    setAxisLower(powerValueAxis, value);
+    AxisLimits::setLower(axis, lower);
     replot(QCustomPlot::rpRefreshHint);
 }
-void ZAVChart::on_setCadenceLowValue(uint8_t value)
+
+void ZAVChart::on_setPowerHighValue(uint16_t value) { showAxisUpper(powerValueAxis, value); }
+void ZAVChart::on_setCadenceHighValue(uint8_t value) { showAxisUpper(cadenceValueAxis, value); }
+void ZAVChart::on_setSpeedHighValue(float value) { showAxisUpper(speedValueAxis, double(value)); }
+void ZAVChart::on_setHeartrateHighValue(uint8_t value)
 {
-    setAxisLower(cadenceValueAxis, value);
-    replot(QCustomPlot::rpRefreshHint);
+    showAxisUpper(heartrateValueAxis, value);
 }
-void ZAVChart::on_setSpeedLowValue(float value)
+void ZAVChart::on_setTorqueHighValue(float value)
 {
-    setAxisLower(speedValueAxis, double(value));
-    replot(QCustomPlot::rpRefreshHint);
+    showAxisUpper(torqueValueAxis, double(value));
 }
+
+void ZAVChart::on_setPowerLowValue(uint16_t value) { showAxisLower(powerValueAxis, value); }
+void ZAVChart::on_setCadenceLowValue(uint8_t value) { showAxisLower(cadenceValueAxis, value); }
+void ZAVChart::on_setSpeedLowValue(float value) { showAxisLower(speedValueAxis, double(value)); }
 void ZAVChart::on_setHeartrateLowValue(uint8_t value)
 {
-    setAxisLower(heartrateValueAxis, value);
-    replot(QCustomPlot::rpRefreshHint);
+    showAxisLower(heartrateValueAxis, value);
 }
 void ZAVChart::on_setTorqueLowValue(float value)
 {
-    setAxisLower(torqueValueAxis, double(value));
+    showAxisLower(torqueValueAxis, double(value));
+}
+
+void ZAVChart::setAutomaticHigh(AxisLimits &limits, bool on)
+{
+    limits.setAutomatic(on);
     replot(QCustomPlot::rpRefreshHint);
+}
+
+void ZAVChart::setManualHigh(AxisLimits &limits, double high,
+                             QCustomPlot::RefreshPriority priority)
+{
+    limits.setHigh(high);
+    replot(priority);
+}
+
+void ZAVChart::setManualLowUnlessAutomatic(AxisLimits &limits, double low)
+{
+    limits.setLowUnlessAutomatic(low);
+    replot(QCustomPlot::rpRefreshHint);
+}
+
+std::array<AxisLimits *, 5> ZAVChart::everyAxisLimits()
+{
+    return {&powerAxisLimits, &cadenceAxisLimits, &heartrateAxisLimits, &speedAxisLimits,
+            &torqueAxisLimits};
+}
+
+void ZAVChart::showAutomaticHighs()
+{
+    for (AxisLimits *limits : everyAxisLimits())
+        limits->showAutomaticHigh();
+}
+
+void ZAVChart::raiseAutomaticHighs(uint16_t power, uint8_t cadence, float speed,
+                                   uint8_t heartrate, float torque)
+{
+    powerAxisLimits.raiseAutomaticHigh(power);
+    cadenceAxisLimits.raiseAutomaticHigh(cadence);
+    heartrateAxisLimits.raiseAutomaticHigh(heartrate);
+    speedAxisLimits.raiseAutomaticHigh(double(speed));
+    torqueAxisLimits.raiseAutomaticHigh(double(torque));
+}
+
+void ZAVChart::clearAutomaticHighs()
+{
+    for (AxisLimits *limits : everyAxisLimits())
+        limits->setAutomaticHigh(0.0);
 }
 
 void ZAVChart::on_setAxisLabelsEnabled(bool value)

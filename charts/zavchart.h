@@ -1,7 +1,10 @@
 #pragma once
 
+#include "charts/axislimits.h"
+
 #include <QColor>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <qcustomplot.h>
 
@@ -97,13 +100,22 @@ public slots:
     void on_setAxisLabelsEnabled(bool value);
 
 protected:
-    // An explicit bound is kept as given; should it leave the axis without
-    // height, the upper bound gives way to one unit above the lower.
-    static void setAxisUpper(QCPAxis *axis, double upper);
-    static void setAxisLower(QCPAxis *axis, double lower);
-    // An automatic high with its tenth of headroom.
-    static int withHeadroom(int high) { return high + high / 10; }
-    static double withHeadroom(float high) { return double(high * 10.0f / 100.0f + high); }
+    AxisLimits &powerLimits() { return powerAxisLimits; }
+    AxisLimits &cadenceLimits() { return cadenceAxisLimits; }
+    AxisLimits &speedLimits() { return speedAxisLimits; }
+    AxisLimits &heartrateLimits() { return heartrateAxisLimits; }
+    AxisLimits &torqueLimits() { return torqueAxisLimits; }
+
+    // For charts whose highs can follow the ride; each replots.
+    void setAutomaticHigh(AxisLimits &limits, bool on);
+    void setManualHigh(AxisLimits &limits, double high,
+                       QCustomPlot::RefreshPriority priority = QCustomPlot::rpRefreshHint);
+    void setManualLowUnlessAutomatic(AxisLimits &limits, double low);
+    void showAutomaticHighs();
+    void raiseAutomaticHighs(uint16_t power, uint8_t cadence, float speed, uint8_t heartrate,
+                             float torque);
+    void clearAutomaticHighs();
+
     // Hides the chart while a whole profile is rebuilt and shows it again;
     // a chart without a host is never shown as a window of its own.
     void setChartShown(bool shown);
@@ -120,6 +132,10 @@ private:
     void colorChannel(QCPGraph *graph, QCPAxis *axis, const QColor &color);
     static void setPenWidth(QCPGraph *graph, uint32_t width);
     void showChannel(QCPGraph *graph, QCPAxis *axis, bool enabled);
+    void createAxisLimits();
+    std::array<AxisLimits *, 5> everyAxisLimits();
+    void showAxisUpper(QCPAxis *axis, double upper);
+    void showAxisLower(QCPAxis *axis, double lower);
 
     QCPAxisRect *chartRect = nullptr;
     QVBoxLayout *parentLayout = nullptr;
@@ -136,4 +152,9 @@ private:
     QCPAxis *heartrateValueAxis = nullptr;
     QCPAxis *torqueValueAxis = nullptr;
     QCPAxis *timeKeyAxis = nullptr;
+    AxisLimits powerAxisLimits;
+    AxisLimits cadenceAxisLimits;
+    AxisLimits speedAxisLimits;
+    AxisLimits heartrateAxisLimits;
+    AxisLimits torqueAxisLimits;
 };
