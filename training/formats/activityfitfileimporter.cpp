@@ -2,7 +2,6 @@
 
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
-#include "training/fixedtext.h"
 #include "training/formats/zavfitdecoder.h"
 
 #include <QFile>
@@ -25,8 +24,7 @@ ActivityFitFileImporter::ActivityFitFileImporter(QObject *parent)
 
 void ActivityFitFileImporter::reset()
 {
-    workoutName.clear();
-    steps.clear();
+    workoutCollector.clear();
     zero(userProfile);
     zero(session);
     zero(activityMsg);
@@ -51,10 +49,7 @@ int ActivityFitFileImporter::decode(const QString &path)
     using D = ZAVFitDecoder;
     using I = ActivityFitFileImporter;
     connect(&decoder, &D::sig_fitFileIdMsg, this, &I::on_fitFileIdMsg);
-    connect(&decoder, &D::sig_zavWorkoutStepMsg, this, &I::on_zavWorkoutStepMsg);
-    connect(&decoder, &D::sig_zavWorkoutInfoMsg, this, &I::on_zavWorkoutInfoMsg);
-    connect(&decoder, &D::sig_fitWorkoutMsg, this, &I::on_fitWorkoutMsg);
-    connect(&decoder, &D::sig_fitWorkoutStepMsg, this, &I::on_fitWorkoutStepMsg);
+    workoutCollector.listenTo(&decoder);
     connect(&decoder, &D::sig_fitRecordMsg, this, &I::on_fitRecordMsg);
     connect(&decoder, &D::sig_fitSessionMsg, this, &I::on_fitSessionMsg);
     connect(&decoder, &D::sig_fitActivityMsg, this, &I::on_fitActivityMsg);
@@ -71,9 +66,10 @@ bool ActivityFitFileImporter::fill(FitActivityModel *activity) const
     activity->setSessionMsg(session);
     activity->setUserProfileMsg(userProfile);
     activity->setCommentMsg(comment);
+    const WorkoutStepLists &steps = workoutCollector.steps();
     if (!steps.isEmpty() && !steps.applyTo(activity->workout()))
         return false;
-    activity->workout()->setWorkoutName(workoutName);
+    activity->workout()->setWorkoutName(workoutCollector.workoutName());
     return true;
 }
 
@@ -81,26 +77,6 @@ void ActivityFitFileImporter::on_fitFileIdMsg(FIT_FILE_ID_MSG)
 {
     // Any maker's activity is taken; the decoder keeps the maker's own
     // messages to the maker's files.
-}
-
-void ActivityFitFileImporter::on_zavWorkoutStepMsg(FIT_ZAV_WORKOUT_STEP_MSG msg)
-{
-    steps.appendZavStep(msg);
-}
-
-void ActivityFitFileImporter::on_zavWorkoutInfoMsg(FIT_ZAV_WORKOUT_INFO_MSG msg)
-{
-    workoutName = FixedText::read(msg.name, sizeof msg.name);
-}
-
-void ActivityFitFileImporter::on_fitWorkoutMsg(FIT_WORKOUT_MSG msg)
-{
-    workoutName = FixedText::read(msg.wktName, sizeof msg.wktName);
-}
-
-void ActivityFitFileImporter::on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg)
-{
-    steps.appendFitStep(msg);
 }
 
 void ActivityFitFileImporter::on_fitRecordMsg(FIT_REC_MSG msg)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "training/formats/fitmessages.h"
-#include "training/formats/workoutsteplists.h"
+#include "training/formats/fitworkoutcollector.h"
 
 #include <QList>
 #include <QObject>
@@ -25,10 +25,6 @@ public:
 
 public slots:
     void on_fitFileIdMsg(FIT_FILE_ID_MSG msg);
-    void on_zavWorkoutStepMsg(FIT_ZAV_WORKOUT_STEP_MSG msg);
-    void on_zavWorkoutInfoMsg(FIT_ZAV_WORKOUT_INFO_MSG msg);
-    void on_fitWorkoutMsg(FIT_WORKOUT_MSG msg);
-    void on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg);
     void on_fitRecordMsg(FIT_REC_MSG msg);
     void on_fitSessionMsg(FIT_SESSION_MSG msg);
     void on_fitActivityMsg(FIT_ACTIVITY_MSG msg);
@@ -40,8 +36,7 @@ private:
     int decode(const QString &path);
     bool fill(FitActivityModel *activity) const;
 
-    QString workoutName;
-    WorkoutStepLists steps;
+    FitWorkoutCollector workoutCollector;
     FIT_USER_PROF_MSG userProfile;
     FIT_SESSION_MSG session;
     FIT_ACTIVITY_MSG activityMsg;

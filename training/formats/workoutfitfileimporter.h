@@ -1,7 +1,7 @@
 #pragma once
 
 #include "training/formats/fitmessages.h"
-#include "training/formats/workoutsteplists.h"
+#include "training/formats/fitworkoutcollector.h"
 
 #include <QObject>
 #include <QString>
@@ -24,14 +24,9 @@ public:
 
 public slots:
     void on_fitFileIdMsg(FIT_FILE_ID_MSG msg);
-    void on_zavWorkoutStepMsg(FIT_ZAV_WORKOUT_STEP_MSG msg);
-    void on_zavWorkoutInfoMsg(FIT_ZAV_WORKOUT_INFO_MSG msg);
-    void on_fitWorkoutMsg(FIT_WORKOUT_MSG msg);
-    void on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg);
     void on_fitPowerZoneMsg(FIT_POWER_ZONE_MSG msg);
 
 private:
-    QString workoutName;
-    WorkoutStepLists steps;
+    FitWorkoutCollector workoutCollector;
     int16_t manufacturer = -1;
 };
