@@ -1,14 +1,13 @@
 #include "storage/activitiestablemodel.h"
 #include "storage/appdatabase.h"
 #include "storage/loggedquery.h"
-#include "storage/rowuuid.h"
+#include "storage/rowfile.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileimporter.h"
 #include "training/formats/activityzavfileexporter.h"
 #include "training/formats/activityzavfileimporter.h"
 
-#include <QFile>
 #include <QSize>
 #include <QSqlQuery>
 #include <QtDebug>
@@ -265,9 +264,9 @@ int ActivitiesTableModel::rowOfId(uint32_t id) const
     return int(ids.indexOf(id));
 }
 
-QString ActivitiesTableModel::basePath(const QString &uuid) const
+RowFile ActivitiesTableModel::fileOf(const QString &uuid) const
 {
-    return RowUuid::filePath(database->activitiesPath(), uuid, "");
+    return RowFile(database->activitiesPath(), uuid);
 }
 
 bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *newId)
@@ -284,16 +283,10 @@ bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *new
     query.addBindValue(uuid);
     bool failed = !LoggedQuery::exec(query);
     uint32_t rowId = 0;
-    bool idRead = false;
-    if (!failed && LoggedQuery::run(query, "SELECT last_insert_rowid();")) {
-        while (query.next()) {
-            rowId = query.value(0).toUInt();
-            idRead = true;
-        }
-    }
+    const bool idRead = !failed && LoggedQuery::readInsertedId(query, &rowId);
     // A ride must never be listed as saved while its file is missing.
     if (!failed
-        && ActivityZavFileExporter().exportActivity(basePath(uuid) + ".zav", activity) != 0) {
+        && ActivityZavFileExporter().exportActivity(fileOf(uuid).path(".zav"), activity) != 0) {
         qDebug("Activity file could not be written.");
         deleteRow(uuid);
         failed = true;
@@ -309,32 +302,30 @@ bool ActivitiesTableModel::loadActivity(const QModelIndex &index, FitActivityMod
     if (!activity || !hasRow(index))
         return false;
     const QString uuid = identifiers.at(index.row());
-    const QString base = basePath(uuid);
-    if (base.isEmpty())
+    const RowFile file = fileOf(uuid);
+    if (!file.isNamed())
         return false;
     QSqlQuery query(database->activitiesDb());
-    LoggedQuery::prepare(query, kSelectOne);
-    query.bindValue(":value1", uuid);
-    if (!LoggedQuery::exec(query) || !readFile(base, activity))
+    if (!LoggedQuery::runWithValue(query, kSelectOne, uuid) || !readFile(file, activity))
         return false;
     activity->setUuid(uuid);
     return true;
 }
 
-bool ActivitiesTableModel::readFile(const QString &base, FitActivityModel *activity) const
+bool ActivitiesTableModel::readFile(const RowFile &file, FitActivityModel *activity) const
 {
     // Each attempt reads into a model of its own: a file read half-way
     // never mixes with the other, nor with what the caller held.
     {
         FitActivityModel fromZav;
-        if (ActivityZavFileImporter().importFile(base + ".zav", &fromZav) == 0) {
+        if (ActivityZavFileImporter().importFile(file.path(".zav"), &fromZav) == 0) {
             copyActivity(fromZav, activity, Source::Samples);
             qDebug("Activity zavfile parsed");
             return true;
         }
     }
     FitActivityModel fromFit;
-    if (ActivityFitFileImporter().importActivity(base + ".fit", &fromFit) == 0) {
+    if (ActivityFitFileImporter().importActivity(file.path(".fit"), &fromFit) == 0) {
         copyActivity(fromFit, activity, Source::FitRecords);
         qDebug("Activity fitfile parsed");
         return true;
@@ -368,18 +359,14 @@ void ActivitiesTableModel::removeActivity(const QModelIndex &index)
         return;
     const QString uuid = identifiers.at(index.row());
     // A row whose identifier names no file of ours can go; no file is touched.
-    const QString base = basePath(uuid);
-    if (deleteRow(uuid) && !base.isEmpty()) {
-        QFile::remove(base + ".zav");
-        QFile::remove(base + ".fit");
-    }
+    const RowFile file = fileOf(uuid);
+    if (deleteRow(uuid))
+        file.remove({".zav", ".fit"});
     reload();
 }
 
 bool ActivitiesTableModel::deleteRow(const QString &uuid)
 {
     QSqlQuery query(database->activitiesDb());
-    LoggedQuery::prepare(query, kDelete);
-    query.bindValue(":value1", uuid);
-    return LoggedQuery::exec(query);
+    return LoggedQuery::runWithValue(query, kDelete, uuid);
 }

@@ -10,6 +10,7 @@
 class AppDatabase;
 class FitActivityModel;
 class QSqlQuery;
+class RowFile;
 
 // The list of recorded activities: table Activities holds what the list
 // shows (id, start time, athlete, workout, duration) and each row's
@@ -69,8 +70,8 @@ private:
     QVariant displayData(int row, int column) const;
     QVariant editData(int row, int column) const;
     QDateTime startTimeAt(int row) const;
-    QString basePath(const QString &uuid) const;
-    bool readFile(const QString &base, FitActivityModel *activity) const;
+    RowFile fileOf(const QString &uuid) const;
+    bool readFile(const RowFile &file, FitActivityModel *activity) const;
     static void copyActivity(const FitActivityModel &from, FitActivityModel *to, Source source);
     bool deleteRow(const QString &uuid);
     void select(const QString &statement, const QString &pattern);

@@ -192,12 +192,9 @@ bool AnalysisTableModel::insertAnalysis(QTime startTime, QTime duration, QString
                       maxHeartrate, comment, uuid});
     const bool failed = !LoggedQuery::exec(query);
     // After a failed insert the last row id belongs to an earlier row.
-    if (!failed && LoggedQuery::run(query, "SELECT last_insert_rowid();")) {
-        while (query.next()) {
-            if (id)
-                *id = query.value(0).toUInt();
-        }
-    }
+    uint32_t rowId = 0;
+    if (!failed && LoggedQuery::readInsertedId(query, &rowId) && id)
+        *id = rowId;
     loadByUuid(uuid);
     return failed;
 }
@@ -229,9 +226,7 @@ bool AnalysisTableModel::updateAnalysis(QTime startTime, QTime duration, QString
 void AnalysisTableModel::deleteAnalysis(QString uuid)
 {
     QSqlQuery query(database->activitiesDb());
-    LoggedQuery::prepare(query, kDeleteActivity);
-    query.bindValue(":value1", uuid);
-    LoggedQuery::exec(query);
+    LoggedQuery::runWithValue(query, kDeleteActivity, uuid);
 }
 
 void AnalysisTableModel::deleteRow(int row, QString uuid)

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QVariant>
 #include <QtDebug>
 
 bool LoggedQuery::prepare(QSqlQuery &query, const QString &statement)
@@ -24,6 +25,25 @@ bool LoggedQuery::exec(QSqlQuery &query)
 bool LoggedQuery::run(QSqlQuery &query, const QString &statement)
 {
     return prepare(query, statement) && exec(query);
+}
+
+bool LoggedQuery::runWithValue(QSqlQuery &query, const QString &statement, const QVariant &value)
+{
+    prepare(query, statement);
+    query.bindValue(":value1", value);
+    return exec(query);
+}
+
+bool LoggedQuery::readInsertedId(QSqlQuery &query, uint32_t *id)
+{
+    if (!run(query, "SELECT last_insert_rowid();"))
+        return false;
+    bool read = false;
+    while (query.next()) {
+        *id = query.value(0).toUInt();
+        read = true;
+    }
+    return read;
 }
 
 void LoggedQuery::createTableIfMissing(const QSqlDatabase &db, const QString &table,

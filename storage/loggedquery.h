@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 
 class QSqlDatabase;
 class QSqlQuery;
+class QVariant;
 
 // The table models' one way to run SQL: every failure is written as a debug
 // message with the driver's error text and reported to the caller as false.
@@ -14,6 +16,12 @@ public:
     static bool exec(QSqlQuery &query);
     // Prepares and executes a statement without parameters.
     static bool run(QSqlQuery &query, const QString &statement);
+    // Prepares a statement with the one parameter :value1, binds it and
+    // executes; a failed prepare is logged and the execution still tried.
+    static bool runWithValue(QSqlQuery &query, const QString &statement, const QVariant &value);
+    // Right after an insert on the query's connection: the new row's id.
+    // False, id untouched, when none could be read.
+    static bool readInsertedId(QSqlQuery &query, uint32_t *id);
 
     // Executes the CREATE statement unless the connection already has a
     // table of exactly that name; logs createdMessage, or failedMessage with

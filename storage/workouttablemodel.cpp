@@ -1,12 +1,11 @@
 #include "storage/workouttablemodel.h"
 #include "storage/appdatabase.h"
 #include "storage/loggedquery.h"
-#include "storage/rowuuid.h"
+#include "storage/rowfile.h"
 #include "training/ergotestmodel.h"
 #include "training/formats/workoutfitfileexporter.h"
 #include "training/formats/workoutfitfileimporter.h"
 
-#include <QFile>
 #include <QSize>
 #include <QSqlQuery>
 #include <QtDebug>
@@ -163,9 +162,9 @@ Qt::ItemFlags WorkoutTableModel::flags(const QModelIndex &index) const
     return QAbstractTableModel::flags(index) | Qt::ItemIsEnabled;
 }
 
-QString WorkoutTableModel::filePath(const QString &uuid) const
+RowFile WorkoutTableModel::fileOf(const QString &uuid) const
 {
-    return RowUuid::filePath(database->workoutsPath(), uuid, kFileExtension);
+    return RowFile(database->workoutsPath(), uuid);
 }
 
 void WorkoutTableModel::reload()
@@ -230,15 +229,10 @@ bool WorkoutTableModel::addWorkout(ErgoTestModel *workout, uint32_t *newId)
     query.addBindValue(uuid);
     bool failed = !LoggedQuery::exec(query);
     uint32_t rowId = 0;
-    bool idRead = false;
-    if (!failed && LoggedQuery::run(query, "SELECT last_insert_rowid();")) {
-        while (query.next()) {
-            rowId = query.value(0).toUInt();
-            idRead = true;
-        }
-    }
+    const bool idRead = !failed && LoggedQuery::readInsertedId(query, &rowId);
     // A row without its file could never be loaded: it goes again.
-    if (!failed && WorkoutFitFileExporter().exportWorkout(filePath(uuid), workout)) {
+    if (!failed
+        && WorkoutFitFileExporter().exportWorkout(fileOf(uuid).path(kFileExtension), workout)) {
         qDebug("Workout file could not be written.");
         deleteRow(uuid);
         failed = true;
@@ -254,7 +248,7 @@ bool WorkoutTableModel::updateWorkout(const QModelIndex &index, ErgoTestModel *w
     if (!workout || !hasRow(index))
         return true;
     const QString uuid = identifiers.at(index.row());
-    const QString path = filePath(uuid);
+    const QString path = fileOf(uuid).path(kFileExtension);
     // The exporter replaces the file whole or keeps the old one.
     bool failed = path.isEmpty() || WorkoutFitFileExporter().exportWorkout(path, workout);
     if (failed) {
@@ -276,13 +270,11 @@ bool WorkoutTableModel::loadWorkout(const QModelIndex &index, ErgoTestModel *wor
     if (!workout || !hasRow(index))
         return false;
     const QString uuid = identifiers.at(index.row());
-    const QString path = filePath(uuid);
+    const QString path = fileOf(uuid).path(kFileExtension);
     if (path.isEmpty())
         return false;
     QSqlQuery query(database->workoutDb());
-    LoggedQuery::prepare(query, kSelectOne);
-    query.bindValue(":value1", uuid);
-    if (!LoggedQuery::exec(query))
+    if (!LoggedQuery::runWithValue(query, kSelectOne, uuid))
         return false;
     if (WorkoutFitFileImporter().importWorkout(path, workout)) {
         qDebug("Workout file parsing falied !!!");
@@ -298,16 +290,14 @@ void WorkoutTableModel::removeWorkout(const QModelIndex &index)
         return;
     const QString uuid = identifiers.at(index.row());
     // A row whose identifier names no file of ours can go; no file is touched.
-    const QString path = filePath(uuid);
-    if (deleteRow(uuid) && !path.isEmpty())
-        QFile::remove(path);
+    const RowFile file = fileOf(uuid);
+    if (deleteRow(uuid))
+        file.remove({kFileExtension});
     reload();
 }
 
 bool WorkoutTableModel::deleteRow(const QString &uuid)
 {
     QSqlQuery query(database->workoutDb());
-    LoggedQuery::prepare(query, kDelete);
-    query.bindValue(":value1", uuid);
-    return LoggedQuery::exec(query);
+    return LoggedQuery::runWithValue(query, kDelete, uuid);
 }

@@ -9,6 +9,7 @@
 class AppDatabase;
 class ErgoTestModel;
 class QSqlQuery;
+class RowFile;
 
 // The library of workouts: table Workouts holds what the list shows (id,
 // name, total duration) and each row's identifier; the steps live only in
@@ -56,7 +57,7 @@ private slots:
 private:
     bool hasRow(const QModelIndex &index) const;
     bool isOwnCell(const QModelIndex &index) const;
-    QString filePath(const QString &uuid) const;
+    RowFile fileOf(const QString &uuid) const;
     bool deleteRow(const QString &uuid);
     void select(const QString &statement, const QString &pattern);
     void readRows(QSqlQuery &query);
