@@ -8,9 +8,11 @@
 #include "training/formats/workoutfitfileexporter.h"
 #include "training/formats/zavfitdecoder.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/filebytes.h"
 #include "tests/training/formats/filesizelimit.h"
 #include "tests/training/formats/fitannouncements.h"
 #include "tests/training/formats/fitfilebuilder.h"
+#include "tests/training/formats/samefields.h"
 #include "tests/training/formats/workoutfixture.h"
 
 #include <QDir>
@@ -20,33 +22,6 @@
 
 namespace {
 constexpr uint32_t kStart = 1000000000; // FIT time
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-// Member-wise equality over the fields a file carries.
-template <typename Msg>
-bool sameFields(const Msg &a, const Msg &b, uint16_t global)
-{
-    const FitMessageLayout *layout = FitMessageLayout::forGlobal(global);
-    const auto *pa = reinterpret_cast<const char *>(&a);
-    const auto *pb = reinterpret_cast<const char *>(&b);
-    for (int i = 0; i < layout->fieldCount; ++i) {
-        const FitMessageLayout::Field &f = layout->fields[i];
-        if (f.kind != FitMessageLayout::WriteOnly && std::memcmp(pa + f.offset, pb + f.offset, f.width) != 0)
-            return false;
-    }
-    return true;
-}
 
 QList<FIT_REC_MSG> recordsOf(int count)
 {

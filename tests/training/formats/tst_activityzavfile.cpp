@@ -4,6 +4,7 @@
 #include "training/formats/activityzavfileimporter.h"
 #include "training/formats/zavzavdecoder.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/filebytes.h"
 #include "tests/training/formats/zavfixture.h"
 
 #include <QLoggingCategory>
@@ -258,7 +259,7 @@ void TestActivityZavFile::export_headerComment()
     fill(model, samplesFromTo(0, 3), 10);
     model.workout()->setWorkoutName(name);
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("name.zav"), &model), 0);
-    const QByteArray bytes = readFile(path("name.zav"));
+    const QByteArray bytes = readAll(path("name.zav"));
     QTEST(int(uint8_t(bytes.at(15))), "length");
     QCOMPARE(bytes.mid(16, comment.size()), comment);
     FitActivityModel back;
@@ -309,10 +310,10 @@ void TestActivityZavFile::export_refuses()
     FitActivityModel model;
     fill(model, samples, uint8_t(interval), start);
     const QString file = path("refused.zav");
-    QVERIFY(writeFile(file, "an older file"));
+    QVERIFY(writeAll(file, "an older file"));
     QCOMPARE(ActivityZavFileExporter().exportActivity(file, &model), 1);
     // Refused before anything was written.
-    QCOMPARE(readFile(file), QByteArray("an older file"));
+    QCOMPARE(readAll(file), QByteArray("an older file"));
     QCOMPARE(ActivityZavFileExporter().exportActivity(file, nullptr), 1);
 }
 
@@ -347,7 +348,7 @@ void TestActivityZavFile::import_deviceFiles_data()
 void TestActivityZavFile::import_deviceFiles()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY(writeFile(path("device.zav"), bytes));
+    QVERIFY(writeAll(path("device.zav"), bytes));
     FitActivityModel model;
     QCOMPARE(ActivityZavFileImporter().importFile(path("device.zav"), &model), 0);
     QTEST(model.sampleCount(), "count");
@@ -376,7 +377,7 @@ void TestActivityZavFile::import_blockTimes()
     bytes += block('7', 3000, 2);  // 30 s: records at 20.0 and 20.1
     bytes += block('7', 100, 2);   // back in time: right after the previous block
     bytes += calibration() + dataCount('7', 6) + record('7', 1, 1, 1, 1, 1, 1).repeated(6);
-    QVERIFY(writeFile(path("blocks.zav"), bytes));
+    QVERIFY(writeAll(path("blocks.zav"), bytes));
     FitActivityModel model;
     QCOMPARE(ActivityZavFileImporter().importFile(path("blocks.zav"), &model), 0);
     QList<double> times;
@@ -399,7 +400,7 @@ void TestActivityZavFile::import_refuses_data()
 void TestActivityZavFile::import_refuses()
 {
     QFETCH(QByteArray, bytes);
-    QVERIFY(writeFile(path("bad.zav"), bytes));
+    QVERIFY(writeAll(path("bad.zav"), bytes));
     FitActivityModel model;
     model.setSamples(samplesFromTo(0, 3));
     model.setUuid(QStringLiteral("kept?"));
@@ -417,7 +418,7 @@ void TestActivityZavFile::import_summaries()
     const QByteArray longName = QString(16, QChar(0xC4)).toUtf8(); // 32 bytes
     QByteArray bytes = header('7', 1, 0) + marker('7', longName, 1, 0, 19) + block('7', 0, 20);
     bytes += calibration() + dataCount('7', 20) + records;
-    QVERIFY(writeFile(path("summary.zav"), bytes));
+    QVERIFY(writeAll(path("summary.zav"), bytes));
     FitActivityModel model;
     QCOMPARE(ActivityZavFileImporter().importFile(path("summary.zav"), &model), 0);
 

@@ -8,13 +8,11 @@
 #include "training/formats/workoutfitfileexporter.h"
 #include "training/formats/workoutfitfileimporter.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/fitsdkscripts.h"
 #include "tests/training/formats/workoutfixture.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstring>
 
@@ -51,45 +49,26 @@ private slots:
     void sdkWorkoutOfAnotherMakerIsRefused();
 
 private:
-    QJsonObject runScript(const char *script, const QStringList &arguments);
     QJsonObject sdkMessages(const QString &path);
 
-    QString node;
-    QString scripts;
+    FitSdkScripts sdk;
     QTemporaryDir dir;
     QJsonObject manifest;
 };
 
 void TstFitFileInterop::initTestCase()
 {
-    const QString source = qEnvironmentVariable("ZAV_SOURCE_DIR");
-    QVERIFY2(!source.isEmpty(), "ZAV_SOURCE_DIR is not set; run the test through ctest");
-    node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    QVERIFY2(!node.isEmpty(), "Node.js (node) is missing; ./test.sh installs what the tests need");
-    QVERIFY2(QFile::exists(source + QStringLiteral("/tests/node_modules/@garmin/fitsdk/package.json")),
-             "The FIT SDK is missing in tests/node_modules; run ./test.sh (or npm ci in tests/)");
-    scripts = source + QStringLiteral("/tests/training/formats/");
+    const QString missing = sdk.locate();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QVERIFY(dir.isValid());
-    manifest = runScript("fitsdk_encode.mjs", {dir.path()});
+    manifest = sdk.run("fitsdk_encode.mjs", {dir.path()});
     QVERIFY(manifest.contains("activity") && manifest.contains("workout"));
-}
-
-QJsonObject TstFitFileInterop::runScript(const char *script, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(node, QStringList{scripts + QLatin1String(script)} + arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        qWarning().noquote() << script << "failed:" << process.readAllStandardError();
-        return QJsonObject();
-    }
-    return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
 }
 
 // The SDK's messages of a file, after checking that it read it cleanly.
 QJsonObject TstFitFileInterop::sdkMessages(const QString &path)
 {
-    const QJsonObject result = runScript("fitsdk_decode.mjs", {path});
+    const QJsonObject result = sdk.run("fitsdk_decode.mjs", {path});
     if (!result.value("integrity").toBool())
         qWarning() << "the SDK's integrity check failed for" << path;
     if (!result.value("errors").toArray().isEmpty())
@@ -215,7 +194,7 @@ void TstFitFileInterop::sdkActivityImportsHere()
 void TstFitFileInterop::sdkWorkoutOfTheMakerImportsHere()
 {
     const QString path = dir.filePath("sdk_workout_maker.fit");
-    const QJsonObject expected = runScript("fitsdk_encode_workout.mjs", {path});
+    const QJsonObject expected = sdk.run("fitsdk_encode_workout.mjs", {path});
     QVERIFY(expected.contains("steps"));
     ErgoTestModel workout;
     QCOMPARE(WorkoutFitFileImporter().importWorkout(path, &workout), false);

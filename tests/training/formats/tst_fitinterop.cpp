@@ -5,12 +5,10 @@
 #include "training/formats/zavfitencoder.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/fitannouncements.h"
+#include "tests/training/formats/fitsdkscripts.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 namespace {
@@ -117,49 +115,25 @@ private slots:
     void sdkFilesDecodeHere();
 
 private:
-    QJsonObject runScript(const char *script, const QStringList &arguments);
     QJsonObject sdkDecode(const QString &path);
 
-    QString node;
-    QString scripts;
+    FitSdkScripts sdk;
     QTemporaryDir dir;
     QJsonObject manifest;
 };
 
 void TstFitInterop::initTestCase()
 {
-    const QString source = qEnvironmentVariable("ZAV_SOURCE_DIR");
-    QVERIFY2(!source.isEmpty(), "ZAV_SOURCE_DIR is not set; run the test through ctest");
-    node = QStandardPaths::findExecutable(QStringLiteral("node"));
-    QVERIFY2(!node.isEmpty(), "Node.js (node) is missing; ./test.sh installs what the tests need");
-    const QString sdk = source + QStringLiteral("/tests/node_modules/@garmin/fitsdk/package.json");
-    QVERIFY2(QFile::exists(sdk), "The FIT SDK is missing in tests/node_modules; run ./test.sh "
-                                 "(or npm ci in tests/)");
-    scripts = source + QStringLiteral("/tests/training/formats/");
+    const QString missing = sdk.locate();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
     QVERIFY(dir.isValid());
-    manifest = runScript("fitsdk_encode.mjs", {dir.path()});
+    manifest = sdk.run("fitsdk_encode.mjs", {dir.path()});
     QVERIFY(manifest.contains("activity") && manifest.contains("workout"));
-}
-
-QJsonObject TstFitInterop::runScript(const char *script, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(node, QStringList{scripts + QLatin1String(script)} + arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
-        || process.exitCode() != 0) {
-        qWarning().noquote() << script << "failed:" << process.readAllStandardError();
-        return QJsonObject();
-    }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(process.readAllStandardOutput(), &error);
-    if (error.error != QJsonParseError::NoError)
-        qWarning() << script << "printed no JSON:" << error.errorString();
-    return document.object();
 }
 
 QJsonObject TstFitInterop::sdkDecode(const QString &path)
 {
-    return runScript("fitsdk_decode.mjs", {path});
+    return sdk.run("fitsdk_decode.mjs", {path});
 }
 
 void TstFitInterop::ourActivityDecodesInTheSdk()

@@ -4,6 +4,7 @@
 #include "training/formats/workoutergfileexporter.h"
 #include "training/formats/workoutergfileimporter.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/filebytes.h"
 #include "tests/training/formats/filesizelimit.h"
 #include "tests/training/formats/workoutfixture.h"
 
@@ -12,18 +13,6 @@
 #include <QTemporaryDir>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 const char kOneStepFile[] =
     "<?xml version=\"1.0\"?>\n"
     "<ZAVErgoFile>\n"

@@ -6,28 +6,16 @@
 #include "training/formats/zavfitdecoder.h"
 #include "training/formats/zavfitencoder.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/filebytes.h"
 #include "tests/training/formats/filesizelimit.h"
 #include "tests/training/formats/fitannouncements.h"
 #include "tests/training/formats/fitfilebuilder.h"
 #include "tests/training/formats/workoutfixture.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QString repeated(const char *utf8, int count)
 {
     return QString::fromUtf8(utf8).repeated(count);

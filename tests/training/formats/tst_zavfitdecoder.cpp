@@ -3,6 +3,7 @@
 #include "training/formats/zavfitencoder.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/fitannouncements.h"
+#include "tests/training/formats/samefields.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -87,21 +88,6 @@ QByteArray recordData(uint8_t localType, uint32_t timestamp, uint16_t power, uin
     appendInt(bytes, power, 2);
     bytes.append(char(heartRate));
     return bytes;
-}
-
-// Member-wise equality through the layout the codec itself uses.
-template <typename Msg>
-bool sameFields(const Msg &a, const Msg &b, uint16_t global)
-{
-    const FitMessageLayout *layout = FitMessageLayout::forGlobal(global);
-    const auto *pa = reinterpret_cast<const char *>(&a);
-    const auto *pb = reinterpret_cast<const char *>(&b);
-    for (int i = 0; i < layout->fieldCount; ++i) {
-        const FitMessageLayout::Field &f = layout->fields[i];
-        if (f.kind != FitMessageLayout::WriteOnly && std::memcmp(pa + f.offset, pb + f.offset, f.width) != 0)
-            return false;
-    }
-    return true;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "training/formats/fitcrc.h"
 #include "training/formats/zavfitencoder.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/filebytes.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,12 +11,6 @@ namespace {
 QByteArray hex(const char *text)
 {
     return QByteArray::fromHex(QByteArray(text).replace(' ', ""));
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 uint16_t crcOf(const QByteArray &bytes)

@@ -1,5 +1,6 @@
 #include "training/formats/zavzavdecoder.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/filebytes.h"
 #include "tests/training/formats/zavfixture.h"
 
 #include <QBuffer>
@@ -303,7 +304,7 @@ void TestZavZavDecoder::decode_refusesForeignFiles()
     QFETCH(QByteArray, bytes);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("ride.zav"));
-    QVERIFY(writeFile(path, bytes));
+    QVERIFY(writeAll(path, bytes));
     ZAVZavDecoder decoder;
     Announcements seen(decoder);
     QCOMPARE(decoder.decodeFile(path), 1);

@@ -1,5 +1,6 @@
 #include "training/formats/zavzavencoder.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/filebytes.h"
 #include "tests/training/formats/zavfixture.h"
 
 #include <QTemporaryDir>
@@ -111,7 +112,7 @@ void TestZavZavEncoder::encode_bytesPerVersion()
         expected += record(version, 251, 88, 133, -7, 150, -35);
         expected += record(version, 252, 88, 133, -7, 150, 0, 1073741824, -2147483647);
     }
-    QCOMPARE(readFile(file).toHex(' '), expected.toHex(' '));
+    QCOMPARE(readAll(file).toHex(' '), expected.toHex(' '));
 }
 
 void TestZavZavEncoder::encode_roundsAndHoldsValues_data()
@@ -140,7 +141,7 @@ void TestZavZavEncoder::encode_roundsAndHoldsValues()
     encoder.writeHeader(headerMsg('7', 0, 0));
     QCOMPARE(encoder.writeData({r}), 0);
     QCOMPARE(encoder.close(), 0);
-    const QByteArray bytes = readFile(path("values.zav")).right(14);
+    const QByteArray bytes = readAll(path("values.zav")).right(14);
     QFETCH(int, storedTemperature);
     QFETCH(int, storedAltitude);
     QFETCH(uint, storedPower);
@@ -184,12 +185,12 @@ void TestZavZavEncoder::encode_statuses()
 void TestZavZavEncoder::encode_truncatesOlderFile()
 {
     const QString file = path("again.zav");
-    QVERIFY(writeFile(file, QByteArray(5000, 'x')));
+    QVERIFY(writeAll(file, QByteArray(5000, 'x')));
     ZAVZavEncoder encoder;
     QCOMPARE(encoder.open(file), 0);
     encoder.writeHeader(headerMsg('7', 0, 0));
     QCOMPARE(encoder.close(), 0);
-    QCOMPARE(readFile(file), header('7', 0, 0));
+    QCOMPARE(readAll(file), header('7', 0, 0));
 }
 
 ZAV_TEST_MAIN(TestZavZavEncoder)

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QFile>
-#include <QString>
 #include <array>
 #include <cstdint>
 
@@ -90,18 +88,6 @@ inline QByteArray record(char version, uint16_t power, uint8_t cadence, uint8_t 
         appendInt(bytes, uint32_t(longitude), 4);
     }
     return bytes;
-}
-
-inline bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-inline QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace ZavFixture
