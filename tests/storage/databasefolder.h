@@ -2,6 +2,7 @@
 
 #include "storage/appdatabase.h"
 
+#include <QFile>
 #include <QSqlQuery>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -47,6 +48,28 @@ public:
         for (const QVariant &each : values)
             query.addBindValue(each);
         return query.exec();
+    }
+
+    // The identifier of the row with that id in a table of workouts or activities.
+    static QString uuidOf(const QSqlDatabase &connection, const QString &table,
+                          const QVariant &id)
+    {
+        QSqlQuery query(connection);
+        query.prepare("SELECT uuid FROM " + table + " WHERE id = ?");
+        query.addBindValue(id);
+        return query.exec() && query.next() ? query.value(0).toString() : QString();
+    }
+
+    static bool writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    }
+
+    static QByteArray readFile(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
 private:

@@ -40,18 +40,6 @@ std::unique_ptr<FitActivityModel> recordRide(const QString &athlete, const QStri
     ride->setRecordingInterval(10);
     return ride;
 }
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TstActivitiesTableModel : public QObject
@@ -113,10 +101,8 @@ uint32_t TstActivitiesTableModel::add(const FitActivityModel &ride)
 
 QString TstActivitiesTableModel::uuidOfRow(int row) const
 {
-    QSqlQuery query(folder->db()->activitiesDb());
-    query.prepare("SELECT uuid FROM Activities WHERE id = ?");
-    query.addBindValue(model->index(row, 0).data(Qt::EditRole));
-    return query.exec() && query.next() ? query.value(0).toString() : QString();
+    return DatabaseFolder::uuidOf(folder->db()->activitiesDb(), "Activities",
+                                  model->index(row, 0).data(Qt::EditRole));
 }
 
 QStringList TstActivitiesTableModel::activityFiles() const
@@ -211,7 +197,7 @@ void TstActivitiesTableModel::unsavedFileLeavesNoRow()
     if (folderIsAFile) {
         const QString activities = folder->path() + "/activities";
         QVERIFY(QDir(activities).removeRecursively());
-        QVERIFY(writeFile(activities, "not a folder"));
+        QVERIFY(DatabaseFolder::writeFile(activities, "not a folder"));
     }
     uint32_t id = 4711;
     const auto ride = recordRide("Lost", "Ramp", seconds);
@@ -254,7 +240,7 @@ void TstActivitiesTableModel::loadReadsZavOrElseFit()
     if (zav == "missing")
         QVERIFY(QFile::remove(zavPath));
     if (zav == "truncated")
-        QVERIFY(writeFile(zavPath, readFile(zavPath).left(400)));
+        QVERIFY(DatabaseFolder::writeFile(zavPath, DatabaseFolder::readFile(zavPath).left(400)));
     const auto fitRide = recordRide("Fit Rider", "Sprint", 60, 300);
     if (withFit)
         QCOMPARE(ActivityFitFileExporter().exportActivity(base(0) + ".fit", fitRide.get()), 0);
@@ -284,7 +270,7 @@ void TstActivitiesTableModel::removeDeletesBothFilesAndKeepsAnalysis()
     add(*recordRide("Erika", "Ramp", 60));
     add(*recordRide("Max", "Ramp", 60));
     const QString uuid = uuidOfRow(0);
-    QVERIFY(writeFile(base(0) + ".fit", "fit"));
+    QVERIFY(DatabaseFolder::writeFile(base(0) + ".fit", "fit"));
     QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(),
                                  "CREATE TABLE Analysis (id INTEGER PRIMARY KEY, uuid TEXT)"));
     QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(),
@@ -350,7 +336,7 @@ void TstActivitiesTableModel::tamperedIdentifierTouchesNoFile()
 {
     add(*recordRide("Erika", "Ramp", 60));
     for (const char *extension : {".zav", ".fit"})
-        QVERIFY(writeFile(folder->path() + "/victim" + extension, "precious"));
+        QVERIFY(DatabaseFolder::writeFile(folder->path() + "/victim" + extension, "precious"));
     QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(), "UPDATE Activities SET uuid = ?",
                                  {"../victim"}));
     model->reload();
@@ -361,7 +347,8 @@ void TstActivitiesTableModel::tamperedIdentifierTouchesNoFile()
 
     QCOMPARE(model->rowCount(), 0);
     for (const char *extension : {".zav", ".fit"})
-        QCOMPARE(readFile(folder->path() + "/victim" + extension), QByteArray("precious"));
+        QCOMPARE(DatabaseFolder::readFile(folder->path() + "/victim" + extension),
+                 QByteArray("precious"));
 }
 
 void TstActivitiesTableModel::headers()

@@ -1,5 +1,6 @@
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
+#include "tests/storage/databasefolder.h"
 #include "tests/support/testmain.h"
 
 #include <QDir>
@@ -18,18 +19,6 @@ const QStringList kDatabaseFiles = {"zavErgo_Athlete.db3", "zavErgo_AthleteImage
                                     "zavErgo_Workouts.db3"};
 constexpr QFile::Permissions kGroupOrOther = QFile::ReadGroup | QFile::WriteGroup
     | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool isPrivate(const QString &folder)
 {
@@ -166,19 +155,21 @@ void TstAppDatabase::unusableFolderLeavesAllClosed()
     QFETCH(QString, folder);
     QFETCH(QString, keptFile);
     const QString base = root->path() + "/";
-    QVERIFY(writeFile(base + "plain", "not a folder"));
+    QVERIFY(DatabaseFolder::writeFile(base + "plain", "not a folder"));
     QVERIFY(QDir(base).mkpath("dirdb/zavErgo_Workouts.db3"));
     QVERIFY(QDir(base).mkdir("garbage"));
-    QVERIFY(writeFile(base + "garbage/zavErgo_AthleteImages.db3", QByteArray(8192, 'x')));
+    QVERIFY(DatabaseFolder::writeFile(base + "garbage/zavErgo_AthleteImages.db3",
+                                      QByteArray(8192, 'x')));
     QVERIFY(QDir(base).mkdir("locked"));
     QFile::setPermissions(base + "locked", QFile::ReadOwner | QFile::ExeOwner);
     QVERIFY(QDir(base).mkdir("rofile"));
-    QVERIFY(writeFile(base + "rofile/zavErgo_Athlete.db3", QByteArray()));
+    QVERIFY(DatabaseFolder::writeFile(base + "rofile/zavErgo_Athlete.db3", QByteArray()));
     QFile::setPermissions(base + "rofile/zavErgo_Athlete.db3", QFile::ReadOwner);
-    if ((folder == "locked" && writeFile(base + "locked/probe", "x"))
+    if ((folder == "locked" && DatabaseFolder::writeFile(base + "locked/probe", "x"))
         || (folder == "rofile" && QFileInfo(base + "rofile/zavErgo_Athlete.db3").isWritable()))
         QSKIP("File permissions do not bind this user.");
-    const QByteArray keptBefore = keptFile.isEmpty() ? QByteArray() : readFile(base + keptFile);
+    const QByteArray keptBefore =
+        keptFile.isEmpty() ? QByteArray() : DatabaseFolder::readFile(base + keptFile);
 
     announce(root->path());
     QCOMPARE(openCount(), 4);
@@ -190,7 +181,7 @@ void TstAppDatabase::unusableFolderLeavesAllClosed()
     QCOMPARE(loaded.count(), 0);
     QCOMPARE(openCount(), 0);
     if (!keptFile.isEmpty())
-        QCOMPARE(readFile(base + keptFile), keptBefore);
+        QCOMPARE(DatabaseFolder::readFile(base + keptFile), keptBefore);
 }
 
 void TstAppDatabase::workoutAndActivitiesShareOneFile()

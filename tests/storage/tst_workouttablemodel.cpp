@@ -28,18 +28,6 @@ std::unique_ptr<ErgoTestModel> makeWorkout(const QString &name, const QList<int>
                       QList<float>(n, 0.0f), QList<uint8_t>(n, 1), QList<QString>(n, "step"));
     return workout;
 }
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 } // namespace
 
 class TstWorkoutTableModel : public QObject
@@ -102,10 +90,8 @@ uint32_t TstWorkoutTableModel::add(const QString &name, const QList<int> &second
 
 QString TstWorkoutTableModel::uuidOfRow(int row) const
 {
-    QSqlQuery query(folder->db()->workoutDb());
-    query.prepare("SELECT uuid FROM Workouts WHERE id = ?");
-    query.addBindValue(model->index(row, 0).data(Qt::EditRole));
-    return query.exec() && query.next() ? query.value(0).toString() : QString();
+    return DatabaseFolder::uuidOf(folder->db()->workoutDb(), "Workouts",
+                                  model->index(row, 0).data(Qt::EditRole));
 }
 
 QStringList TstWorkoutTableModel::names() const
@@ -179,7 +165,8 @@ void TstWorkoutTableModel::updateKeepsIdAndRewritesTheSameFile()
     add("Ramp", {300, 600, 300});
     add("Other", {60});
     const QString uuid = uuidOfRow(0);
-    const QByteArray before = readFile(folder->db()->workoutsPath() + uuid + ".fit");
+    const QByteArray before =
+        DatabaseFolder::readFile(folder->db()->workoutsPath() + uuid + ".fit");
     const auto edited = makeWorkout("Long ramp", {600, 600, 600, 600});
 
     QVERIFY(!model->updateWorkout(model->index(0, 0), edited.get()));
@@ -189,7 +176,7 @@ void TstWorkoutTableModel::updateKeepsIdAndRewritesTheSameFile()
     QCOMPARE(model->index(0, 2).data().toString(), QString("00:40:00"));
     QCOMPARE(uuidOfRow(0), uuid);
     QCOMPARE(workoutFiles().size(), 2);
-    QVERIFY(readFile(folder->db()->workoutsPath() + uuid + ".fit") != before);
+    QVERIFY(DatabaseFolder::readFile(folder->db()->workoutsPath() + uuid + ".fit") != before);
     ErgoTestModel loaded;
     QVERIFY(model->loadWorkout(model->index(0, 0), &loaded));
     QCOMPARE(loaded.workoutName(), QString("Long ramp"));
@@ -200,7 +187,7 @@ void TstWorkoutTableModel::failedUpdateKeepsRowAndFile()
 {
     add("Ramp", {300, 600, 300});
     const QString path = folder->db()->workoutsPath() + uuidOfRow(0) + ".fit";
-    const QByteArray before = readFile(path);
+    const QByteArray before = DatabaseFolder::readFile(path);
     // The file format holds no workout without steps: the write fails.
     const auto emptied = makeWorkout("Renamed", {});
 
@@ -208,7 +195,7 @@ void TstWorkoutTableModel::failedUpdateKeepsRowAndFile()
 
     QCOMPARE(names(), QStringList{"Ramp"});
     QCOMPARE(model->index(0, 2).data().toString(), QString("00:20:00"));
-    QCOMPARE(readFile(path), before);
+    QCOMPARE(DatabaseFolder::readFile(path), before);
 }
 
 void TstWorkoutTableModel::loadOfMissingFileFails()
@@ -278,7 +265,7 @@ void TstWorkoutTableModel::unwritableFolderLeavesNoRow()
     // A regular file where the workouts folder belongs stops root as well.
     const QString workouts = folder->path() + "/workouts";
     QVERIFY(QDir(workouts).removeRecursively());
-    QVERIFY(writeFile(workouts, "not a folder"));
+    QVERIFY(DatabaseFolder::writeFile(workouts, "not a folder"));
     uint32_t id = 4711;
     const auto workout = makeWorkout("Lost", {300});
 
@@ -295,7 +282,7 @@ void TstWorkoutTableModel::tamperedIdentifierTouchesNoFile()
 {
     add("Ramp", {300});
     const QString victim = folder->path() + "/victim.fit";
-    QVERIFY(writeFile(victim, "precious"));
+    QVERIFY(DatabaseFolder::writeFile(victim, "precious"));
     QVERIFY(DatabaseFolder::exec(folder->db()->workoutDb(), "UPDATE Workouts SET uuid = ?",
                                  {"../victim"}));
     model->reload();
@@ -308,7 +295,7 @@ void TstWorkoutTableModel::tamperedIdentifierTouchesNoFile()
     model->removeWorkout(model->index(0, 0));
 
     QCOMPARE(model->rowCount(), 0);
-    QCOMPARE(readFile(victim), QByteArray("precious"));
+    QCOMPARE(DatabaseFolder::readFile(victim), QByteArray("precious"));
 }
 
 void TstWorkoutTableModel::headers()
