@@ -2,6 +2,7 @@
 // exports it as a binary activity file and imports it again; prints the
 // best and median time of each step, the in-memory size of the activity and
 // the peak memory of the process.
+#include "bench/benchride.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityzavfileexporter.h"
@@ -20,7 +21,6 @@
 #include <vector>
 
 namespace {
-constexpr int kSamples = 4 * 3600 * 10;
 constexpr int kRuns = 7;
 
 // Every recorded sample writes a debug line; the application hands it to
@@ -35,18 +35,6 @@ void fillWorkout(ErgoTestModel &workout)
                      {QStringLiteral("warm up"), QStringLiteral("one"), QStringLiteral("cadence"),
                       QStringLiteral("two"), QStringLiteral("cool down")});
     workout.setWorkoutName(QStringLiteral("Four hours"));
-}
-
-void record(FitActivityModel &activity, const ErgoTestModel &workout)
-{
-    activity.startRecording(QStringLiteral("Bench Rider"), 40, 1, workout.workoutName(), &workout);
-    for (int tenth = 0; tenth < kSamples; ++tenth) {
-        const int second = tenth / 10;
-        activity.insertRecord(tenth / 10.0, uint16_t(150 + second % 200), uint8_t(70 + tenth % 30),
-                              uint8_t(110 + second % 60), 25.0f + float(tenth % 50) * 0.1f, 21.5f,
-                              uint16_t(100 + second % 150), 30, uint8_t(tenth));
-    }
-    activity.stopRecording();
 }
 
 struct Figures {
@@ -104,19 +92,19 @@ int main(int argc, char **argv)
     const long rssBefore = statusKb("VmRSS:");
     auto kept = std::make_unique<FitActivityModel>();
     qInstallMessageHandler(dropMessage);
-    record(*kept, workout);
+    BenchRide::record(*kept, workout);
     const long rssAfterRecording = statusKb("VmRSS:");
 
-    std::printf("4-hour ride at 10 Hz: %d samples, %lld FIT records, %d workout steps\n", kSamples,
-                qlonglong(kept->fitRecords().size()), kept->workout()->rowCount());
+    std::printf("4-hour ride at 10 Hz: %d samples, %lld FIT records, %d workout steps\n",
+                BenchRide::kSamples, qlonglong(kept->fitRecords().size()), kept->workout()->rowCount());
     print("record (debug line formatted and dropped)", timeRuns([&] {
               FitActivityModel activity;
-              record(activity, workout);
+              BenchRide::record(activity, workout);
           }));
     QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     print("record (debug category off)", timeRuns([&] {
               FitActivityModel activity;
-              record(activity, workout);
+              BenchRide::record(activity, workout);
           }));
     qInstallMessageHandler(nullptr);
     QLoggingCategory::setFilterRules(QString());

@@ -2,6 +2,7 @@
 // samples, 14,400 FIT records) and the FIT and XML files of a 200-step
 // workout: export and import of each; prints best and median times and the
 // file sizes.
+#include "bench/benchride.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileexporter.h"
@@ -21,7 +22,6 @@
 #include <vector>
 
 namespace {
-constexpr int kSamples = 4 * 3600 * 10;
 constexpr int kWorkoutSteps = 200;
 constexpr int kRuns = 9;
 
@@ -47,18 +47,6 @@ void fillWorkout(ErgoTestModel &workout, int steps)
     }
     workout.setSteps(durations, powers, cadences, heartRates, values, controlBy, comments);
     workout.setWorkoutName(QStringLiteral("Zweihundert Stufen"));
-}
-
-void record(FitActivityModel &activity, const ErgoTestModel &workout)
-{
-    activity.startRecording(QStringLiteral("Bench Rider"), 40, 1, workout.workoutName(), &workout);
-    for (int tenth = 0; tenth < kSamples; ++tenth) {
-        const int second = tenth / 10;
-        activity.insertRecord(tenth / 10.0, uint16_t(150 + second % 200), uint8_t(70 + tenth % 30),
-                              uint8_t(110 + second % 60), 25.0f + float(tenth % 50) * 0.1f, 21.5f,
-                              uint16_t(100 + second % 150), 30, uint8_t(tenth));
-    }
-    activity.stopRecording();
 }
 
 struct Figures {
@@ -102,7 +90,7 @@ int main(int argc, char **argv)
     ErgoTestModel rideWorkout;
     fillWorkout(rideWorkout, 5);
     FitActivityModel ride;
-    record(ride, rideWorkout);
+    BenchRide::record(ride, rideWorkout);
     const QString activityFile = dir.filePath(QStringLiteral("ride.fit"));
     std::printf("4-hour ride: %d samples, %lld FIT records\n", ride.sampleCount(),
                 qint64(ride.fitRecords().size()));
