@@ -1,9 +1,8 @@
 // Downloads and uploads a 4 MiB file against FakeErgometer on 127.0.0.1 and
 // prints the throughput, the chunk round trips and the time the engine itself
 // spends per chunk (its slot, including the request it sends in answer).
+#include "bench/benchlink.h"
 #include "link/filetransfer.h"
-#include "link/networkinterface.h"
-#include "link/sctransport.h"
 #include "link/scmfiletransfer.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/fakefilestore.h"
@@ -33,19 +32,11 @@ struct Timing {
     int chunks = 0;
 };
 
-class Link
+class Link : public BenchLink<ScmFileTransfer>
 {
 public:
-    Link() : transport(ScTransport::kFrameKindPlain, 0)
+    Link()
     {
-        QObject::connect(&transport, &ScTransport::sig_writeToDevice, &network,
-                         &NetworkInterface::on_writeData);
-        QObject::connect(&network, &NetworkInterface::sig_dataReceived, &transport,
-                         &ScTransport::on_dataReceived);
-        QObject::connect(&module, &ScmFileTransfer::sig_encodeFrame, &transport,
-                         &ScTransport::on_encodeFrame);
-        QObject::connect(&transport, &ScTransport::sig_frameReceived, &module,
-                         &ScmFileTransfer::on_frameReceived);
         timing.clock.start();
         // Connected before the engine exists, so they run just before its slots.
         QObject::connect(&module, &ScmFileTransfer::sig_readChunkResp, [this] { enterEngine(); });
@@ -60,9 +51,7 @@ public:
 
     bool connectTo(const FakeErgometer &device)
     {
-        network.setSupervisionInterval(50);
-        network.on_setNetIp("127.0.0.1");
-        network.on_setNetPort(device.port());
+        startConnecting(device.port());
         return QTest::qWaitFor(
             [this] { return network.socketState() == QAbstractSocket::ConnectedState; }, 3000);
     }
@@ -74,9 +63,6 @@ public:
         timing.requestSentAt = -1;
     }
 
-    NetworkInterface network;
-    ScTransport transport;
-    ScmFileTransfer module;
     std::unique_ptr<FileTransfer> engine;
     Timing timing;
 

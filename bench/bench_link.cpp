@@ -2,6 +2,7 @@
 // one live-value poll, and live polling at 10 Hz with a control parameter
 // each second, all against FakeErgometer on 127.0.0.1. The fake runs on a
 // thread of its own, so the CPU time of the GUI thread is the program's.
+#include "bench/benchlink.h"
 #include "link/networkinterface.h"
 #include "link/scmindoor.h"
 #include "link/sctransport.h"
@@ -100,27 +101,12 @@ private:
     quint16 listenPort = 0;
 };
 
-// The program's link as the main window wires it.
-class Link
+class Link : public BenchLink<ScmIndoor>
 {
 public:
-    Link() : transport(ScTransport::kFrameKindPlain, 0)
-    {
-        QObject::connect(&transport, &ScTransport::sig_writeToDevice, &network,
-                         &NetworkInterface::on_writeData);
-        QObject::connect(&network, &NetworkInterface::sig_dataReceived, &transport,
-                         &ScTransport::on_dataReceived);
-        QObject::connect(&indoor, &ScmIndoor::sig_encodeFrame, &transport,
-                         &ScTransport::on_encodeFrame);
-        QObject::connect(&transport, &ScTransport::sig_frameReceived, &indoor,
-                         &ScmIndoor::on_frameReceived);
-    }
-
     bool connectTo(quint16 port)
     {
-        network.setSupervisionInterval(50);
-        network.on_setNetIp("127.0.0.1");
-        network.on_setNetPort(port);
+        startConnecting(port);
         QElapsedTimer waited;
         waited.start();
         while (network.socketState() != QAbstractSocket::ConnectedState && waited.elapsed() < 3000)
@@ -129,10 +115,6 @@ public:
         network.setSupervisionInterval(NetworkInterface::kSupervisionMs);
         return network.socketState() == QAbstractSocket::ConnectedState;
     }
-
-    NetworkInterface network;
-    ScTransport transport;
-    ScmIndoor indoor;
 };
 
 void decodeThroughput(const char *what, const QByteArray &frame)
@@ -163,7 +145,7 @@ void pollRoundTrip(Link &link)
     QElapsedTimer clock;
     QEventLoop loop;
     int timeouts = 0;
-    auto answered = QObject::connect(&link.indoor, &ScmIndoor::sig_ergoOnlineDataResp,
+    auto answered = QObject::connect(&link.module, &ScmIndoor::sig_ergoOnlineDataResp,
                                      [&](bool reqTimeout) {
                                          timeouts += reqTimeout ? 1 : 0;
                                          latencies.push_back(clock.nsecsElapsed() / 1e3);
@@ -171,7 +153,7 @@ void pollRoundTrip(Link &link)
                                      });
     for (int i = 0; i < kRoundTrips; ++i) {
         clock.start();
-        link.indoor.ergoOnlineDataReq();
+        link.module.ergoOnlineDataReq();
         loop.exec();
     }
     QObject::disconnect(answered);
@@ -196,9 +178,9 @@ void livePolling(Link &link)
         latencies.push_back((clock.nsecsElapsed() - sent.front()) / 1e3);
         sent.erase(sent.begin());
     };
-    auto polled = QObject::connect(&link.indoor, &ScmIndoor::sig_ergoOnlineDataResp,
+    auto polled = QObject::connect(&link.module, &ScmIndoor::sig_ergoOnlineDataResp,
                                    [&](bool reqTimeout) { answer(pollsSent, pollLatencies, reqTimeout); });
-    auto controlled = QObject::connect(&link.indoor, &ScmIndoor::sig_controlParamResp,
+    auto controlled = QObject::connect(&link.module, &ScmIndoor::sig_controlParamResp,
                                        [&](bool reqTimeout) {
                                            answer(controlsSent, controlLatencies, reqTimeout);
                                        });
@@ -208,7 +190,7 @@ void livePolling(Link &link)
     pollTimer.setInterval(100);
     QObject::connect(&pollTimer, &QTimer::timeout, [&] {
         pollsSent.push_back(clock.nsecsElapsed());
-        link.indoor.ergoOnlineDataReq();
+        link.module.ergoOnlineDataReq();
     });
     QTimer controlTimer;
     controlTimer.setTimerType(Qt::PreciseTimer);
@@ -216,7 +198,7 @@ void livePolling(Link &link)
     uint16_t target = 150;
     QObject::connect(&controlTimer, &QTimer::timeout, [&] {
         controlsSent.push_back(clock.nsecsElapsed());
-        link.indoor.controlParamSetReq(false, ScmIndoor::Power, target++);
+        link.module.controlParamSetReq(false, ScmIndoor::Power, target++);
     });
 
     QEventLoop loop;
