@@ -181,13 +181,31 @@ void MainWindow::createDataLayer()
 void MainWindow::createPages()
 {
     QWidget *host = ui->presentationWidget;
+    // Created in this order, each given its collaborators.
+    QWidget *landingPage = placeholderPage(host, "Welcome");
+
+    QWidget *athletesPage = placeholderPage(host, "Athletes");
+
+    QWidget *settingsPage = placeholderPage(host, "Settings");
+
+    QWidget *testPage = placeholderPage(host, "Test");
+
+    QWidget *workoutsPage = placeholderPage(host, "Workouts");
+
     logForm = new LogForm(host);
 
-    const QStringList names = {"Welcome", "Athletes", "Workouts", "Test", "Activities",
-                               "File Transfer", "Settings", "Log", "Analysis"};
+    QWidget *fileTransferPage = placeholderPage(host, "File Transfer");
+
+    QWidget *activitiesPage = placeholderPage(host, "Activities");
+
+    QWidget *analysisPage = placeholderPage(host, "Analysis");
+
+    // Stacked in page-index order.
     pages = new QStackedWidget;
-    for (int index = 0; index < PageCount; ++index)
-        pages->addWidget(index == LogPage ? logForm : placeholderPage(host, names.at(index)));
+    for (QWidget *page : {landingPage, athletesPage, workoutsPage, testPage, activitiesPage,
+                          fileTransferPage, settingsPage, static_cast<QWidget *>(logForm),
+                          analysisPage})
+        pages->addWidget(page);
     for (int index = 0; index < PageCount; ++index)
         pages->setCurrentIndex(index);
     pages->setCurrentIndex(LandingPage);

@@ -5,7 +5,7 @@
 #include "storage/activitiestablemodel.h"
 #include "storage/analysistablemodel.h"
 #include "storage/appdatabase.h"
-#include "storage/athlete.h"
+#include "training/athlete.h"
 #include "storage/athletetablemodel.h"
 #include "storage/workouttablemodel.h"
 #include "tests/support/testenvironment.h"

@@ -1,6 +1,6 @@
 #include "storage/athletetablemodel.h"
 #include "storage/appdatabase.h"
-#include "storage/athlete.h"
+#include "training/athlete.h"
 #include "storage/loggedquery.h"
 
 #include <QBuffer>

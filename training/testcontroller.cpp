@@ -1,6 +1,6 @@
 #include "training/testcontroller.h"
 
-#include "storage/athlete.h"
+#include "training/athlete.h"
 #include "training/ergotestmodel.h"
 
 #include <QDateTime>

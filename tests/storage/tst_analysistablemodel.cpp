@@ -1,5 +1,5 @@
 #include "storage/analysistablemodel.h"
-#include "tests/storage/databasefolder.h"
+#include "tests/support/databasefolder.h"
 #include "tests/storage/debugcapture.h"
 #include "tests/support/testmain.h"
 

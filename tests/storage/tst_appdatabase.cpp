@@ -1,6 +1,6 @@
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
-#include "tests/storage/databasefolder.h"
+#include "tests/support/databasefolder.h"
 #include "tests/support/testmain.h"
 
 #include <QDir>

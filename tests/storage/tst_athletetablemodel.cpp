@@ -1,6 +1,6 @@
-#include "storage/athlete.h"
+#include "training/athlete.h"
 #include "storage/athletetablemodel.h"
-#include "tests/storage/databasefolder.h"
+#include "tests/support/databasefolder.h"
 #include "tests/storage/debugcapture.h"
 #include "tests/support/testmain.h"
 

@@ -1,6 +1,6 @@
 #include "storage/rowuuid.h"
 #include "storage/workouttablemodel.h"
-#include "tests/storage/databasefolder.h"
+#include "tests/support/databasefolder.h"
 #include "tests/storage/debugcapture.h"
 #include "tests/support/testmain.h"
 #include "training/ergotestmodel.h"

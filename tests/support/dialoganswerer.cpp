@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
 #include <QWidget>
 
 DialogAnswerer::DialogAnswerer(QObject *parent) : QObject(parent)
@@ -13,13 +14,19 @@ DialogAnswerer::DialogAnswerer(QObject *parent) : QObject(parent)
 
 void DialogAnswerer::answer(QMessageBox::StandardButton button)
 {
-    answers.append({true, button, true});
+    answers.append({true, button, true, {}});
     pollTimer.start();
 }
 
 void DialogAnswerer::answerDialog(bool accept)
 {
-    answers.append({false, QMessageBox::NoButton, accept});
+    answers.append({false, QMessageBox::NoButton, accept, {}});
+    pollTimer.start();
+}
+
+void DialogAnswerer::answerWith(std::function<void(QDialog *)> handle)
+{
+    answers.append({false, QMessageBox::NoButton, false, std::move(handle)});
     pollTimer.start();
 }
 
@@ -44,6 +51,13 @@ void DialogAnswerer::poll()
     }
     seenBoxes.append(seen);
 
+    if (next.handle) {
+        QPointer<QDialog> guarded(dialog);
+        next.handle(dialog);
+        if (guarded && guarded->isVisible())
+            guarded->reject();
+        return;
+    }
     if (box && next.isButton) {
         if (QAbstractButton *button = box->button(next.button)) {
             button->click();

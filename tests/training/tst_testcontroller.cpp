@@ -2,7 +2,7 @@
 #include "link/scmindoor.h"
 #include "link/sctransport.h"
 #include "screens/device/errorbox.h"
-#include "storage/athlete.h"
+#include "training/athlete.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/testmain.h"

@@ -1,4 +1,4 @@
-#include "storage/athlete.h"
+#include "training/athlete.h"
 
 #include <algorithm>
 

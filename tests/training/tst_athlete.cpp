@@ -1,4 +1,4 @@
-#include "storage/athlete.h"
+#include "training/athlete.h"
 #include "tests/support/testmain.h"
 
 class TstAthlete : public QObject

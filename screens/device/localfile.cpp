@@ -1,0 +1,38 @@
+#include "screens/device/localfile.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+QString localFileProblem(const QString &path, qint64 maxBytes)
+{
+    if (path.isEmpty())
+        return QStringLiteral("no file name");
+    // QFileInfo follows links, so a link to a FIFO counts as a FIFO.
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("%1 does not exist").arg(path);
+    if (!info.isFile())
+        return QStringLiteral("%1 is not a regular file").arg(path);
+    if (!info.isReadable())
+        return QStringLiteral("%1 cannot be read").arg(path);
+    if (info.size() > maxBytes)
+        return QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(maxBytes);
+    return QString();
+}
+
+QString localFileProblem(const QUrl &url, qint64 maxBytes, QString *path)
+{
+    if (path)
+        path->clear();
+    if (!url.isLocalFile())
+        return QStringLiteral("%1 is not a local file").arg(url.toDisplayString());
+    const QString localPath = url.toLocalFile();
+    if (path)
+        *path = localPath;
+    return localFileProblem(localPath, maxBytes);
+}
+
+QString completeSuffixOf(const QString &path)
+{
+    return QFileInfo(path).completeSuffix();
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class QUrl;
+
+// Checks a file the user chose or dropped before anything opens it: only a
+// local regular file of at most maxBytes is read. A folder, a FIFO (opening
+// it would block the GUI) or a device is refused. Returns an empty text when
+// the file may be read, else the reason (for a log line or a box).
+QString localFileProblem(const QString &path, qint64 maxBytes);
+
+// The same for a dropped URL; *path receives its local path.
+QString localFileProblem(const QUrl &url, qint64 maxBytes, QString *path);
+
+// Everything after the first dot of the file name ("a.tar.fit" gives
+// "tar.fit"), as dropped and imported files are told apart by it.
+QString completeSuffixOf(const QString &path);
