@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/buildinfo.h"
+#include "app/qsimpleupdater.h"
 #include "link/networkinterface.h"
 #include "link/scmdevinfo.h"
 #include "link/scmfiletransfer.h"
@@ -16,13 +17,16 @@
 #include "training/testcontroller.h"
 #include "screens/device/errorbox.h"
 #include "screens/device/logform.h"
+#include "screens/device/messageboxspacer.h"
 #include "screens/device/mymessagehandler.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -58,6 +62,7 @@ MainWindow::MainWindow(QWidget *parent, QApplication *application)
     ui->setupUi(this);
     setWindowTitle("ZAV Ergometer Software");
     applyStyleSheet();
+    updater = QSimpleUpdater::getInstance();
     QThread::currentThread()->setPriority(QThread::HighPriority);
 
     connectHeader();
@@ -83,6 +88,7 @@ MainWindow::MainWindow(QWidget *parent, QApplication *application)
 
     resize(QGuiApplication::primaryScreen()->availableGeometry().size());
     showMaximized();
+    startUpdateCheck();
 }
 
 MainWindow::~MainWindow()
@@ -118,6 +124,10 @@ void MainWindow::connectHeader()
             &MainWindow::on_fileTransferWindowButtonClicked);
     connect(ui->logWindowButton, &QPushButton::clicked, this,
             &MainWindow::on_logWindowButtonClicked);
+    connect(ui->actionRestore_to_Factory_Settings, &QAction::triggered, this,
+            &MainWindow::on_actionRestoreToFactoryDefaultsTriggered);
+    connect(ui->actionAbout_this_Software, &QAction::triggered, this,
+            &MainWindow::on_actionAboutThisSoftwareTriggered);
 }
 
 void MainWindow::createStatusBarLabels()
@@ -176,6 +186,10 @@ void MainWindow::createDataLayer()
     testController = new TestController(this, workout, indoor);
     // The refusal box waits for the event loop, never opening inside frame delivery.
     connect(testController, &TestController::sig_startRefused, testController, &showErrorBoxQueued);
+    connect(testController, &TestController::sig_startTest, this, &MainWindow::on_startTest);
+    connect(testController, &TestController::sig_stopTest, this, &MainWindow::on_stopTest);
+    connect(indoor, &ScmIndoor::sig_controlLoopParamResp, this,
+            &MainWindow::on_controlLoopParamResp);
 }
 
 void MainWindow::createPages()
@@ -303,4 +317,77 @@ void MainWindow::on_fileTransferWindowButtonClicked()
 void MainWindow::on_logWindowButtonClicked()
 {
     showPage(LogPage);
+}
+
+void MainWindow::startUpdateCheck()
+{
+    const QString url = BuildInfo::updateCheckUrl();
+    connect(updater, &QSimpleUpdater::checkingFinished, this, &MainWindow::on_updateCheckFinished);
+    updater->setModuleVersion(url, BuildInfo::versionText());
+    updater->setNotifyOnFinish(url, false);
+    updater->setNotifyOnUpdate(url, true);
+    updater->setDownloaderEnabled(url, true);
+    updater->checkForUpdates(url);
+}
+
+void MainWindow::setTestLocked(bool locked)
+{
+    for (QPushButton *button : {ui->athletesButton, ui->workoutButton, ui->fileTransferButton,
+                                ui->activitiesWindowButton})
+        button->setEnabled(!locked);
+    // In control mode 2 the settings stay reachable during a test.
+    ui->settingsWindowButton->setEnabled(!locked || controlModeTwo);
+    // The default address would drop the link, and the stop would never reach the brake.
+    ui->actionRestore_to_Factory_Settings->setEnabled(!locked);
+    // An update question waits until the ride is over.
+    updater->setQuestionHeldBack(locked);
+}
+
+void MainWindow::on_startTest()
+{
+    setTestLocked(true);
+}
+
+void MainWindow::on_stopTest()
+{
+    setTestLocked(false);
+}
+
+void MainWindow::on_controlLoopParamResp(bool, float, float, float, float, uint8_t, uint8_t,
+                                         uint8_t, uint8_t ctrlMode)
+{
+    // A time-out carries mode 0, so it clears the flag too.
+    controlModeTwo = ctrlMode == 2;
+}
+
+void MainWindow::on_actionAboutThisSoftwareTriggered()
+{
+    QMessageBox box;
+    box.setText("ZAV Ergometer Software");
+    box.setInformativeText("Software version: " + BuildInfo::versionText() + "\n" + "Build date: "
+                           + BuildInfo::buildDate().toString("dd.MM.yyyy") + "\n"
+                           + "Qt Version: " + QString::fromLatin1(qVersion()));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setIcon(QMessageBox::Information);
+    addMessageBoxSpacer(&box);
+    box.exec();
+}
+
+void MainWindow::on_actionRestoreToFactoryDefaultsTriggered()
+{
+    QMessageBox box;
+    box.setText("Warning");
+    box.setInformativeText("Do you really want to revert your settings to defaults?");
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box.setDefaultButton(QMessageBox::No);
+    box.setIcon(QMessageBox::Warning);
+    addMessageBoxSpacer(&box);
+    if (box.exec() == QMessageBox::Yes)
+        settings->resetToDefaults();
+}
+
+void MainWindow::on_updateCheckFinished(QString str)
+{
+    qDebug() << str;
 }

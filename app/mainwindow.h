@@ -7,6 +7,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
+class QSimpleUpdater;
 class ActivitiesTableModel;
 class AnalysisTableModel;
 class AppDatabase;
@@ -60,6 +61,14 @@ public slots:
     void on_settingsWindowButtonClicked();
     void on_fileTransferWindowButtonClicked();
     void on_logWindowButtonClicked();
+    void on_actionRestoreToFactoryDefaultsTriggered();
+    void on_actionAboutThisSoftwareTriggered();
+    void on_startTest();
+    void on_stopTest();
+    void on_controlLoopParamResp(bool reqTimeout, float ka, float kb, float kc, float sf,
+                                 uint8_t speedIdx, uint8_t powerIdx, uint8_t gain,
+                                 uint8_t ctrlMode);
+    void on_updateCheckFinished(QString str);
 
 private:
     void applyStyleSheet();
@@ -68,11 +77,14 @@ private:
     void createLink();
     void createDataLayer();
     void createPages();
+    void startUpdateCheck();
+    void setTestLocked(bool locked);
     void showPage(int index);
     QList<QPushButton *> headerButtons() const;
     QPushButton *headerButtonFor(int index) const;
 
     Ui::MainWindow *ui = nullptr;
+    QSimpleUpdater *updater = nullptr;
     QLabel *ledLabel = nullptr;
     QLabel *networkLabel = nullptr;
     QLabel *versionLabel = nullptr;
@@ -94,4 +106,5 @@ private:
     AnalysisTableModel *analysisModel = nullptr;
     TestController *testController = nullptr;
     MyMessageHandler *messageHandler = nullptr;
+    bool controlModeTwo = false;
 };

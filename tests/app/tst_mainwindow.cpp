@@ -1,8 +1,10 @@
 #include "app/mainwindow.h"
 #include "screens/device/mymessagehandler.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
 
 #include "storage/appdatabase.h"
+#include "storage/appsettings.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -10,6 +12,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
 
@@ -33,6 +36,11 @@ private slots:
     void headerButtonsSwitchPages();
     void logPageReceivesMessages();
     void databasesOpenWithTheirTables();
+    void aboutBoxNamesRunningQt();
+    void restoreAnsweredNoChangesNothing();
+    void restoreAnsweredYesAnnouncesDefaults();
+    void testLocksPageButtons_data();
+    void testLocksPageButtons();
 
 private:
     MainWindow *window = nullptr;
@@ -143,6 +151,86 @@ void TstMainWindow::databasesOpenWithTheirTables()
     const QStringList tables = database->activitiesDb().tables();
     QVERIFY2(tables.contains("Activities") && tables.contains("Analysis"),
              qPrintable(tables.join(',')));
+}
+
+void TstMainWindow::aboutBoxNamesRunningQt()
+{
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Ok);
+    window->findChild<QAction *>("actionAbout_this_Software")->trigger();
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().text, QString("ZAV Ergometer Software"));
+    QCOMPARE(answerer.seen().first().informativeText,
+             QString("Software version: 1.3.0\nBuild date: 19.02.2024\nQt Version: ")
+                 + qVersion());
+}
+
+void TstMainWindow::restoreAnsweredNoChangesNothing()
+{
+    auto *settings = window->findChild<AppSettings *>();
+    settings->setSmoothingFactor(7);
+    QSignalSpy announced(settings, &AppSettings::sig_setNetIp);
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::No);
+    window->findChild<QAction *>("actionRestore_to_Factory_Settings")->trigger();
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().informativeText,
+             QString("Do you really want to revert your settings to defaults?"));
+    QCOMPARE(announced.size(), 0);
+    QCOMPARE(settings->smoothingFactor(), 7u);
+}
+
+void TstMainWindow::restoreAnsweredYesAnnouncesDefaults()
+{
+    auto *settings = window->findChild<AppSettings *>();
+    settings->setSmoothingFactor(7);
+    // The defaults point the link at the ergometer's own address: re-point it
+    // at loopback in the same call, before any supervision tick can dial it.
+    QStringList addresses;
+    connect(settings, &AppSettings::sig_setNetIp, this, [&](const QString &ip) {
+        addresses << ip;
+        if (ip != "127.0.0.1")
+            settings->setNetIp("127.0.0.1");
+    });
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Yes);
+    window->findChild<QAction *>("actionRestore_to_Factory_Settings")->trigger();
+    QCOMPARE(addresses, (QStringList{"192.168.0.92", "127.0.0.1"}));
+    QCOMPARE(settings->smoothingFactor(), 3u);
+}
+
+void TstMainWindow::testLocksPageButtons_data()
+{
+    QTest::addColumn<bool>("reqTimeout");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("settingsEnabled");
+    QTest::newRow("mode 2") << false << 2 << true;
+    QTest::newRow("mode 1") << false << 1 << false;
+    QTest::newRow("timed out") << true << 0 << false;
+}
+
+void TstMainWindow::testLocksPageButtons()
+{
+    QFETCH(bool, reqTimeout);
+    QFETCH(int, mode);
+    QFETCH(bool, settingsEnabled);
+    window->on_controlLoopParamResp(false, 0, 0, 0, 0, 0, 0, 0, 2);
+    window->on_controlLoopParamResp(reqTimeout, 0, 0, 0, 0, 0, 0, 0, uint8_t(mode));
+    window->on_startTest();
+    const auto button = [this](const char *name) {
+        return window->findChild<QPushButton *>(name)->isEnabled();
+    };
+    for (const char *locked : {"athletesButton", "workoutButton", "fileTransferButton",
+                               "activitiesWindowButton"})
+        QVERIFY2(!button(locked), locked);
+    QCOMPARE(button("settingsWindowButton"), settingsEnabled);
+    QVERIFY(button("testWindowButton") && button("logWindowButton"));
+    QVERIFY(!window->findChild<QAction *>("actionRestore_to_Factory_Settings")->isEnabled());
+
+    window->on_stopTest();
+    for (auto *each : window->findChild<QWidget *>("headerWidget")->findChildren<QPushButton *>())
+        QVERIFY2(each->isEnabled(), qPrintable(each->objectName()));
+    QVERIFY(window->findChild<QAction *>("actionRestore_to_Factory_Settings")->isEnabled());
 }
 
 ZAV_TEST_MAIN(TstMainWindow)
