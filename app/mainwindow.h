@@ -13,6 +13,7 @@ class AppDatabase;
 class ErgoTestModel;
 class TestController;
 class AppSettings;
+class FileTransferForm;
 class LogForm;
 class MyMessageHandler;
 class NetworkInterface;
@@ -79,6 +80,7 @@ private:
     QGridLayout *pageLayout = nullptr;
     QStackedWidget *pages = nullptr;
     LogForm *logForm = nullptr;
+    FileTransferForm *fileTransferForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;
