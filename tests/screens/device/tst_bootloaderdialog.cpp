@@ -149,7 +149,8 @@ void TstBootloaderDialog::startWhileShownOnlyLogs()
 
     QVERIFY(sendStatus(BootloaderDialog::MainStarted));
     QCOMPARE(shownDialog(), dialog);
-    QCOMPARE(linesOf(dialog), (QStringList{"Bootloader started...", "Main Bootloader: Progress:  60%",
+    QCOMPARE(linesOf(dialog), (QStringList{"Bootloader started...",
+                                           "Main Bootloader: Progress:  60%",
                                            "Main Bootloader: Started"}));
     QCOMPARE(barOf(dialog), 60);
 }

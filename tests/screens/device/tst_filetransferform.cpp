@@ -2,6 +2,7 @@
 #include "link/filetransfer.h"
 #include "screens/device/filetransferform.h"
 #include "tests/screens/device/filetransferlink.h"
+#include "tests/support/databasefolder.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
 
@@ -29,18 +30,6 @@ const QString kUntouchedStatus = "---";
 constexpr uint8_t kDownloadRequest = 0xE5;
 constexpr uint8_t kUploadRequest = 0xE7;
 constexpr uint8_t kDeleteRequest = 0xEA;
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 QByteArray firmwareBytes()
 {
@@ -212,30 +201,31 @@ void TstFileTransferForm::downloadSavesTheStoredFile()
     QVERIFY(controlsEnabled(false));
     QTRY_COMPARE_WITH_TIMEOUT(status(), fileTransferStatusText(FakeFileStore::DownloadSuccess),
                               5000);
-    QCOMPARE(readFile(target), link->store.files().value(kOlderKey));
+    QCOMPARE(DatabaseFolder::readFile(target), link->store.files().value(kOlderKey));
     QCOMPARE(progressBar()->value(), 100);
     QVERIFY(controlsEnabled(true));
     QVERIFY(logged.contains(fileTransferStatusText(FakeFileStore::DownloadSuccess)));
 
     // The file is there now: it is replaced only after Yes.
-    const QByteArray first = readFile(target);
+    const QByteArray first = DatabaseFolder::readFile(target);
     link->store.setFile(kOlderKey, FakeFileStore::fitActivityBlob(kOlderKey, 30));
     link->sentIds.clear();
     answerer.answerWith(saveProposedName(QMessageBox::No));
     QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
     QVERIFY(!link->sentIds.contains(kDownloadRequest));
-    QCOMPARE(readFile(target), first);
+    QCOMPARE(DatabaseFolder::readFile(target), first);
 
     answerer.answerWith(saveProposedName(QMessageBox::Yes));
     QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
     QCOMPARE(status(), kDownloading);
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(target), link->store.files().value(kOlderKey), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(DatabaseFolder::readFile(target),
+                              link->store.files().value(kOlderKey), 5000);
 }
 
 void TstFileTransferForm::stalledDownloadKeepsTheOldFile()
 {
     const QString target = QDir(documentsFolder()).filePath(kOlderName);
-    QVERIFY(writeFile(target, "the ride saved before"));
+    QVERIFY(DatabaseFolder::writeFile(target, "the ride saved before"));
     link->store.setDownloadChunkSize(256);
     link->store.setStallAfterChunks(2);
     engine->setDownloadTimeout(300);
@@ -249,7 +239,7 @@ void TstFileTransferForm::stalledDownloadKeepsTheOldFile()
 
     QTRY_COMPARE(status(), FileTransfer::resultText(FileTransfer::DownloadStalledResult));
     QCOMPARE(progressBar()->value(), 0);
-    QCOMPARE(readFile(target), QByteArray("the ride saved before"));
+    QCOMPARE(DatabaseFolder::readFile(target), QByteArray("the ride saved before"));
     QVERIFY(controlsEnabled(true));
 }
 
@@ -266,7 +256,7 @@ void TstFileTransferForm::silentDeviceTimesOut()
     QFETCH(QString, request);
     QTemporaryDir folder;
     const QString firmware = folder.filePath("update.sfi");
-    QVERIFY(writeFile(firmware, firmwareBytes()));
+    QVERIFY(DatabaseFolder::writeFile(firmware, firmwareBytes()));
     engine->setResponseTimeout(200);
     QVERIFY(listFiles());
     selectFile(kOlderName);
@@ -363,7 +353,8 @@ void TstFileTransferForm::drops()
         else if (drag == "fifo")
             QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         else
-            QVERIFY(writeFile(path, drag == "empty" ? QByteArray() : firmwareBytes()));
+            QVERIFY(DatabaseFolder::writeFile(path,
+                                              drag == "empty" ? QByteArray() : firmwareBytes()));
         mime.setUrls({QUrl::fromLocalFile(path)});
     }
 
@@ -417,7 +408,7 @@ void TstFileTransferForm::uploadButtonAppliesTheSuffixRule()
     QFETCH(QString, outcome);
     QTemporaryDir folder;
     const QString path = folder.filePath(name);
-    QVERIFY(writeFile(path, empty ? QByteArray() : firmwareBytes()));
+    QVERIFY(DatabaseFolder::writeFile(path, empty ? QByteArray() : firmwareBytes()));
     DialogAnswerer answerer;
     answerer.answerWith(openFile(path));
     answerer.answer(QMessageBox::Yes);
@@ -444,7 +435,7 @@ void TstFileTransferForm::secondStartWhileOneRuns()
 {
     QTemporaryDir folder;
     const QString firmware = folder.filePath("update.sfi");
-    QVERIFY(writeFile(firmware, firmwareBytes()));
+    QVERIFY(DatabaseFolder::writeFile(firmware, firmwareBytes()));
     link->store.setDownloadChunkSize(256);
     link->store.setStallAfterChunks(1);
     QVERIFY(listFiles());
