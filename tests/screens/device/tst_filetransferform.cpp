@@ -257,9 +257,9 @@ void TstFileTransferForm::silentDeviceTimesOut()
     QTemporaryDir folder;
     const QString firmware = folder.filePath("update.sfi");
     QVERIFY(DatabaseFolder::writeFile(firmware, firmwareBytes()));
-    engine->setResponseTimeout(200);
     QVERIFY(listFiles());
     selectFile(kOlderName);
+    engine->setResponseTimeout(200);
     link->device.setSilent(true);
 
     DialogAnswerer answerer;
