@@ -16,6 +16,7 @@
 #include "training/ergotestmodel.h"
 #include "training/testcontroller.h"
 #include "screens/device/errorbox.h"
+#include "screens/device/filetransferform.h"
 #include "screens/device/logform.h"
 #include "screens/device/messageboxspacer.h"
 #include "screens/device/mymessagehandler.h"
@@ -208,7 +209,8 @@ void MainWindow::createPages()
 
     logForm = new LogForm(host);
 
-    QWidget *fileTransferPage = placeholderPage(host, "File Transfer");
+    fileTransferForm = new FileTransferForm(host, fileTransfer, sysCtl);
+    connect(fileTransferForm, &FileTransferForm::sig_log, logForm, &LogForm::on_logString);
 
     QWidget *activitiesPage = placeholderPage(host, "Activities");
 
@@ -217,8 +219,8 @@ void MainWindow::createPages()
     // Stacked in page-index order.
     pages = new QStackedWidget;
     for (QWidget *page : {landingPage, athletesPage, workoutsPage, testPage, activitiesPage,
-                          fileTransferPage, settingsPage, static_cast<QWidget *>(logForm),
-                          analysisPage})
+                          static_cast<QWidget *>(fileTransferForm), settingsPage,
+                          static_cast<QWidget *>(logForm), analysisPage})
         pages->addWidget(page);
     for (int index = 0; index < PageCount; ++index)
         pages->setCurrentIndex(index);

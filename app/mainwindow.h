@@ -14,6 +14,7 @@ class AppDatabase;
 class ErgoTestModel;
 class TestController;
 class AppSettings;
+class FileTransferForm;
 class LogForm;
 class MyMessageHandler;
 class NetworkInterface;
@@ -91,6 +92,7 @@ private:
     QGridLayout *pageLayout = nullptr;
     QStackedWidget *pages = nullptr;
     LogForm *logForm = nullptr;
+    FileTransferForm *fileTransferForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;

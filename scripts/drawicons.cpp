@@ -83,13 +83,43 @@ void activities(QPainter &p, qreal s)
     p.drawPolyline(line);
 }
 
-void downloading(QPainter &p, qreal s)
+// An arrow into (down) or out of (up) an open tray: device file transfer.
+void transferArrow(QPainter &p, qreal s, bool down)
 {
     p.setPen(linePen(s));
     p.drawLine(QPointF(32, 6) * s, QPointF(32, 40) * s);
-    p.drawPolyline(QPolygonF({QPointF(20, 28) * s, QPointF(32, 40) * s, QPointF(44, 28) * s}));
+    const qreal tip = down ? 40 : 6;
+    const qreal wing = down ? 28 : 18;
+    p.drawPolyline(QPolygonF({QPointF(20, wing) * s, QPointF(32, tip) * s, QPointF(44, wing) * s}));
     p.drawPolyline(QPolygonF({QPointF(8, 40) * s, QPointF(8, 56) * s, QPointF(56, 56) * s,
                               QPointF(56, 40) * s}));
+}
+
+// A dashed frame with an arrow dropping into it.
+void dropArea(QPainter &p, qreal s)
+{
+    QPen frame = linePen(s, 3);
+    frame.setStyle(Qt::DashLine);
+    p.setPen(frame);
+    p.drawRoundedRect(QRectF(6 * s, 18 * s, 52 * s, 40 * s), 5 * s, 5 * s);
+    p.setPen(linePen(s));
+    p.drawLine(QPointF(32, 4) * s, QPointF(32, 42) * s);
+    p.drawPolyline(QPolygonF({QPointF(21, 31) * s, QPointF(32, 42) * s, QPointF(43, 31) * s}));
+}
+
+// Lines of a list, optionally with a red minus: the device's file list.
+void fileList(QPainter &p, qreal s, bool remove)
+{
+    p.setPen(linePen(s));
+    for (int i = 0; i < 4; ++i) {
+        const qreal y = 12 + i * 13;
+        p.drawPoint(QPointF(8, y) * s);
+        p.drawLine(QPointF(18, y) * s, QPointF(remove && i > 1 ? 34 : 56, y) * s);
+    }
+    if (!remove)
+        return;
+    p.setPen(linePen(s, 5, kAccent));
+    p.drawLine(QPointF(40, 45) * s, QPointF(60, 45) * s);
 }
 
 void settings(QPainter &p, qreal s)
@@ -207,8 +237,13 @@ int main(int argc, char **argv)
     save("Workouts_small.png", 64, workouts);
     save("Start_Testing_small.png", 64, startTesting);
     save("Activities.png", 64, activities);
-    save("downloading.png", 64, downloading);
+    save("downloading.png", 64, [](QPainter &p, qreal s) { transferArrow(p, s, true); });
     save("Settings_small.png", 64, settings);
+    save("Download_125x125px.png", 125, [](QPainter &p, qreal s) { transferArrow(p, s, true); });
+    save("Upload_125x125px.png", 125, [](QPainter &p, qreal s) { transferArrow(p, s, false); });
+    save("DropArea_125x125px.png", 125, dropArea);
+    save("Filelist.png", 64, [](QPainter &p, qreal s) { fileList(p, s, false); });
+    save("Filelist_remove.png", 64, [](QPainter &p, qreal s) { fileList(p, s, true); });
     save("Log.png", 64, logPage);
     save("Athlete_Not_selected.png", 64, [](QPainter &p, qreal s) { notSelected(p, s, athletes); });
     save("Workout_Not_selected.png", 64, [](QPainter &p, qreal s) { notSelected(p, s, workouts); });

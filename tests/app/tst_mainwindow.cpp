@@ -1,4 +1,6 @@
 #include "app/mainwindow.h"
+#include "screens/device/bootloaderdialog.h"
+#include "screens/device/filetransferform.h"
 #include "screens/device/mymessagehandler.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
@@ -11,15 +13,32 @@
 #include <QSqlDatabase>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace {
 bool showsPixmap(const QLabel *label, const QString &resource)
 {
     return label->pixmap().toImage() == QPixmap(resource).toImage();
+}
+
+// The device's system status as the system-status module hands it to the page.
+void sendSystemStatus(FileTransferForm *page, uint16_t status)
+{
+    QVERIFY(QMetaObject::invokeMethod(page, "on_sysStatusResp", Q_ARG(uint16_t, status),
+                                      Q_ARG(uint16_t, 0)));
+}
+
+BootloaderDialog *bootloaderDialog()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<BootloaderDialog *>(window))
+            return dialog;
+    return nullptr;
 }
 } // namespace
 
@@ -41,6 +60,8 @@ private slots:
     void restoreAnsweredYesAnnouncesDefaults();
     void testLocksPageButtons_data();
     void testLocksPageButtons();
+    void fileTransferPageLogs();
+    void bootloaderDialogLetsTheProgramEnd();
 
 private:
     MainWindow *window = nullptr;
@@ -231,6 +252,41 @@ void TstMainWindow::testLocksPageButtons()
     for (auto *each : window->findChild<QWidget *>("headerWidget")->findChildren<QPushButton *>())
         QVERIFY2(each->isEnabled(), qPrintable(each->objectName()));
     QVERIFY(window->findChild<QAction *>("actionRestore_to_Factory_Settings")->isEnabled());
+}
+
+void TstMainWindow::fileTransferPageLogs()
+{
+    auto *pages = window->findChild<QStackedWidget *>();
+    auto *page = qobject_cast<FileTransferForm *>(pages->widget(MainWindow::FileTransferPage));
+    QVERIFY(page);
+    auto *list = window->findChild<QListWidget *>("logListWidget");
+    sendSystemStatus(page, BootloaderDialog::MainProgress);
+    QVERIFY(list->item(list->count() - 1)->text().endsWith(": Main Bootloader: Progress: "));
+}
+
+void TstMainWindow::bootloaderDialogLetsTheProgramEnd()
+{
+    auto *page = window->findChild<FileTransferForm *>();
+    QVERIFY(page);
+    window->show();
+    sendSystemStatus(page, BootloaderDialog::MainStarted);
+    QPointer<BootloaderDialog> dialog = bootloaderDialog();
+    QVERIFY(dialog && dialog->isVisible());
+
+    // The program's own event loop, as main runs it: closing the main window
+    // ends it although the dialog is still shown.
+    QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+    QTimer::singleShot(0, window, &QWidget::close);
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    watchdog.start(5000);
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(lastClosed.count(), 1);
+
+    delete window;
+    window = nullptr;
+    QVERIFY(!dialog);
 }
 
 ZAV_TEST_MAIN(TstMainWindow)

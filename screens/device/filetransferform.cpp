@@ -1,0 +1,320 @@
+#include "screens/device/filetransferform.h"
+
+#include "link/devicestatustexts.h"
+#include "link/filetransfer.h"
+#include "link/scmsysctl.h"
+#include "screens/device/bootloaderdialog.h"
+#include "screens/device/localfile.h"
+#include "screens/device/messagebox.h"
+#include "screens/device/productlink.h"
+#include "ui_filetransferform.h"
+
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QUrl>
+#include <limits>
+
+namespace {
+// Session results that end a transfer well; every other result is a failure.
+constexpr uint16_t kDownloadSuccess = 1;
+constexpr uint16_t kUploadSuccess = 16;
+
+// The engine checks an upload's size and tells the user why it refuses one,
+// so the page only keeps out what cannot be read safely.
+constexpr qint64 kNoSizeCap = std::numeric_limits<qint64>::max();
+
+QString helpText()
+{
+    return QStringLiteral(
+               "To get a list of the FIT files stored on the Ergometer click get file list. <br/>"
+               "The Ergometer stores the last 28 workouts as backup. <br/><br/>"
+               "You can upload new firmware to the Ergometer using drag and drop on the drop "
+               "target below. <br/><br/>")
+           + productLinkSentence(
+               QStringLiteral("For more information on how to transfer files click "),
+               QStringLiteral("#CE1B1B"));
+}
+
+// Firmware and service-book files are told apart by their complete suffix,
+// exactly as the device names them.
+QString uploadProblem(const QString &path)
+{
+    const QString suffix = completeSuffixOf(path);
+    if (suffix != QLatin1String("sfi") && suffix != QLatin1String("sb"))
+        return QStringLiteral("%1 is neither a firmware (.sfi) nor a service-book (.sb) file")
+            .arg(path);
+    return localFileProblem(path, kNoSizeCap);
+}
+} // namespace
+
+FileTransferForm::FileTransferForm(QWidget *parent, ScmFileTransfer *fileTransferProtocol,
+                                   ScmSysCtl *sysCtl)
+    : QWidget(parent),
+      ui(new Ui::FileTransferForm),
+      scmFileTransfer(fileTransferProtocol),
+      scmSysCtl(sysCtl)
+{
+    ui->setupUi(this);
+    connect(ui->getFileListButton, &QPushButton::clicked, this,
+            &FileTransferForm::on_getFileListButtonClicked);
+    connect(ui->downloadActivityFileButton, &QPushButton::clicked, this,
+            &FileTransferForm::on_downloadActivityFileButtonClicked);
+    connect(ui->uploadFilePushButton, &QPushButton::clicked, this,
+            &FileTransferForm::on_uploadFileButtonClicked);
+    connect(ui->deleteFilePushButton, &QPushButton::clicked, this,
+            &FileTransferForm::on_deleteFileButtonClicked);
+
+    // Kept for the page's life and deleted with it.
+    fileTransfer = new FileTransfer(scmFileTransfer);
+    fileTransfer->setParent(this);
+    connect(fileTransfer, &FileTransfer::sig_fileList, this,
+            &FileTransferForm::on_fileTransferFileList);
+    connect(fileTransfer, &FileTransfer::sig_progress, this,
+            &FileTransferForm::on_fileTransferSessionProgress);
+    connect(fileTransfer, &FileTransfer::sig_sessionResponse, this,
+            &FileTransferForm::on_fileTransferSessionResponse);
+    connect(fileTransfer, &FileTransfer::sig_fileDeleted, this,
+            &FileTransferForm::on_fileTransferDeleteFileResponse);
+    connect(scmSysCtl, &ScmSysCtl::sig_sysStatusResp, this, &FileTransferForm::on_sysStatusResp);
+
+    ui->descriptionTextLabel->setText(helpText());
+    ui->descriptionTextLabel->setTextFormat(Qt::RichText);
+    ui->descriptionTextLabel->setOpenExternalLinks(true);
+
+    ui->dropTargetFrame->setAcceptDrops(true);
+    for (QObject *target : {static_cast<QObject *>(ui->dropTargetFrame),
+                            static_cast<QObject *>(ui->dropTargetHeaderLabel),
+                            static_cast<QObject *>(ui->dropTargetImageLabel)})
+        target->installEventFilter(this);
+}
+
+FileTransferForm::~FileTransferForm()
+{
+    delete bootloaderDialog;
+    delete ui;
+}
+
+void FileTransferForm::on_getFileListButtonClicked()
+{
+    fileTransfer->getFileList();
+}
+
+void FileTransferForm::on_fileTransferFileList(QMap<uint32_t, QString> &keyList)
+{
+    ui->fileListWidget->clear();
+    for (const QString &name : std::as_const(keyList))
+        ui->fileListWidget->addItem(name);
+    // The names are date and time, so the newest ride comes first.
+    ui->fileListWidget->sortItems(Qt::DescendingOrder);
+    followTransferState();
+}
+
+QString FileTransferForm::currentFileName() const
+{
+    const int row = ui->fileListWidget->currentRow();
+    if (row < 0 || row >= ui->fileListWidget->count())
+        return QString();
+    return ui->fileListWidget->item(row)->text();
+}
+
+void FileTransferForm::on_downloadActivityFileButtonClicked()
+{
+    const QString name = currentFileName();
+    if (name.isEmpty())
+        return;
+    const QString path = chooseDownloadTarget(name);
+    if (path.isEmpty())
+        return;
+    if (fileTransfer->downloadActivityFile(name, path))
+        return; // the engine's reason follows
+    showTransferStarted(QStringLiteral("Downloading Activity File..."));
+}
+
+// The dialog proposes the device's name in the documents folder and adds the
+// suffix itself, so its overwrite question is about the file really written.
+QString FileTransferForm::chooseDownloadTarget(const QString &name)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QFileDialog dialog(this, tr("Save File"), folder, tr("Files (*.fit)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("fit"));
+    dialog.selectFile(name);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().first();
+}
+
+void FileTransferForm::on_uploadFileButtonClicked()
+{
+    QFileDialog dialog;
+    dialog.setNameFilter(QStringLiteral("*.sfi *.sb"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setModal(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
+        return;
+    // The filter does not stop a typed name.
+    const QString path = dialog.selectedFiles().first();
+    const QString problem = uploadProblem(path);
+    if (!problem.isEmpty()) {
+        qDebug().noquote() << "File Transfer: not uploaded:" << problem;
+        return;
+    }
+    confirmUpload(path);
+}
+
+void FileTransferForm::confirmUpload(const QString &path)
+{
+    const QFileInfo file(path);
+    const QString question =
+        tr("Do you really want to upload %1 (%2 bytes) to the Ergometer?")
+            .arg(file.fileName())
+            .arg(file.size());
+    if (!askQuestion(question))
+        return;
+    if (fileTransfer->uploadFile(path))
+        return; // the engine's reason follows
+    showTransferStarted(QStringLiteral("Uploading File..."));
+}
+
+void FileTransferForm::on_deleteFileButtonClicked()
+{
+    const QString name = currentFileName();
+    if (name.isEmpty())
+        return;
+    if (askQuestion(tr("Do you really want to delete the selected file?")))
+        fileTransfer->deleteFile(name);
+}
+
+void FileTransferForm::on_fileTransferDeleteFileResponse(bool success)
+{
+    if (success) {
+        ui->statusLabel->setText(QStringLiteral("File was deleted successfully."));
+        fileTransfer->getFileList();
+    } else {
+        ui->statusLabel->setText(QStringLiteral("Delete file failed!"));
+    }
+    followTransferState();
+}
+
+void FileTransferForm::on_fileTransferSessionProgress(uint8_t progress)
+{
+    ui->progressBar->setValue(progress);
+    followTransferState();
+}
+
+void FileTransferForm::on_fileTransferSessionResponse(uint16_t resp, QString respStr)
+{
+    emit sig_log(respStr);
+    // A start refused because one transfer runs leaves that one's status and bar.
+    if (resp != FileTransfer::BusyResult) {
+        ui->statusLabel->setText(respStr);
+        if (resp != kDownloadSuccess && resp != kUploadSuccess)
+            ui->progressBar->setValue(0);
+    }
+    followTransferState();
+}
+
+void FileTransferForm::showTransferStarted(const QString &status)
+{
+    ui->progressBar->setRange(0, 100);
+    ui->progressBar->setValue(0);
+    ui->statusLabel->setText(status);
+    updateTransferControls();
+}
+
+// The engine can end a transfer right after a signal (a download's last
+// progress comes before its file is saved), so look again once it returns.
+void FileTransferForm::followTransferState()
+{
+    updateTransferControls();
+    QTimer::singleShot(0, this, &FileTransferForm::updateTransferControls);
+}
+
+void FileTransferForm::updateTransferControls()
+{
+    const bool idle = !fileTransfer->isTransferRunning();
+    for (QWidget *control : {static_cast<QWidget *>(ui->getFileListButton),
+                             static_cast<QWidget *>(ui->downloadActivityFileButton),
+                             static_cast<QWidget *>(ui->uploadFilePushButton),
+                             static_cast<QWidget *>(ui->deleteFilePushButton),
+                             static_cast<QWidget *>(ui->dropTargetFrame)})
+        control->setEnabled(idle);
+    ui->dropTargetFrame->setAcceptDrops(idle);
+}
+
+bool FileTransferForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool dropTarget = watched == ui->dropTargetFrame
+                            || watched == ui->dropTargetHeaderLabel
+                            || watched == ui->dropTargetImageLabel;
+    if (dropTarget && event->type() == QEvent::DragEnter)
+        handleDragEnter(static_cast<QDragEnterEvent *>(event));
+    else if (dropTarget && event->type() == QEvent::Drop)
+        handleDrop(static_cast<QDropEvent *>(event));
+    // The frame goes on to handle every event as usual.
+    return false;
+}
+
+void FileTransferForm::handleDragEnter(QDragEnterEvent *event) const
+{
+    const QMimeData *mime = event->mimeData();
+    const bool localFile = mime && mime->hasUrls() && mime->urls().first().isLocalFile();
+    if (localFile && !fileTransfer->isTransferRunning())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void FileTransferForm::handleDrop(QDropEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    if (!mime || !mime->hasUrls() || fileTransfer->isTransferRunning())
+        return;
+    const QList<QUrl> urls = mime->urls();
+    QString path;
+    QString problem = localFileProblem(urls.first(), kNoSizeCap, &path);
+    if (problem.isEmpty())
+        problem = uploadProblem(path);
+    if (!problem.isEmpty()) {
+        qDebug().noquote() << "File Transfer: drop ignored:" << problem;
+        return;
+    }
+    event->acceptProposedAction();
+    for (const QUrl &url : urls)
+        qDebug().noquote() << url.toString();
+    // Asked once the drop has returned, so the drag source is not held.
+    openFromEventLoop(this, [this, path] { confirmUpload(path); });
+}
+
+void FileTransferForm::on_sysStatusResp(uint16_t sysStatus, uint16_t param)
+{
+    Q_UNUSED(param)
+    const QString text = bootloaderStatusText(sysStatus);
+    if (sysStatus == BootloaderDialog::MainStarted)
+        showBootloaderDialog();
+    emit sig_log(text);
+}
+
+void FileTransferForm::showBootloaderDialog()
+{
+    if (!bootloaderDialog) {
+        bootloaderDialog = new BootloaderDialog(nullptr, scmSysCtl);
+        // From now on the dialog hears each status before the page, so a
+        // later start that resets it keeps only its first line, as this one.
+        disconnect(scmSysCtl, &ScmSysCtl::sig_sysStatusResp, this,
+                   &FileTransferForm::on_sysStatusResp);
+        connect(scmSysCtl, &ScmSysCtl::sig_sysStatusResp, this,
+                &FileTransferForm::on_sysStatusResp);
+    }
+    if (bootloaderDialog->isVisible())
+        return;
+    bootloaderDialog->reset();
+    bootloaderDialog->show();
+}

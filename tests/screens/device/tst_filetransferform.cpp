@@ -1,0 +1,475 @@
+#include "link/devicestatustexts.h"
+#include "link/filetransfer.h"
+#include "screens/device/filetransferform.h"
+#include "tests/screens/device/filetransferlink.h"
+#include "tests/support/databasefolder.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/testmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+constexpr uint32_t kOlderKey = 1000000000u;
+constexpr uint32_t kNewerKey = 1000000001u;
+const QString kOlderName = "2021_09_08_01_46_40.fit";
+const QString kNewerName = "2021_09_08_01_46_41.fit";
+const QString kDownloading = "Downloading Activity File...";
+const QString kUntouchedStatus = "---";
+constexpr uint8_t kDownloadRequest = 0xE5;
+constexpr uint8_t kUploadRequest = 0xE7;
+constexpr uint8_t kDeleteRequest = 0xEA;
+
+QByteArray firmwareBytes()
+{
+    QByteArray bytes;
+    for (int i = 0; i < 2500; ++i)
+        bytes.append(char(i * 7 + 3));
+    return bytes;
+}
+
+QString documentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+// Takes the name the save dialog proposes; a replace question on the way
+// gets this answer. The answerer running this cannot answer a box opened
+// from inside it, so a second one does.
+std::function<void(QDialog *)> saveProposedName(QMessageBox::StandardButton replace)
+{
+    return [replace](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        DialogAnswerer replaceQuestion;
+        replaceQuestion.answer(replace);
+        static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, with its checks
+    };
+}
+
+// Chooses this file in the open dialog, as if its name were typed.
+std::function<void(QDialog *)> openFile(const QString &path)
+{
+    return [path](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        // selectFile leaves the name field alone while it has the focus.
+        if (QWidget *focused = files->focusWidget())
+            focused->clearFocus();
+        files->selectFile(path);
+        static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, with its checks
+    };
+}
+} // namespace
+
+class TstFileTransferForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void helpTextWithoutLink();
+    void fileListNewestFirst();
+    void downloadSavesTheStoredFile();
+    void stalledDownloadKeepsTheOldFile();
+    void silentDeviceTimesOut_data();
+    void silentDeviceTimesOut();
+    void deleteAsksFirst_data();
+    void deleteAsksFirst();
+    void drops_data();
+    void drops();
+    void uploadButtonAppliesTheSuffixRule_data();
+    void uploadButtonAppliesTheSuffixRule();
+    void secondStartWhileOneRuns();
+
+private:
+    QPushButton *button(const char *name) const { return page->findChild<QPushButton *>(name); }
+    QListWidget *fileList() const { return page->findChild<QListWidget *>("fileListWidget"); }
+    QProgressBar *progressBar() const { return page->findChild<QProgressBar *>("progressBar"); }
+    QWidget *dropTarget() const { return page->findChild<QWidget *>("dropTargetFrame"); }
+    QString status() const { return page->findChild<QLabel *>("statusLabel")->text(); }
+    QList<QWidget *> transferControls() const;
+    bool controlsEnabled(bool enabled) const;
+    bool listFiles();
+    void selectFile(const QString &name);
+
+    std::unique_ptr<FileTransferLink> link;
+    std::unique_ptr<FileTransferForm> page;
+    FileTransfer *engine = nullptr;
+    QStringList logged;
+};
+
+void TstFileTransferForm::init()
+{
+    link = std::make_unique<FileTransferLink>();
+    QVERIFY(link->connectToDevice());
+    link->store.setFile(kOlderKey, FakeFileStore::fitActivityBlob(kOlderKey, 120));
+    link->store.setFile(kNewerKey, FakeFileStore::fitActivityBlob(kNewerKey, 60));
+    page = std::make_unique<FileTransferForm>(nullptr, &link->fileTransfer, &link->sysCtl);
+    engine = page->findChild<FileTransfer *>();
+    QVERIFY(engine);
+    logged.clear();
+    connect(page.get(), &FileTransferForm::sig_log, this, [this](QString line) { logged << line; });
+    QDir(documentsFolder()).removeRecursively();
+    QVERIFY(QDir().mkpath(documentsFolder()));
+}
+
+void TstFileTransferForm::cleanup()
+{
+    page.reset();
+    link.reset();
+}
+
+QList<QWidget *> TstFileTransferForm::transferControls() const
+{
+    return {button("getFileListButton"), button("downloadActivityFileButton"),
+            button("uploadFilePushButton"), button("deleteFilePushButton"), dropTarget()};
+}
+
+bool TstFileTransferForm::controlsEnabled(bool enabled) const
+{
+    for (QWidget *control : transferControls())
+        if (!control || control->isEnabled() != enabled)
+            return false;
+    return dropTarget()->acceptDrops() == enabled;
+}
+
+bool TstFileTransferForm::listFiles()
+{
+    fileList()->clear();
+    QTest::mouseClick(button("getFileListButton"), Qt::LeftButton);
+    return QTest::qWaitFor([this] { return fileList()->count() == link->store.files().size(); },
+                           3000);
+}
+
+void TstFileTransferForm::selectFile(const QString &name)
+{
+    const auto items = fileList()->findItems(name, Qt::MatchExactly);
+    QCOMPARE(items.size(), 1);
+    fileList()->setCurrentItem(items.first());
+}
+
+void TstFileTransferForm::helpTextWithoutLink()
+{
+    auto *help = page->findChild<QLabel *>("descriptionTextLabel");
+    QVERIFY(help);
+    QCOMPARE(help->textFormat(), Qt::RichText);
+    QVERIFY(help->openExternalLinks());
+    QVERIFY(help->text().startsWith("To get a list of the FIT files stored on the Ergometer"));
+    QVERIFY(help->text().endsWith("drop target below. <br/><br/>"));
+    // Built without the maker's site, the last sentence is left out.
+    QVERIFY(!help->text().contains("<a"));
+    QVERIFY(dropTarget()->acceptDrops());
+}
+
+void TstFileTransferForm::fileListNewestFirst()
+{
+    QVERIFY(listFiles());
+    QCOMPARE(fileList()->item(0)->text(), kNewerName);
+    QCOMPARE(fileList()->item(1)->text(), kOlderName);
+}
+
+void TstFileTransferForm::downloadSavesTheStoredFile()
+{
+    QVERIFY(listFiles());
+    selectFile(kOlderName);
+    const QString target = QDir(documentsFolder()).filePath(kOlderName);
+    DialogAnswerer answerer;
+    answerer.answerWith([](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        QCOMPARE(files->windowTitle(), QString("Save File"));
+        QCOMPARE(files->defaultSuffix(), QString("fit"));
+        QCOMPARE(files->selectedFiles(), QStringList{QDir(documentsFolder()).filePath(kOlderName)});
+        static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, with its checks
+    });
+    QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
+    QCOMPARE(status(), kDownloading);
+    QVERIFY(controlsEnabled(false));
+    QTRY_COMPARE_WITH_TIMEOUT(status(), fileTransferStatusText(FakeFileStore::DownloadSuccess),
+                              5000);
+    QCOMPARE(DatabaseFolder::readFile(target), link->store.files().value(kOlderKey));
+    QCOMPARE(progressBar()->value(), 100);
+    QVERIFY(controlsEnabled(true));
+    QVERIFY(logged.contains(fileTransferStatusText(FakeFileStore::DownloadSuccess)));
+
+    // The file is there now: it is replaced only after Yes.
+    const QByteArray first = DatabaseFolder::readFile(target);
+    link->store.setFile(kOlderKey, FakeFileStore::fitActivityBlob(kOlderKey, 30));
+    link->sentIds.clear();
+    answerer.answerWith(saveProposedName(QMessageBox::No));
+    QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
+    QVERIFY(!link->sentIds.contains(kDownloadRequest));
+    QCOMPARE(DatabaseFolder::readFile(target), first);
+
+    answerer.answerWith(saveProposedName(QMessageBox::Yes));
+    QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
+    QCOMPARE(status(), kDownloading);
+    QTRY_COMPARE_WITH_TIMEOUT(DatabaseFolder::readFile(target),
+                              link->store.files().value(kOlderKey), 5000);
+}
+
+void TstFileTransferForm::stalledDownloadKeepsTheOldFile()
+{
+    const QString target = QDir(documentsFolder()).filePath(kOlderName);
+    QVERIFY(DatabaseFolder::writeFile(target, "the ride saved before"));
+    link->store.setDownloadChunkSize(256);
+    link->store.setStallAfterChunks(2);
+    engine->setDownloadTimeout(300);
+    QVERIFY(listFiles());
+    selectFile(kOlderName);
+    DialogAnswerer answerer;
+    answerer.answerWith(saveProposedName(QMessageBox::Yes));
+    QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
+    QCOMPARE(status(), kDownloading);
+    QTRY_VERIFY(progressBar()->value() > 0);
+
+    QTRY_COMPARE(status(), FileTransfer::resultText(FileTransfer::DownloadStalledResult));
+    QCOMPARE(progressBar()->value(), 0);
+    QCOMPARE(DatabaseFolder::readFile(target), QByteArray("the ride saved before"));
+    QVERIFY(controlsEnabled(true));
+}
+
+void TstFileTransferForm::silentDeviceTimesOut_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::newRow("list") << "list";
+    QTest::newRow("download") << "download";
+    QTest::newRow("upload") << "upload";
+}
+
+void TstFileTransferForm::silentDeviceTimesOut()
+{
+    QFETCH(QString, request);
+    QTemporaryDir folder;
+    const QString firmware = folder.filePath("update.sfi");
+    QVERIFY(DatabaseFolder::writeFile(firmware, firmwareBytes()));
+    QVERIFY(listFiles());
+    selectFile(kOlderName);
+    engine->setResponseTimeout(200);
+    link->device.setSilent(true);
+
+    DialogAnswerer answerer;
+    if (request == "list") {
+        QTest::mouseClick(button("getFileListButton"), Qt::LeftButton);
+    } else if (request == "download") {
+        answerer.answerWith(saveProposedName(QMessageBox::Yes));
+        QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
+        QVERIFY(controlsEnabled(false));
+    } else {
+        answerer.answerWith(openFile(firmware));
+        answerer.answer(QMessageBox::Yes);
+        QTest::mouseClick(button("uploadFilePushButton"), Qt::LeftButton);
+        QCOMPARE(status(), QString("Uploading File..."));
+        QVERIFY(controlsEnabled(false));
+    }
+    QTRY_COMPARE(status(), QString("Network timeout!"));
+    QVERIFY(logged.contains("Network timeout!"));
+    QCOMPARE(progressBar()->value(), 0);
+    QVERIFY(controlsEnabled(true));
+}
+
+void TstFileTransferForm::deleteAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TstFileTransferForm::deleteAsksFirst()
+{
+    QFETCH(bool, yes);
+    QVERIFY(listFiles());
+    selectFile(kOlderName);
+    link->sentIds.clear();
+    DialogAnswerer answerer;
+    answerer.answer(yes ? QMessageBox::Yes : QMessageBox::No);
+    QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().informativeText,
+             QString("Do you really want to delete the selected file?"));
+    if (!yes) {
+        QVERIFY(link->sentIds.isEmpty());
+        return;
+    }
+    QCOMPARE(link->sentIds, QList<uint8_t>{kDeleteRequest});
+    QTRY_COMPARE(status(), QString("File was deleted successfully."));
+    QTRY_COMPARE(fileList()->count(), 1);
+    QCOMPARE(fileList()->item(0)->text(), kNewerName);
+    QVERIFY(!link->store.files().contains(kOlderKey));
+}
+
+void TstFileTransferForm::drops_data()
+{
+    QTest::addColumn<QString>("drag");
+    QTest::addColumn<bool>("entered");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("outcome");
+    const QString uploaded = fileTransferStatusText(FakeFileStore::UploadSuccess);
+    QTest::newRow("firmware") << "update.sfi" << true << true << uploaded;
+    QTest::newRow("service book") << "x.sb" << true << true << uploaded;
+    QTest::newRow("upper-case suffix") << "update.SFI" << true << false << kUntouchedStatus;
+    QTest::newRow("further dot") << "update.beta.sfi" << true << false << kUntouchedStatus;
+    QTest::newRow("text file") << "notes.txt" << true << false << kUntouchedStatus;
+    QTest::newRow("text only") << "text" << false << false << kUntouchedStatus;
+    QTest::newRow("remote url") << "remote" << false << false << kUntouchedStatus;
+    QTest::newRow("folder") << "folder" << true << false << kUntouchedStatus;
+    QTest::newRow("fifo") << "fifo" << true << false << kUntouchedStatus;
+    QTest::newRow("empty file") << "empty" << true << true
+                                << FileTransfer::resultText(FileTransfer::UploadEmptyResult);
+}
+
+void TstFileTransferForm::drops()
+{
+    QFETCH(QString, drag);
+    QFETCH(bool, entered);
+    QFETCH(bool, asks);
+    QFETCH(QString, outcome);
+    QTemporaryDir folder;
+    QMimeData mime;
+    QString path = folder.filePath(drag);
+    if (drag == "text") {
+        mime.setText(folder.filePath("update.sfi"));
+    } else if (drag == "remote") {
+        mime.setUrls({QUrl("https://127.0.0.1/update.sfi")});
+    } else {
+        if (drag == "folder" || drag == "fifo" || drag == "empty")
+            path = folder.filePath("x.sfi");
+        if (drag == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (drag == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(DatabaseFolder::writeFile(path,
+                                              drag == "empty" ? QByteArray() : firmwareBytes()));
+        mime.setUrls({QUrl::fromLocalFile(path)});
+    }
+
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dropTarget(), &enter);
+    QCOMPARE(enter.isAccepted(), entered);
+
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Yes);
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dropTarget(), &drop);
+    // Nothing is asked while the drop event is being delivered.
+    QVERIFY(answerer.seen().isEmpty());
+
+    if (asks) {
+        QTRY_COMPARE(answerer.seen().size(), 1);
+        const QString question = answerer.seen().first().informativeText;
+        QVERIFY2(question.contains(QFileInfo(path).fileName())
+                     && question.contains(QString::number(QFileInfo(path).size()) + " bytes"),
+                 qPrintable(question));
+        QTRY_COMPARE_WITH_TIMEOUT(status(), outcome, 5000);
+    } else {
+        QTest::qWait(100);
+        QVERIFY(answerer.seen().isEmpty());
+        QCOMPARE(status(), outcome);
+    }
+    const bool uploaded = outcome == fileTransferStatusText(FakeFileStore::UploadSuccess);
+    QCOMPARE(link->sentIds.contains(kUploadRequest), uploaded);
+    if (uploaded)
+        QCOMPARE(link->store.uploads().value(QFileInfo(path).fileName().toUtf8()), firmwareBytes());
+}
+
+void TstFileTransferForm::uploadButtonAppliesTheSuffixRule_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("empty");
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<QString>("outcome");
+    QTest::newRow("firmware") << "update.sfi" << false << true
+                              << fileTransferStatusText(FakeFileStore::UploadSuccess);
+    QTest::newRow("typed past the filter") << "notes.txt" << false << false << kUntouchedStatus;
+    QTest::newRow("refused by the engine")
+        << "empty.sfi" << true << true << FileTransfer::resultText(FileTransfer::UploadEmptyResult);
+}
+
+void TstFileTransferForm::uploadButtonAppliesTheSuffixRule()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, empty);
+    QFETCH(bool, asks);
+    QFETCH(QString, outcome);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(name);
+    QVERIFY(DatabaseFolder::writeFile(path, empty ? QByteArray() : firmwareBytes()));
+    DialogAnswerer answerer;
+    answerer.answerWith(openFile(path));
+    answerer.answer(QMessageBox::Yes);
+    QTest::mouseClick(button("uploadFilePushButton"), Qt::LeftButton);
+    QCOMPARE(answerer.seen().size(), asks ? 2 : 1);
+    if (asks)
+        QVERIFY(answerer.seen().at(1).informativeText.contains(name));
+    // A refused start shows no progress text; its reason follows.
+    const bool started = asks && !empty;
+    QCOMPARE(status(), started ? QString("Uploading File...") : kUntouchedStatus);
+    QCOMPARE(controlsEnabled(false), started);
+
+    QTRY_COMPARE_WITH_TIMEOUT(status(), outcome, 5000);
+    const bool uploaded = outcome == fileTransferStatusText(FakeFileStore::UploadSuccess);
+    QCOMPARE(link->sentIds.contains(kUploadRequest), uploaded);
+    if (uploaded) {
+        QCOMPARE(link->store.uploads().value(name.toUtf8()), firmwareBytes());
+        QCOMPARE(progressBar()->value(), 100);
+    }
+    QVERIFY(controlsEnabled(true));
+}
+
+void TstFileTransferForm::secondStartWhileOneRuns()
+{
+    QTemporaryDir folder;
+    const QString firmware = folder.filePath("update.sfi");
+    QVERIFY(DatabaseFolder::writeFile(firmware, firmwareBytes()));
+    link->store.setDownloadChunkSize(256);
+    link->store.setStallAfterChunks(1);
+    QVERIFY(listFiles());
+    selectFile(kOlderName);
+    DialogAnswerer answerer;
+    answerer.answerWith(saveProposedName(QMessageBox::Yes));
+    QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
+    QTRY_VERIFY(progressBar()->value() > 0);
+    const int progress = progressBar()->value();
+    QVERIFY(controlsEnabled(false));
+    link->sentIds.clear();
+
+    answerer.answer(QMessageBox::Yes);
+    for (const char *name : {"getFileListButton", "downloadActivityFileButton",
+                             "uploadFilePushButton", "deleteFilePushButton"})
+        QTest::mouseClick(button(name), Qt::LeftButton);
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(firmware)});
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dropTarget(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dropTarget(), &drop);
+    // The engine itself refuses as well; its reason only goes to the log.
+    QVERIFY(engine->getFileList());
+    const QString busy = FileTransfer::resultText(FileTransfer::BusyResult);
+    QTRY_VERIFY(logged.contains(busy));
+
+    QTest::qWait(100);
+    QVERIFY(link->sentIds.isEmpty());
+    QCOMPARE(answerer.seen().size(), 1); // the save dialog of the first start
+    QCOMPARE(status(), kDownloading);
+    QCOMPARE(progressBar()->value(), progress);
+}
+
+ZAV_TEST_MAIN(TstFileTransferForm)
+#include "tst_filetransferform.moc"
