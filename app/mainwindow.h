@@ -13,6 +13,8 @@ class AppDatabase;
 class ErgoTestModel;
 class TestController;
 class AppSettings;
+class AthleteForm;
+class LandingPageForm;
 class LogForm;
 class MyMessageHandler;
 class NetworkInterface;
@@ -68,6 +70,7 @@ private:
     void createLink();
     void createDataLayer();
     void createPages();
+    void connectLandingPage();
     void showPage(int index);
     QList<QPushButton *> headerButtons() const;
     QPushButton *headerButtonFor(int index) const;
@@ -78,6 +81,8 @@ private:
     QLabel *versionLabel = nullptr;
     QGridLayout *pageLayout = nullptr;
     QStackedWidget *pages = nullptr;
+    LandingPageForm *landingPage = nullptr;
+    AthleteForm *athleteForm = nullptr;
     LogForm *logForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;

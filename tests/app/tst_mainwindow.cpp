@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QToolButton>
 
 namespace {
 bool showsPixmap(const QLabel *label, const QString &resource)
@@ -31,6 +32,8 @@ private slots:
     void statusBarFollowsLink();
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
+    void landingButtonsOpenTheirPages_data();
+    void landingButtonsOpenTheirPages();
     void logPageReceivesMessages();
     void databasesOpenWithTheirTables();
 
@@ -118,6 +121,36 @@ void TstMainWindow::headerButtonsSwitchPages()
     QTest::mouseClick(window->findChild<QPushButton *>(button), Qt::LeftButton);
     QCOMPARE(pages->currentIndex(), page);
     for (auto *other : window->findChild<QWidget *>("headerWidget")->findChildren<QPushButton *>())
+        QCOMPARE(other->isChecked(), other->objectName() == button);
+}
+
+void TstMainWindow::landingButtonsOpenTheirPages_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("page");
+    QTest::newRow("athletes") << "athletesButton" << int(MainWindow::AthletesPage);
+    QTest::newRow("workouts") << "workoutButton" << int(MainWindow::WorkoutsPage);
+    QTest::newRow("test") << "testWindowButton" << int(MainWindow::TestPage);
+    QTest::newRow("activities") << "activitiesWindowButton" << int(MainWindow::ActivitiesPage);
+    QTest::newRow("file transfer") << "fileTransferButton" << int(MainWindow::FileTransferPage);
+    QTest::newRow("settings") << "settingsWindowButton" << int(MainWindow::SettingsPage);
+}
+
+void TstMainWindow::landingButtonsOpenTheirPages()
+{
+    QFETCH(QString, button);
+    QFETCH(int, page);
+    auto *pages = window->findChild<QStackedWidget *>();
+    auto *header = window->findChild<QWidget *>("headerWidget");
+    QVERIFY(header->isHidden());
+    auto *landingButton = pages->widget(MainWindow::LandingPage)->findChild<QToolButton *>(button);
+    QVERIFY(landingButton);
+
+    QTest::mouseClick(landingButton, Qt::LeftButton);
+
+    QCOMPARE(pages->currentIndex(), page);
+    QVERIFY(!header->isHidden());
+    for (auto *other : header->findChildren<QPushButton *>())
         QCOMPARE(other->isChecked(), other->objectName() == button);
 }
 
