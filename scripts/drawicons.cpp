@@ -60,7 +60,10 @@ void workouts(QPainter &p, qreal s)
     p.setPen(linePen(s));
     const QPointF steps[] = {{6, 54}, {6, 40}, {18, 40}, {18, 24}, {32, 24}, {32, 12},
                              {44, 12}, {44, 32}, {58, 32}, {58, 54}};
-    p.drawPolyline(steps, 10);
+    QPolygonF profile;
+    for (const auto &point : steps)
+        profile << point * s;
+    p.drawPolyline(profile);
     p.drawLine(QPointF(4, 56) * s, QPointF(60, 56) * s);
 }
 
