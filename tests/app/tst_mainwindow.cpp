@@ -3,6 +3,14 @@
 #include "tests/support/testmain.h"
 
 #include "storage/appdatabase.h"
+#include "storage/athletetablemodel.h"
+#include "tests/support/dialoganswerer.h"
+#include "training/athlete.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
 
 #include <QFileInfo>
 #include <QLabel>
@@ -34,6 +42,7 @@ private slots:
     void headerButtonsSwitchPages();
     void landingButtonsOpenTheirPages_data();
     void landingButtonsOpenTheirPages();
+    void athleteLibraryFromTheLandingPage();
     void logPageReceivesMessages();
     void databasesOpenWithTheirTables();
 
@@ -152,6 +161,49 @@ void TstMainWindow::landingButtonsOpenTheirPages()
     QVERIFY(!header->isHidden());
     for (auto *other : header->findChildren<QPushButton *>())
         QCOMPARE(other->isChecked(), other->objectName() == button);
+}
+
+void TstMainWindow::athleteLibraryFromTheLandingPage()
+{
+    auto *pages = window->findChild<QStackedWidget *>();
+    QTest::mouseClick(pages->widget(MainWindow::LandingPage)->findChild<QToolButton *>("athletesButton"),
+                      Qt::LeftButton);
+    QWidget *athletesPage = pages->currentWidget();
+    auto *table = athletesPage->findChild<QTableView *>("athleteTableView");
+    QVERIFY(table);
+    auto *model = qobject_cast<AthleteTableModel *>(table->model());
+    const int before = model->rowCount();
+    const QImage snapshot(64, 48, QImage::Format_RGB32);
+    DialogAnswerer answerer;
+    const auto nameAndOk = [&](const QString &name, bool photograph) {
+        return [=](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>("lastNameLineEdit")->setText(name);
+            if (photograph)
+                QMetaObject::invokeMethod(dialog, "on_imageCptured", Q_ARG(int, 1),
+                                          Q_ARG(QImage, snapshot));
+            QTest::mouseClick(dialog->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+        };
+    };
+
+    answerer.answerWith(nameAndOk("Huber", true));
+    QTest::mouseClick(athletesPage->findChild<QPushButton *>("addAthleteButton"), Qt::LeftButton);
+    QCOMPARE(model->rowCount(), before + 1);
+    // Every save reloads the rows: the index is taken afresh each time.
+    const auto added = [&] { return model->index(before, AthleteTableModel::LastNameColumn); };
+    Athlete stored;
+    model->loadAthlete(added(), &stored);
+    QCOMPARE(stored.lastName(), QString("Huber"));
+    QVERIFY(!stored.image().isNull());
+
+    answerer.answerWith(nameAndOk("Maler", false));
+    emit table->doubleClicked(added());
+    QCOMPARE(added().data().toString(), QString("Maler"));
+
+    table->setCurrentIndex(added());
+    answerer.answer(QMessageBox::Yes);
+    QTest::mouseClick(athletesPage->findChild<QPushButton *>("deleteAthleteButton"), Qt::LeftButton);
+    QCOMPARE(model->rowCount(), before);
+    QCOMPARE(answerer.seen().size(), 3);
 }
 
 void TstMainWindow::logPageReceivesMessages()
