@@ -143,17 +143,22 @@ void AthleteForm::selectAndShow(uint32_t athleteId)
     on_tableViewClicked(index);
 }
 
+void AthleteForm::showSaved(bool failed, uint32_t athleteId)
+{
+    if (failed)
+        showWarningBox("Athlete could not be saved!");
+    else
+        selectAndShow(athleteId);
+}
+
 void AthleteForm::on_addAthleteButtonClicked()
 {
     Athlete athlete;
     athlete.setCrankLength(kNewAthleteCrankLength);
     if (!runDialog(&athlete))
         return;
-    if (athleteTableModel->addAthlete(&athlete)) {
-        showWarningBox("Athlete could not be saved!");
-        return;
-    }
-    selectAndShow(athlete.athleteID());
+    const bool failed = athleteTableModel->addAthlete(&athlete);
+    showSaved(failed, athlete.athleteID());
 }
 
 void AthleteForm::on_tableViewDoubleClicked(QModelIndex index)
@@ -164,11 +169,8 @@ void AthleteForm::on_tableViewDoubleClicked(QModelIndex index)
     athleteTableModel->loadAthlete(index, &athlete);
     if (!runDialog(&athlete))
         return;
-    if (athleteTableModel->updateAthlete(&athlete)) {
-        showWarningBox("Athlete could not be saved!");
-        return;
-    }
-    selectAndShow(athlete.athleteID());
+    const bool failed = athleteTableModel->updateAthlete(&athlete);
+    showSaved(failed, athlete.athleteID());
 }
 
 void AthleteForm::on_deleteAthleteButtonClicked()

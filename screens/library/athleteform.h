@@ -49,6 +49,8 @@ private:
     void setDescription();
     void handleTableKey(int key);
     bool runDialog(Athlete *athlete);
+    // A save that failed is warned of; a stored athlete is selected and shown.
+    void showSaved(bool failed, uint32_t athleteId);
     void selectAndShow(uint32_t athleteId);
     void showDetails();
     void resetCurrentAthlete();

@@ -27,6 +27,20 @@ bool showsPixmap(const QLabel *label, const QString &resource)
 {
     return label->pixmap().toImage() == QPixmap(resource).toImage();
 }
+
+// The pages that both the header and the landing page open, by button name
+// (the landing page's buttons bear the header buttons' names).
+void addPageButtonRows()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("page");
+    QTest::newRow("athletes") << "athletesButton" << int(MainWindow::AthletesPage);
+    QTest::newRow("workouts") << "workoutButton" << int(MainWindow::WorkoutsPage);
+    QTest::newRow("test") << "testWindowButton" << int(MainWindow::TestPage);
+    QTest::newRow("activities") << "activitiesWindowButton" << int(MainWindow::ActivitiesPage);
+    QTest::newRow("file transfer") << "fileTransferButton" << int(MainWindow::FileTransferPage);
+    QTest::newRow("settings") << "settingsWindowButton" << int(MainWindow::SettingsPage);
+}
 } // namespace
 
 class TstMainWindow : public QObject
@@ -111,14 +125,7 @@ void TstMainWindow::statusBarFollowsLink()
 
 void TstMainWindow::headerButtonsSwitchPages_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("page");
-    QTest::newRow("athletes") << "athletesButton" << int(MainWindow::AthletesPage);
-    QTest::newRow("workouts") << "workoutButton" << int(MainWindow::WorkoutsPage);
-    QTest::newRow("test") << "testWindowButton" << int(MainWindow::TestPage);
-    QTest::newRow("activities") << "activitiesWindowButton" << int(MainWindow::ActivitiesPage);
-    QTest::newRow("file transfer") << "fileTransferButton" << int(MainWindow::FileTransferPage);
-    QTest::newRow("settings") << "settingsWindowButton" << int(MainWindow::SettingsPage);
+    addPageButtonRows();
     QTest::newRow("log") << "logWindowButton" << int(MainWindow::LogPage);
 }
 
@@ -135,14 +142,7 @@ void TstMainWindow::headerButtonsSwitchPages()
 
 void TstMainWindow::landingButtonsOpenTheirPages_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("page");
-    QTest::newRow("athletes") << "athletesButton" << int(MainWindow::AthletesPage);
-    QTest::newRow("workouts") << "workoutButton" << int(MainWindow::WorkoutsPage);
-    QTest::newRow("test") << "testWindowButton" << int(MainWindow::TestPage);
-    QTest::newRow("activities") << "activitiesWindowButton" << int(MainWindow::ActivitiesPage);
-    QTest::newRow("file transfer") << "fileTransferButton" << int(MainWindow::FileTransferPage);
-    QTest::newRow("settings") << "settingsWindowButton" << int(MainWindow::SettingsPage);
+    addPageButtonRows();
 }
 
 void TstMainWindow::landingButtonsOpenTheirPages()

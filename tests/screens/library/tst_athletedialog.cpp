@@ -1,5 +1,6 @@
 #include "screens/library/athletedialog.h"
 #include "tests/screens/library/fakephotocamera.h"
+#include "tests/screens/library/testphotos.h"
 #include "tests/support/testmain.h"
 #include "training/athlete.h"
 
@@ -16,18 +17,6 @@
 #include <memory>
 
 namespace {
-QImage photoOf(QSize size, Qt::GlobalColor colour)
-{
-    QImage photo(size, QImage::Format_ARGB32);
-    photo.fill(colour);
-    return photo;
-}
-
-QImage comparable(const QImage &image)
-{
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
 // A dialog shown on its own, as a user sees it, on an athlete of the test's.
 struct OpenDialog {
     explicit OpenDialog(Athlete *athlete, PhotoCamera *camera = nullptr)

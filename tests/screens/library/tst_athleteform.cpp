@@ -2,6 +2,7 @@
 #include "storage/athletetablemodel.h"
 #include "tests/support/databasefolder.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/screens/library/testphotos.h"
 #include "tests/support/testmain.h"
 #include "training/athlete.h"
 
@@ -18,18 +19,6 @@
 #include <memory>
 
 namespace {
-QImage photoOf(QSize size, Qt::GlobalColor colour)
-{
-    QImage photo(size, QImage::Format_ARGB32);
-    photo.fill(colour);
-    return photo;
-}
-
-QImage comparable(const QImage &image)
-{
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
-
 template <typename T>
 T *childOf(QWidget *widget, const char *name)
 {
