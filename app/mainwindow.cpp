@@ -20,6 +20,8 @@
 #include "screens/device/logform.h"
 #include "screens/device/messageboxspacer.h"
 #include "screens/device/mymessagehandler.h"
+#include "screens/library/athleteform.h"
+#include "screens/library/landingpageform.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -80,9 +82,15 @@ MainWindow::MainWindow(QWidget *parent, QApplication *application)
     connect(networkInterface, &NetworkInterface::sig_netDisconnected, this,
             &MainWindow::on_netDisconnected);
     on_netDisconnected();
+    connect(athleteForm, &AthleteForm::sig_nextPage, this,
+            &MainWindow::on_workoutWindowButtonClicked);
 
     messageHandler = MyMessageHandler::instance();
     connect(messageHandler, &MyMessageHandler::sig_qtMsg, logForm, &LogForm::on_logString);
+
+    // The landing page fills the window until a page is opened.
+    ui->headerWidget->hide();
+    connectLandingPage();
 
     // Every listener is connected now, so each receives its first value here.
     settings->loadSettings();
@@ -197,9 +205,9 @@ void MainWindow::createPages()
 {
     QWidget *host = ui->presentationWidget;
     // Created in this order, each given its collaborators.
-    QWidget *landingPage = placeholderPage(host, "Welcome");
+    landingPage = new LandingPageForm(host);
 
-    QWidget *athletesPage = placeholderPage(host, "Athletes");
+    athleteForm = new AthleteForm(host, database);
 
     QWidget *settingsPage = placeholderPage(host, "Settings");
 
@@ -218,9 +226,10 @@ void MainWindow::createPages()
 
     // Stacked in page-index order.
     pages = new QStackedWidget;
-    for (QWidget *page : {landingPage, athletesPage, workoutsPage, testPage, activitiesPage,
-                          static_cast<QWidget *>(fileTransferForm), settingsPage,
-                          static_cast<QWidget *>(logForm), analysisPage})
+    const QList<QWidget *> stacked = {landingPage, athleteForm, workoutsPage, testPage,
+                                      activitiesPage, fileTransferForm, settingsPage,
+                                      logForm, analysisPage};
+    for (QWidget *page : stacked)
         pages->addWidget(page);
     for (int index = 0; index < PageCount; ++index)
         pages->setCurrentIndex(index);
@@ -229,6 +238,22 @@ void MainWindow::createPages()
     pageLayout = new QGridLayout(host);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(pages, 0, 0);
+}
+
+void MainWindow::connectLandingPage()
+{
+    connect(landingPage, &LandingPageForm::sig_enterAthleteWindow, this,
+            &MainWindow::on_athletesWindowButtonClicked);
+    connect(landingPage, &LandingPageForm::sig_enterWorkoutWindow, this,
+            &MainWindow::on_workoutWindowButtonClicked);
+    connect(landingPage, &LandingPageForm::sig_enterTestWindow, this,
+            &MainWindow::on_testWindowButtonClicked);
+    connect(landingPage, &LandingPageForm::sig_enterFileTransferWindow, this,
+            &MainWindow::on_fileTransferWindowButtonClicked);
+    connect(landingPage, &LandingPageForm::sig_enterSettingsWindow, this,
+            &MainWindow::on_settingsWindowButtonClicked);
+    connect(landingPage, &LandingPageForm::sig_enterActivitiesWindow, this,
+            &MainWindow::on_activitiesWindowButtonClicked);
 }
 
 QList<QPushButton *> MainWindow::headerButtons() const

@@ -15,6 +15,8 @@ class ErgoTestModel;
 class TestController;
 class AppSettings;
 class FileTransferForm;
+class AthleteForm;
+class LandingPageForm;
 class LogForm;
 class MyMessageHandler;
 class NetworkInterface;
@@ -80,6 +82,7 @@ private:
     void createPages();
     void startUpdateCheck();
     void setTestLocked(bool locked);
+    void connectLandingPage();
     void showPage(int index);
     QList<QPushButton *> headerButtons() const;
     QPushButton *headerButtonFor(int index) const;
@@ -91,6 +94,8 @@ private:
     QLabel *versionLabel = nullptr;
     QGridLayout *pageLayout = nullptr;
     QStackedWidget *pages = nullptr;
+    LandingPageForm *landingPage = nullptr;
+    AthleteForm *athleteForm = nullptr;
     LogForm *logForm = nullptr;
     FileTransferForm *fileTransferForm = nullptr;
     QApplication *app = nullptr;

@@ -60,7 +60,10 @@ void workouts(QPainter &p, qreal s)
     p.setPen(linePen(s));
     const QPointF steps[] = {{6, 54}, {6, 40}, {18, 40}, {18, 24}, {32, 24}, {32, 12},
                              {44, 12}, {44, 32}, {58, 32}, {58, 54}};
-    p.drawPolyline(steps, 10);
+    QPolygonF profile;
+    for (const auto &point : steps)
+        profile << point * s;
+    p.drawPolyline(profile);
     p.drawLine(QPointF(4, 56) * s, QPointF(60, 56) * s);
 }
 
@@ -162,6 +165,25 @@ void notSelected(QPainter &p, qreal s, void (*picture)(QPainter &, qreal))
     p.drawLine(QPointF(8, 8) * s, QPointF(56, 56) * s);
 }
 
+// One person with a plus (add) or a minus (remove) at the lower right.
+void athleteChange(QPainter &p, qreal s, bool add)
+{
+    p.setPen(linePen(s, 3.5));
+    p.setBrush(Qt::NoBrush);
+    person(p, s, {26, 20}, 9);
+    p.setPen(linePen(s, 5, add ? kWhite : kAccent));
+    p.drawLine(QPointF(42, 50) * s, QPointF(60, 50) * s);
+    if (add)
+        p.drawLine(QPointF(51, 41) * s, QPointF(51, 59) * s);
+}
+
+void next(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s, 5));
+    p.drawLine(QPointF(8, 32) * s, QPointF(54, 32) * s);
+    p.drawPolyline(QPolygonF({QPointF(38, 16) * s, QPointF(54, 32) * s, QPointF(38, 48) * s}));
+}
+
 void led(QPainter &p, qreal s, const QColor &color)
 {
     QRadialGradient glow(QPointF(26, 24) * s, 30 * s);
@@ -247,6 +269,15 @@ int main(int argc, char **argv)
     save("Log.png", 64, logPage);
     save("Athlete_Not_selected.png", 64, [](QPainter &p, qreal s) { notSelected(p, s, athletes); });
     save("Workout_Not_selected.png", 64, [](QPainter &p, qreal s) { notSelected(p, s, workouts); });
+    // The landing page's large buttons.
+    save("Athlete_125x125px.png", 125, athletes);
+    save("Workout_125x125px.png", 125, workouts);
+    save("Start_125x125px.png", 125, startTesting);
+    save("Activities_125x125px.png", 125, activities);
+    save("Settings_125x125px.png", 125, settings);
+    save("Athlete_add.png", 64, [](QPainter &p, qreal s) { athleteChange(p, s, true); });
+    save("Athlete_remove.png", 64, [](QPainter &p, qreal s) { athleteChange(p, s, false); });
+    save("Next.png", 64, next);
     save("led_green.png", 16, [](QPainter &p, qreal s) { led(p, s, QColor(40, 200, 60)); });
     save("led_red.png", 16, [](QPainter &p, qreal s) { led(p, s, QColor(220, 40, 40)); });
     save("roundOff.png", 24, [](QPainter &p, qreal s) { round(p, s, 0); });

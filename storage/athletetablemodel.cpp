@@ -286,10 +286,10 @@ int AthleteTableModel::rowOfAthleteId(uint32_t id) const
     return -1;
 }
 
-void AthleteTableModel::addAthlete(Athlete *athlete)
+bool AthleteTableModel::addAthlete(Athlete *athlete)
 {
     if (!athlete)
-        return;
+        return true;
     QSqlQuery query(database->athleteDb());
     LoggedQuery::prepare(query, kInsert);
     query.addBindValue(athlete->lastName());
@@ -297,18 +297,27 @@ void AthleteTableModel::addAthlete(Athlete *athlete)
     query.addBindValue(athlete->gender() != 0);
     query.addBindValue(athlete->birthDate());
     query.addBindValue(athlete->crankLength());
-    if (LoggedQuery::exec(query) && LoggedQuery::run(query, "SELECT last_insert_rowid();")) {
-        while (query.next())
-            athlete->setAthleteID(query.value(0).toUInt());
-        storePhoto(athlete->athleteID(), *athlete);
+    bool failed = !LoggedQuery::exec(query);
+    uint32_t id = 0;
+    if (!failed && !LoggedQuery::readInsertedId(query, &id)) {
+        qDebug("Athlete id could not be read.");
+        failed = true;
+    }
+    if (!failed) {
+        athlete->setAthleteID(id);
+        // An athlete reported as not saved leaves no row behind.
+        failed = !storePhoto(id, *athlete);
+        if (failed)
+            deleteAthleteRow(id);
     }
     reload();
+    return failed;
 }
 
-void AthleteTableModel::updateAthlete(Athlete *athlete)
+bool AthleteTableModel::updateAthlete(Athlete *athlete)
 {
     if (!athlete)
-        return;
+        return true;
     QSqlQuery query(database->athleteDb());
     LoggedQuery::prepare(query, kUpdate);
     query.bindValue(":value1", athlete->lastName());
@@ -317,18 +326,33 @@ void AthleteTableModel::updateAthlete(Athlete *athlete)
     query.bindValue(":value4", athlete->birthDate());
     query.bindValue(":value5", athlete->crankLength());
     query.bindValue(":value6", athlete->athleteID());
-    LoggedQuery::exec(query);
-    storePhoto(athlete->athleteID(), *athlete);
+    bool failed = !LoggedQuery::exec(query);
+    // A photo only ever belongs to a stored athlete.
+    if (!failed && query.numRowsAffected() < 1) {
+        qDebug("No athlete with id %u to update.", athlete->athleteID());
+        failed = true;
+    }
+    if (!failed)
+        failed = !storePhoto(athlete->athleteID(), *athlete);
     reload();
+    return failed;
 }
 
-void AthleteTableModel::storePhoto(uint32_t id, const Athlete &athlete)
+bool AthleteTableModel::storePhoto(uint32_t id, const Athlete &athlete)
 {
     QSqlQuery query(database->athleteImageDb());
     LoggedQuery::prepare(query, kStorePhoto);
     query.addBindValue(id);
     query.addBindValue(pngOf(athlete.image()));
-    LoggedQuery::exec(query);
+    return LoggedQuery::exec(query);
+}
+
+bool AthleteTableModel::deleteAthleteRow(uint32_t id)
+{
+    QSqlQuery query(database->athleteDb());
+    LoggedQuery::prepare(query, kDelete);
+    query.bindValue(":idValue", id);
+    return LoggedQuery::exec(query);
 }
 
 void AthleteTableModel::loadAthlete(const QModelIndex &index, Athlete *athlete)
@@ -352,11 +376,8 @@ void AthleteTableModel::removeAthlete(const QModelIndex &index)
     if (!row)
         return;
     const uint32_t id = row->athleteID();
-    QSqlQuery query(database->athleteDb());
-    LoggedQuery::prepare(query, kDelete);
-    query.bindValue(":idValue", id);
     // The photo goes only with its athlete: a failed delete keeps both.
-    if (LoggedQuery::exec(query)) {
+    if (deleteAthleteRow(id)) {
         QSqlQuery photo(database->athleteImageDb());
         LoggedQuery::prepare(photo, kDeletePhoto);
         photo.bindValue(":idValue", id);

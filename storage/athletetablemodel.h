@@ -42,9 +42,11 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // Stores a new athlete with its photo and gives the record its new id.
-    void addAthlete(Athlete *athlete);
-    // Writes the athlete and its photo back under the record's id.
-    void updateAthlete(Athlete *athlete);
+    // True on failure; then nothing is stored.
+    bool addAthlete(Athlete *athlete);
+    // Writes the athlete and its photo back under the record's id. True on
+    // failure, also when no athlete has that id (then no photo is stored).
+    bool updateAthlete(Athlete *athlete);
     // Copies the row into the record and reads its photo.
     void loadAthlete(const QModelIndex &index, Athlete *athlete);
     void removeAthlete(const QModelIndex &index);
@@ -64,7 +66,8 @@ private:
     QVariant editData(const Athlete &athlete, int column) const;
     void select(const QString &statement, const QString &pattern, const QString &genderPattern);
     void readRows(QSqlQuery &query);
-    void storePhoto(uint32_t id, const Athlete &athlete);
+    bool storePhoto(uint32_t id, const Athlete &athlete);
+    bool deleteAthleteRow(uint32_t id);
     void clearRecords();
 
     AppDatabase *database = nullptr;

@@ -7,6 +7,14 @@
 
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
+#include "storage/athletetablemodel.h"
+#include "tests/support/dialoganswerer.h"
+#include "training/athlete.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTableView>
 
 #include <QFileInfo>
 #include <QLabel>
@@ -19,6 +27,7 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 bool showsPixmap(const QLabel *label, const QString &resource)
@@ -40,6 +49,20 @@ BootloaderDialog *bootloaderDialog()
             return dialog;
     return nullptr;
 }
+
+// The pages that both the header and the landing page open, by button name
+// (the landing page's buttons bear the header buttons' names).
+void addPageButtonRows()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("page");
+    QTest::newRow("athletes") << "athletesButton" << int(MainWindow::AthletesPage);
+    QTest::newRow("workouts") << "workoutButton" << int(MainWindow::WorkoutsPage);
+    QTest::newRow("test") << "testWindowButton" << int(MainWindow::TestPage);
+    QTest::newRow("activities") << "activitiesWindowButton" << int(MainWindow::ActivitiesPage);
+    QTest::newRow("file transfer") << "fileTransferButton" << int(MainWindow::FileTransferPage);
+    QTest::newRow("settings") << "settingsWindowButton" << int(MainWindow::SettingsPage);
+}
 } // namespace
 
 class TstMainWindow : public QObject
@@ -53,6 +76,9 @@ private slots:
     void statusBarFollowsLink();
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
+    void landingButtonsOpenTheirPages_data();
+    void landingButtonsOpenTheirPages();
+    void athleteLibraryFromTheLandingPage();
     void logPageReceivesMessages();
     void databasesOpenWithTheirTables();
     void aboutBoxNamesRunningQt();
@@ -128,14 +154,7 @@ void TstMainWindow::statusBarFollowsLink()
 
 void TstMainWindow::headerButtonsSwitchPages_data()
 {
-    QTest::addColumn<QString>("button");
-    QTest::addColumn<int>("page");
-    QTest::newRow("athletes") << "athletesButton" << int(MainWindow::AthletesPage);
-    QTest::newRow("workouts") << "workoutButton" << int(MainWindow::WorkoutsPage);
-    QTest::newRow("test") << "testWindowButton" << int(MainWindow::TestPage);
-    QTest::newRow("activities") << "activitiesWindowButton" << int(MainWindow::ActivitiesPage);
-    QTest::newRow("file transfer") << "fileTransferButton" << int(MainWindow::FileTransferPage);
-    QTest::newRow("settings") << "settingsWindowButton" << int(MainWindow::SettingsPage);
+    addPageButtonRows();
     QTest::newRow("log") << "logWindowButton" << int(MainWindow::LogPage);
 }
 
@@ -148,6 +167,72 @@ void TstMainWindow::headerButtonsSwitchPages()
     QCOMPARE(pages->currentIndex(), page);
     for (auto *other : window->findChild<QWidget *>("headerWidget")->findChildren<QPushButton *>())
         QCOMPARE(other->isChecked(), other->objectName() == button);
+}
+
+void TstMainWindow::landingButtonsOpenTheirPages_data()
+{
+    addPageButtonRows();
+}
+
+void TstMainWindow::landingButtonsOpenTheirPages()
+{
+    QFETCH(QString, button);
+    QFETCH(int, page);
+    auto *pages = window->findChild<QStackedWidget *>();
+    auto *header = window->findChild<QWidget *>("headerWidget");
+    QVERIFY(header->isHidden());
+    auto *landingButton = pages->widget(MainWindow::LandingPage)->findChild<QToolButton *>(button);
+    QVERIFY(landingButton);
+
+    QTest::mouseClick(landingButton, Qt::LeftButton);
+
+    QCOMPARE(pages->currentIndex(), page);
+    QVERIFY(!header->isHidden());
+    for (auto *other : header->findChildren<QPushButton *>())
+        QCOMPARE(other->isChecked(), other->objectName() == button);
+}
+
+void TstMainWindow::athleteLibraryFromTheLandingPage()
+{
+    auto *pages = window->findChild<QStackedWidget *>();
+    QTest::mouseClick(pages->widget(MainWindow::LandingPage)->findChild<QToolButton *>("athletesButton"),
+                      Qt::LeftButton);
+    QWidget *athletesPage = pages->currentWidget();
+    auto *table = athletesPage->findChild<QTableView *>("athleteTableView");
+    QVERIFY(table);
+    auto *model = qobject_cast<AthleteTableModel *>(table->model());
+    const int before = model->rowCount();
+    const QImage snapshot(64, 48, QImage::Format_RGB32);
+    DialogAnswerer answerer;
+    const auto nameAndOk = [&](const QString &name, bool photograph) {
+        return [=](QDialog *dialog) {
+            dialog->findChild<QLineEdit *>("lastNameLineEdit")->setText(name);
+            if (photograph)
+                QMetaObject::invokeMethod(dialog, "on_imageCptured", Q_ARG(int, 1),
+                                          Q_ARG(QImage, snapshot));
+            QTest::mouseClick(dialog->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+        };
+    };
+
+    answerer.answerWith(nameAndOk("Huber", true));
+    QTest::mouseClick(athletesPage->findChild<QPushButton *>("addAthleteButton"), Qt::LeftButton);
+    QCOMPARE(model->rowCount(), before + 1);
+    // Every save reloads the rows: the index is taken afresh each time.
+    const auto added = [&] { return model->index(before, AthleteTableModel::LastNameColumn); };
+    Athlete stored;
+    model->loadAthlete(added(), &stored);
+    QCOMPARE(stored.lastName(), QString("Huber"));
+    QVERIFY(!stored.image().isNull());
+
+    answerer.answerWith(nameAndOk("Maler", false));
+    emit table->doubleClicked(added());
+    QCOMPARE(added().data().toString(), QString("Maler"));
+
+    table->setCurrentIndex(added());
+    answerer.answer(QMessageBox::Yes);
+    QTest::mouseClick(athletesPage->findChild<QPushButton *>("deleteAthleteButton"), Qt::LeftButton);
+    QCOMPARE(model->rowCount(), before);
+    QCOMPARE(answerer.seen().size(), 3);
 }
 
 void TstMainWindow::logPageReceivesMessages()

@@ -57,6 +57,9 @@ private slots:
     void updateRewritesRowAndPhoto();
     void photoCanAlwaysBeSetAgain_data();
     void photoCanAlwaysBeSetAgain();
+    void failedSavesAreReported_data();
+    void failedSavesAreReported();
+    void updateOfMissingAthleteStoresNoPhoto();
     void removeDeletesAthleteAndPhoto();
     void failedRemoveKeepsThePhoto();
     void headers();
@@ -300,10 +303,8 @@ void TstAthleteTableModel::photoCanAlwaysBeSetAgain_data()
     QTest::addColumn<QString>("beforeAdd");
     QTest::addColumn<QString>("afterAdd");
 
-    // The first photo insert fails: the photo table is not there.
-    QTest::newRow("first photo insert failed")
-        << "DROP TABLE AthleteImages"
-        << "CREATE TABLE AthleteImages (athleteID INTEGER PRIMARY KEY, img image)";
+    // An athlete without a photo row (lost with an earlier photo file).
+    QTest::newRow("photo row missing") << QString() << "DELETE FROM AthleteImages";
     // Left over from an earlier athletes file that was replaced.
     QTest::newRow("stale photo under the new id")
         << "INSERT INTO AthleteImages (athleteID, img) VALUES (1, x'00')" << QString();
@@ -314,7 +315,8 @@ void TstAthleteTableModel::photoCanAlwaysBeSetAgain()
     QFETCH(QString, beforeAdd);
     QFETCH(QString, afterAdd);
     const QSqlDatabase images = folder->db()->athleteImageDb();
-    QVERIFY(DatabaseFolder::exec(images, beforeAdd));
+    if (!beforeAdd.isEmpty())
+        QVERIFY(DatabaseFolder::exec(images, beforeAdd));
     Athlete *athlete = addRider(kRiders[0], testPhoto(Qt::red));
     QCOMPARE(athlete->athleteID(), 1u);
     if (!afterAdd.isEmpty())
@@ -326,6 +328,63 @@ void TstAthleteTableModel::photoCanAlwaysBeSetAgain()
     Athlete loaded;
     model->loadAthlete(model->index(0, 0), &loaded);
     QCOMPARE(loaded.image().convertToFormat(QImage::Format_ARGB32), testPhoto(Qt::yellow));
+    QCOMPARE(photoRows(), 1);
+}
+
+void TstAthleteTableModel::failedSavesAreReported_data()
+{
+    QTest::addColumn<bool>("update");
+    QTest::addColumn<bool>("photosReadOnly");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<int>("expectedPhotoRows");
+
+    // An add whose photo cannot be stored takes its row out again.
+    QTest::newRow("add, athletes read-only") << false << false << QStringList{"Schmidt"} << 1;
+    QTest::newRow("add, photos read-only") << false << true << QStringList{"Schmidt"} << 1;
+    QTest::newRow("update, athletes read-only") << true << false << QStringList{"Schmidt"} << 1;
+    QTest::newRow("update, photos read-only")
+        << true << true << QStringList{"Rossi"} << 1;
+}
+
+void TstAthleteTableModel::failedSavesAreReported()
+{
+    QFETCH(bool, update);
+    QFETCH(bool, photosReadOnly);
+    QFETCH(QStringList, expected);
+    QFETCH(int, expectedPhotoRows);
+    Athlete *stored = addRider(kRiders[1], testPhoto(Qt::red));
+    const QSqlDatabase readOnly =
+        photosReadOnly ? folder->db()->athleteImageDb() : folder->db()->athleteDb();
+    QVERIFY(DatabaseFolder::exec(readOnly, "PRAGMA query_only = ON"));
+
+    Athlete changed;
+    changed.copyFrom(stored);
+    changed.setLastName("Rossi");
+    changed.setImage(testPhoto(Qt::green));
+    const bool failed = update ? model->updateAthlete(&changed) : model->addAthlete(&changed);
+
+    QVERIFY(failed);
+    QCOMPARE(lastNames(), expected);
+    QCOMPARE(photoRows(), expectedPhotoRows);
+    Athlete loaded;
+    model->loadAthlete(model->index(0, 0), &loaded);
+    QCOMPARE(loaded.image().convertToFormat(QImage::Format_ARGB32), testPhoto(Qt::red));
+
+    QVERIFY(DatabaseFolder::exec(readOnly, "PRAGMA query_only = OFF"));
+    QVERIFY(!(update ? model->updateAthlete(&changed) : model->addAthlete(&changed)));
+}
+
+void TstAthleteTableModel::updateOfMissingAthleteStoresNoPhoto()
+{
+    addRider(kRiders[1]);
+    Athlete missing;
+    missing.setAthleteID(99);
+    missing.setLastName("Nobody");
+    missing.setImage(testPhoto(Qt::red));
+
+    QVERIFY(model->updateAthlete(&missing));
+
+    QCOMPARE(lastNames(), QStringList{"Schmidt"});
     QCOMPARE(photoRows(), 1);
 }
 
@@ -420,8 +479,8 @@ void TstAthleteTableModel::outOfRangeIsRefused()
     model->loadAthlete(model->index(0, 0), nullptr);
     QCOMPARE(untouched.lastName(), QString("Kept"));
     model->removeAthlete(QModelIndex());
-    model->addAthlete(nullptr);
-    model->updateAthlete(nullptr);
+    QVERIFY(model->addAthlete(nullptr));
+    QVERIFY(model->updateAthlete(nullptr));
     QCOMPARE(model->rowCount(), 1);
 }
 

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QDate>
+#include <QModelIndex>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+class AppDatabase;
+class Athlete;
+class AthleteItemDelegate;
+class AthleteTableModel;
+
+namespace Ui {
+class AthleteForm;
+}
+
+// The library of athletes: a searchable table, the chosen athlete's details
+// and photo, add, edit and delete through the athlete dialog. It owns the
+// system's current athlete and announces it by pointer; the pointer stays
+// the same for the page's life.
+class AthleteForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    AthleteForm(QWidget *parent, AppDatabase *db);
+    ~AthleteForm() override;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+signals:
+    // The current athlete after each load; nullptr once it was deleted.
+    void sig_athleteChanged(Athlete *athlete);
+    void sig_nextPage();
+
+private slots:
+    void on_tableViewClicked(QModelIndex index);
+    void on_tableViewDoubleClicked(QModelIndex index);
+    void on_tableViewSelectionChanged(QModelIndex current, QModelIndex previous);
+    void on_addAthleteButtonClicked();
+    void on_deleteAthleteButtonClicked();
+    void on_nextButtonClicked();
+    void on_searchLineEditReturnPressed();
+    void on_searchLineEditTextChanged();
+
+private:
+    void setUpTable();
+    void setDescription();
+    void handleTableKey(int key);
+    bool runDialog(Athlete *athlete);
+    // A save that failed is warned of; a stored athlete is selected and shown.
+    void showSaved(bool failed, uint32_t athleteId);
+    void selectAndShow(uint32_t athleteId);
+    void showDetails();
+    void resetCurrentAthlete();
+    void clearDetails();
+
+    Ui::AthleteForm *ui;
+    AppDatabase *database = nullptr;
+    std::unique_ptr<AthleteTableModel> athleteTableModel;
+    const std::unique_ptr<Athlete> currentAthlete;
+    AthleteItemDelegate *delegate = nullptr;
+    // What the detail fields show before any athlete was loaded.
+    QDate emptyBirthDate;
+    double emptyCrankLength = 0.0;
+};
