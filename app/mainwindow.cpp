@@ -17,6 +17,7 @@
 #include "screens/device/errorbox.h"
 #include "screens/device/logform.h"
 #include "screens/device/mymessagehandler.h"
+#include "screens/device/settingsform.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -186,7 +187,8 @@ void MainWindow::createPages()
 
     QWidget *athletesPage = placeholderPage(host, "Athletes");
 
-    QWidget *settingsPage = placeholderPage(host, "Settings");
+    settingsForm = new SettingsForm(host, settings, indoor, devInfo);
+    QWidget *settingsPage = settingsForm;
 
     QWidget *testPage = placeholderPage(host, "Test");
 
@@ -293,6 +295,8 @@ void MainWindow::on_activitiesWindowButtonClicked()
 void MainWindow::on_settingsWindowButtonClicked()
 {
     showPage(SettingsPage);
+    // The Ergometer tab fills itself from the answers.
+    settingsForm->readDeviceParameters();
 }
 
 void MainWindow::on_fileTransferWindowButtonClicked()

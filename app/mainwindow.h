@@ -22,6 +22,7 @@ class ScmFileTransfer;
 class ScmIndoor;
 class ScmPlainText;
 class ScmSysCtl;
+class SettingsForm;
 
 namespace Ui {
 class MainWindow;
@@ -79,6 +80,7 @@ private:
     QGridLayout *pageLayout = nullptr;
     QStackedWidget *pages = nullptr;
     LogForm *logForm = nullptr;
+    SettingsForm *settingsForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;

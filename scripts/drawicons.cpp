@@ -116,6 +116,19 @@ void settings(QPainter &p, qreal s)
     p.drawPath(gear);
 }
 
+// A dashed field with an arrow into it: where files are dropped.
+void dropArea(QPainter &p, qreal s)
+{
+    QPen dashed = linePen(s, 2.5);
+    dashed.setDashPattern({3, 2});
+    p.setPen(dashed);
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(6 * s, 22 * s, 52 * s, 36 * s), 5 * s, 5 * s);
+    p.setPen(linePen(s));
+    p.drawLine(QPointF(32, 4) * s, QPointF(32, 40) * s);
+    p.drawPolyline(QPolygonF({QPointF(22, 30) * s, QPointF(32, 40) * s, QPointF(42, 30) * s}));
+}
+
 void logPage(QPainter &p, qreal s)
 {
     p.setPen(linePen(s, 3.5));
@@ -210,6 +223,8 @@ int main(int argc, char **argv)
     save("downloading.png", 64, downloading);
     save("Settings_small.png", 64, settings);
     save("Log.png", 64, logPage);
+    save("Settings_125x125px.png", 125, settings);
+    save("DropArea_125x125px.png", 125, dropArea);
     save("Athlete_Not_selected.png", 64, [](QPainter &p, qreal s) { notSelected(p, s, athletes); });
     save("Workout_Not_selected.png", 64, [](QPainter &p, qreal s) { notSelected(p, s, workouts); });
     save("led_green.png", 16, [](QPainter &p, qreal s) { led(p, s, QColor(40, 200, 60)); });
