@@ -454,7 +454,8 @@ void TstSettingsForm::statusLineClearsAfterFiveSeconds()
     QCOMPARE(status->text(), QString("Action failed!"));
     QCOMPARE(status->styleSheet(), QString("QLabel { color: red; }"));
     QVERIFY(timer->isActive());
-    QTest::qWait(100);
+    // Longer than the slack of a coarse five-second timer.
+    QTest::qWait(600);
     const int remainingBefore = timer->remainingTime();
 
     // A second message starts the five seconds anew.
