@@ -1,8 +1,10 @@
 #include "app/mainwindow.h"
 #include "screens/device/mymessagehandler.h"
-#include "tests/support/testmain.h"
-
 #include "storage/appdatabase.h"
+#include "storage/appsettings.h"
+#include "tests/support/fakeergometer.h"
+#include "tests/support/fakeindoordevice.h"
+#include "tests/support/testmain.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -33,6 +35,7 @@ private slots:
     void headerButtonsSwitchPages();
     void logPageReceivesMessages();
     void databasesOpenWithTheirTables();
+    void settingsPageReadsDevice();
 
 private:
     MainWindow *window = nullptr;
@@ -143,6 +146,26 @@ void TstMainWindow::databasesOpenWithTheirTables()
     const QStringList tables = database->activitiesDb().tables();
     QVERIFY2(tables.contains("Activities") && tables.contains("Analysis"),
              qPrintable(tables.join(',')));
+}
+
+void TstMainWindow::settingsPageReadsDevice()
+{
+    FakeErgometer device;
+    QVERIFY(device.start());
+    FakeIndoorDevice indoorDevice(&device);
+    QSignalSpy connected(&device, &FakeErgometer::clientConnected);
+    window->findChild<AppSettings *>()->setNetPort(device.port());
+    // The link's supervision connects within its 3 s period.
+    QVERIFY(connected.wait(5000));
+
+    QTest::mouseClick(window->findChild<QPushButton *>("settingsWindowButton"), Qt::LeftButton);
+    QTRY_COMPARE(device.received().size(), 8);
+    QStringList kinds;
+    for (const FakeFrame &frame : device.received())
+        kinds << QString("%1/%2").arg(frame.msgId, 2, 16, QChar('0')).arg(frame.setId);
+    QCOMPARE(kinds, (QStringList{"20/2", "20/1", "20/3", "20/6", "fe/1", "fe/2", "fe/3", "fe/4"}));
+    // The answers fill the page.
+    QTRY_COMPARE(window->findChild<QLabel *>("opTimeLabel")->text(), QString("100:00:00"));
 }
 
 ZAV_TEST_MAIN(TstMainWindow)
