@@ -50,7 +50,8 @@ private slots:
     void operatingTimeInTotalHours_data();
     void operatingTimeInTotalHours();
     void getThenSetKeepsCoefficients();
-    void unknownModeBlocksSet();
+    void setBlockedUntilSafe_data();
+    void setBlockedUntilSafe();
     void modeLabels();
     void gainCell_data();
     void gainCell();
@@ -339,13 +340,30 @@ void TstDeviceParameters::getThenSetKeepsCoefficients()
     QCOMPARE(after.ctrlMode, before.ctrlMode);
 }
 
-void TstDeviceParameters::unknownModeBlocksSet()
+void TstDeviceParameters::setBlockedUntilSafe_data()
 {
-    indoorDevice->state().ctrlMode = 3;
+    QTest::addColumn<QString>("reported");
+    QTest::newRow("mode 3") << "mode";
+    QTest::newRow("sF 20000") << "sf";
+}
+
+void TstDeviceParameters::setBlockedUntilSafe()
+{
+    QFETCH(QString, reported);
+    if (reported == "mode")
+        indoorDevice->state().ctrlMode = 3;
+    else
+        indoorDevice->state().sf = 200000000;
     QVERIFY(getControlLoop());
     auto *mode = child<QComboBox>("cmbCtrlMode");
-    QCOMPARE(mode->currentIndex(), -1);
-    QCOMPARE(child<QLabel>("labKA_P")->text(), QString("P-Gain:"));
+    auto *sf = child<QDoubleSpinBox>("sfDoubleSpinBox");
+    if (reported == "mode") {
+        QCOMPARE(mode->currentIndex(), -1);
+        QCOMPARE(child<QLabel>("labKA_P")->text(), QString("P-Gain:"));
+    } else {
+        QCOMPARE(sf->value(), 10000.0);
+        QVERIFY(!sf->styleSheet().isEmpty());
+    }
     auto *set = child<QPushButton>("ControlSetPushButton");
     QVERIFY(!set->isEnabled());
     device->clearReceived();
@@ -353,7 +371,11 @@ void TstDeviceParameters::unknownModeBlocksSet()
     QTest::qWait(200);
     QVERIFY(setsReceived().isEmpty());
 
-    mode->setCurrentIndex(2);
+    // The user's own choice makes it sendable.
+    if (reported == "mode")
+        mode->setCurrentIndex(2);
+    else
+        sf->stepBy(-1);
     QVERIFY(set->isEnabled());
 }
 
