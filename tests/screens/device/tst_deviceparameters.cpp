@@ -1,14 +1,12 @@
 // The settings page's Ergometer tab and service view, through the real link
 // against the fake ergometer on 127.0.0.1.
-#include "link/networkinterface.h"
-#include "link/scmdevinfo.h"
-#include "link/scmindoor.h"
-#include "link/sctransport.h"
 #include "screens/device/settingsform.h"
 #include "storage/appsettings.h"
+#include "tests/support/childwidget.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/fakeindoordevice.h"
+#include "tests/support/programlink.h"
 #include "tests/support/testmain.h"
 
 #include <QComboBox>
@@ -59,21 +57,14 @@ private slots:
     void serviceViewKeys();
 
 private:
-    template <typename T> T *child(const char *name) const
-    {
-        T *widget = form->findChild<T *>(name);
-        if (!widget)
-            qWarning("no widget %s", name);
-        return widget;
-    }
+    template <typename T> T *child(const char *name) const { return childWidget<T>(form, name); }
     bool readAll();
     bool getControlLoop();
     QList<FakeFrame> setsReceived() const;
 
     FakeErgometer *device = nullptr;
     FakeIndoorDevice *indoorDevice = nullptr;
-    NetworkInterface *network = nullptr;
-    ScTransport *transport = nullptr;
+    ProgramLink *link = nullptr;
     ScmIndoor *indoor = nullptr;
     ScmDevInfo *devInfo = nullptr;
     AppSettings *settings = nullptr;
@@ -86,23 +77,11 @@ void TstDeviceParameters::init()
     QVERIFY(device->start());
     indoorDevice = new FakeIndoorDevice(device);
 
-    network = new NetworkInterface;
-    network->setSupervisionInterval(50);
-    transport = new ScTransport(ScTransport::kFrameKindPlain, 0);
-    indoor = new ScmIndoor;
-    indoor->setResponseTimeout(kModuleTimeoutMs);
-    devInfo = new ScmDevInfo;
-    devInfo->setResponseTimeout(kModuleTimeoutMs);
-    connect(transport, &ScTransport::sig_writeToDevice, network, &NetworkInterface::on_writeData);
-    connect(network, &NetworkInterface::sig_dataReceived, transport, &ScTransport::on_dataReceived);
-    connect(indoor, &ScmIndoor::sig_encodeFrame, transport, &ScTransport::on_encodeFrame);
-    connect(transport, &ScTransport::sig_frameReceived, indoor, &ScmIndoor::on_frameReceived);
-    connect(devInfo, &ScmDevInfo::sig_encodeFrame, transport, &ScTransport::on_encodeFrame);
-    connect(transport, &ScTransport::sig_frameReceived, devInfo, &ScmDevInfo::on_frameReceived);
-    network->on_setNetIp("127.0.0.1");
-    network->on_setNetPort(device->port());
-    QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState,
-                             kAnswerWaitMs);
+    link = new ProgramLink(kModuleTimeoutMs);
+    indoor = &link->indoor;
+    devInfo = &link->devInfo;
+    link->startConnecting(device->port());
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), kAnswerWaitMs);
 
     settings = new AppSettings;
     form = new SettingsForm(nullptr, settings, indoor, devInfo);
@@ -112,10 +91,7 @@ void TstDeviceParameters::cleanup()
 {
     delete form;
     delete settings;
-    delete devInfo;
-    delete indoor;
-    delete transport;
-    delete network;
+    delete link;
     delete indoorDevice;
     delete device;
 }

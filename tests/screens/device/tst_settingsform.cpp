@@ -4,6 +4,7 @@
 #include "link/scmindoor.h"
 #include "screens/device/settingsform.h"
 #include "storage/appsettings.h"
+#include "tests/support/childwidget.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/signalrecorder.h"
 #include "tests/support/testmain.h"
@@ -63,13 +64,7 @@ private slots:
     void descriptionWithoutLink();
 
 private:
-    template <typename T> T *child(const char *name) const
-    {
-        T *widget = form->findChild<T *>(name);
-        if (!widget)
-            qWarning("no widget %s", name);
-        return widget;
-    }
+    template <typename T> T *child(const char *name) const { return childWidget<T>(form, name); }
 
     AppSettings *settings = nullptr;
     ScmIndoor *indoor = nullptr;
