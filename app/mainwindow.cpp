@@ -22,6 +22,7 @@
 #include "screens/device/mymessagehandler.h"
 #include "screens/library/athleteform.h"
 #include "screens/library/landingpageform.h"
+#include "screens/device/settingsform.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -209,7 +210,7 @@ void MainWindow::createPages()
 
     athleteForm = new AthleteForm(host, database);
 
-    QWidget *settingsPage = placeholderPage(host, "Settings");
+    settingsForm = new SettingsForm(host, settings, indoor, devInfo);
 
     QWidget *testPage = placeholderPage(host, "Test");
 
@@ -227,7 +228,7 @@ void MainWindow::createPages()
     // Stacked in page-index order.
     pages = new QStackedWidget;
     const QList<QWidget *> stacked = {landingPage, athleteForm, workoutsPage, testPage,
-                                      activitiesPage, fileTransferForm, settingsPage,
+                                      activitiesPage, fileTransferForm, settingsForm,
                                       logForm, analysisPage};
     for (QWidget *page : stacked)
         pages->addWidget(page);
@@ -334,6 +335,11 @@ void MainWindow::on_activitiesWindowButtonClicked()
 void MainWindow::on_settingsWindowButtonClicked()
 {
     showPage(SettingsPage);
+    // During a test the reads could crowd the send queue and push out the stop.
+    if (testInProgress)
+        return;
+    // The Ergometer tab fills itself from the answers.
+    settingsForm->readDeviceParameters();
 }
 
 void MainWindow::on_fileTransferWindowButtonClicked()
@@ -359,6 +365,7 @@ void MainWindow::startUpdateCheck()
 
 void MainWindow::setTestLocked(bool locked)
 {
+    testInProgress = locked;
     for (QPushButton *button : {ui->athletesButton, ui->workoutButton, ui->fileTransferButton,
                                 ui->activitiesWindowButton})
         button->setEnabled(!locked);

@@ -26,6 +26,7 @@ class ScmFileTransfer;
 class ScmIndoor;
 class ScmPlainText;
 class ScmSysCtl;
+class SettingsForm;
 
 namespace Ui {
 class MainWindow;
@@ -98,6 +99,7 @@ private:
     AthleteForm *athleteForm = nullptr;
     LogForm *logForm = nullptr;
     FileTransferForm *fileTransferForm = nullptr;
+    SettingsForm *settingsForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;
@@ -114,4 +116,5 @@ private:
     TestController *testController = nullptr;
     MyMessageHandler *messageHandler = nullptr;
     bool controlModeTwo = false;
+    bool testInProgress = false;
 };

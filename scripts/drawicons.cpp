@@ -267,6 +267,7 @@ int main(int argc, char **argv)
     save("Filelist.png", 64, [](QPainter &p, qreal s) { fileList(p, s, false); });
     save("Filelist_remove.png", 64, [](QPainter &p, qreal s) { fileList(p, s, true); });
     save("Log.png", 64, logPage);
+    save("Settings_125x125px.png", 125, settings);
     save("Athlete_Not_selected.png", 64, [](QPainter &p, qreal s) { notSelected(p, s, athletes); });
     save("Workout_Not_selected.png", 64, [](QPainter &p, qreal s) { notSelected(p, s, workouts); });
     // The landing page's large buttons.
@@ -274,7 +275,6 @@ int main(int argc, char **argv)
     save("Workout_125x125px.png", 125, workouts);
     save("Start_125x125px.png", 125, startTesting);
     save("Activities_125x125px.png", 125, activities);
-    save("Settings_125x125px.png", 125, settings);
     save("Athlete_add.png", 64, [](QPainter &p, qreal s) { athleteChange(p, s, true); });
     save("Athlete_remove.png", 64, [](QPainter &p, qreal s) { athleteChange(p, s, false); });
     save("Next.png", 64, next);

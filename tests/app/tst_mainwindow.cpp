@@ -8,13 +8,14 @@
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "storage/athletetablemodel.h"
-#include "tests/support/dialoganswerer.h"
 #include "training/athlete.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableView>
+#include "tests/support/fakeergometer.h"
+#include "tests/support/fakeindoordevice.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -23,7 +24,6 @@
 #include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -88,6 +88,7 @@ private slots:
     void testLocksPageButtons();
     void fileTransferPageLogs();
     void bootloaderDialogLetsTheProgramEnd();
+    void settingsPageReadsDevice();
 
 private:
     MainWindow *window = nullptr;
@@ -372,6 +373,36 @@ void TstMainWindow::bootloaderDialogLetsTheProgramEnd()
     delete window;
     window = nullptr;
     QVERIFY(!dialog);
+}
+
+void TstMainWindow::settingsPageReadsDevice()
+{
+    FakeErgometer device;
+    QVERIFY(device.start());
+    FakeIndoorDevice indoorDevice(&device);
+    QSignalSpy connected(&device, &FakeErgometer::clientConnected);
+    window->findChild<AppSettings *>()->setNetPort(device.port());
+    // The link's supervision connects within its 3 s period.
+    QVERIFY(connected.wait(5000));
+
+    QTest::mouseClick(window->findChild<QPushButton *>("settingsWindowButton"), Qt::LeftButton);
+    QTRY_COMPARE(device.received().size(), 8);
+    QStringList kinds;
+    for (const FakeFrame &frame : device.received())
+        kinds << QString("%1/%2").arg(frame.msgId, 2, 16, QChar('0')).arg(frame.setId);
+    QCOMPARE(kinds, (QStringList{"20/2", "20/1", "20/3", "20/6", "fe/1", "fe/2", "fe/3", "fe/4"}));
+    // The answers fill the page.
+    QTRY_COMPARE(window->findChild<QLabel *>("opTimeLabel")->text(), QString("100:00:00"));
+
+    // During a test (settings reachable in control mode 2) nothing is read:
+    // the reads could crowd out the stop in the send queue.
+    window->on_controlLoopParamResp(false, 0, 0, 0, 0, 0, 0, 0, 2);
+    window->on_startTest();
+    const int before = device.received().size();
+    QTest::mouseClick(window->findChild<QPushButton *>("settingsWindowButton"), Qt::LeftButton);
+    QTest::qWait(300);
+    QCOMPARE(device.received().size(), before);
+    window->on_stopTest();
 }
 
 ZAV_TEST_MAIN(TstMainWindow)
