@@ -1,8 +1,14 @@
 #include "link/networkinterface.h"
+#include "link/sctransport.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/testmain.h"
 
 #include <QSignalSpy>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kFastSupervisionMs = 100;
@@ -27,6 +33,44 @@ QList<QByteArray> pollsAndReads()
         frames.append(request(0xFE, set));
     return frames;
 }
+
+// A listener whose one place in the accept queue is taken and that never
+// accepts, so the kernel leaves further connection attempts pending.
+class StalledListener
+{
+public:
+    StalledListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), length);
+        ::listen(fd, 0);
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+        listenPort = ntohs(address.sin_port);
+        filler.connectToHost(QHostAddress::LocalHost, listenPort);
+        filler.waitForConnected(2000);
+    }
+    ~StalledListener() { ::close(fd); }
+
+    quint16 port() const { return listenPort; }
+    bool isFull() const { return filler.state() == QAbstractSocket::ConnectedState; }
+    // Takes the queued connection, which frees the place for the next attempt.
+    void acceptQueued()
+    {
+        const int client = ::accept(fd, nullptr, nullptr);
+        if (client >= 0)
+            ::close(client);
+    }
+
+private:
+    int fd = -1;
+    quint16 listenPort = 0;
+    QTcpSocket filler;
+};
 
 QList<QByteArray> payloadsOf(const QList<FakeFrame> &frames)
 {
@@ -59,6 +103,12 @@ private slots:
     void silentLinkIsDroppedAndReconnected();
     void answeredOrIdleLinkIsKept_data();
     void answeredOrIdleLinkIsKept();
+    void twoAnswersInOneChunkCountOnce();
+    void answerSplitOverChunksIsDeliveredWhole();
+    void responseWindowClosesOneWindowAfterTheLastAnswer();
+    void queuedFramesGoOutAgainAfterReconnect();
+    void pendingConnectAttemptIsStartedAfresh();
+    void refusedConnectionsAreTriedAgain();
 
 private:
     bool connectNetwork();
@@ -317,6 +367,130 @@ void TstNetworkInterface::answeredOrIdleLinkIsKept()
     QCOMPARE(disconnected.count(), 0);
     QCOMPARE(network->socketState(), QAbstractSocket::ConnectedState);
     QCOMPARE(device->connectionCount(), 1);
+}
+
+void TstNetworkInterface::twoAnswersInOneChunkCountOnce()
+{
+    QVERIFY(connectNetwork());
+    ScTransport transport(ScTransport::kFrameKindPlain, 0);
+    connect(network, &NetworkInterface::sig_dataReceived, &transport, &ScTransport::on_dataReceived);
+    QSignalSpy chunks(network, &NetworkInterface::sig_dataReceived);
+    QSignalSpy frames(&transport, &ScTransport::sig_frameReceived);
+    device->setAnswer(0x20, 2, QByteArray("ok"));
+    device->setJoinFrames(true);
+    network->setResponseWindow(1000);
+
+    // The first answer waits for the second, which is asked after one window.
+    for (int i = 1; i <= 3; ++i)
+        network->on_writeData(frameWithPayload(i));
+    QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 2, 5000);
+    QCOMPARE(chunks.count(), 1);
+    QCOMPARE(frames.at(1).at(2).toByteArray(), QByteArray("ok"));
+    // One chunk is one answer, however many frames it holds; the third is on the wire.
+    QCOMPARE(network->outstandingCount(), 1);
+    QCOMPARE(device->received().size(), 3);
+}
+
+void TstNetworkInterface::answerSplitOverChunksIsDeliveredWhole()
+{
+    QVERIFY(connectNetwork());
+    ScTransport transport(ScTransport::kFrameKindPlain, 0);
+    connect(network, &NetworkInterface::sig_dataReceived, &transport, &ScTransport::on_dataReceived);
+    QSignalSpy chunks(network, &NetworkInterface::sig_dataReceived);
+    QSignalSpy frames(&transport, &ScTransport::sig_frameReceived);
+    device->setAnswer(0x20, 2, QByteArray("a split answer"));
+    device->setSplitWrites(4, 30);
+    network->setResponseWindow(10000);
+
+    network->on_writeData(frameWithPayload(1));
+    network->on_writeData(frameWithPayload(2));
+    QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 2, 5000);
+    for (const auto &frame : frames)
+        QCOMPARE(frame.at(2).toByteArray(), QByteArray("a split answer"));
+    QVERIFY2(chunks.count() > frames.count(), qPrintable(QString::number(chunks.count())));
+    // Each piece counts down, and the count stops at zero.
+    QCOMPARE(network->outstandingCount(), 0);
+}
+
+void TstNetworkInterface::responseWindowClosesOneWindowAfterTheLastAnswer()
+{
+    QVERIFY(connectNetwork());
+    device->setAnswer(0x20, 2, QByteArray("ok"));
+    int answers = 0;
+    QElapsedTimer sinceLastAnswer;
+    connect(network, &NetworkInterface::sig_dataReceived, this, [&] {
+        ++answers;
+        sinceLastAnswer.start();
+    });
+    network->on_writeData(frameWithPayload(1));
+    network->on_writeData(frameWithPayload(2));
+    QVERIFY(network->responseWindowRunning());
+
+    QVERIFY(QTest::qWaitFor([&] { return answers == 2 && !network->responseWindowRunning(); }, 3000));
+    const qint64 open = sinceLastAnswer.elapsed();
+    // Timers never fire early by more than 5 %; a busy machine only makes them late.
+    QVERIFY2(open >= NetworkInterface::kResponseWindowMs * 9 / 10 && open < 1500,
+             qPrintable(QString::number(open)));
+    QCOMPARE(network->outstandingCount(), 0);
+}
+
+void TstNetworkInterface::queuedFramesGoOutAgainAfterReconnect()
+{
+    QVERIFY(connectNetwork());
+    device->setSilent(true);
+    network->setResponseWindow(2500);
+    for (int i = 1; i <= 3; ++i)
+        network->on_writeData(frameWithPayload(i));
+    QTRY_COMPARE(device->received().size(), 1);
+
+    QSignalSpy clients(device, &FakeErgometer::clientConnected);
+    device->dropConnection();
+    device->setSilent(false);
+    device->setAnswer(0x20, 2, QByteArray("ok"));
+    QVERIFY(clients.wait(2000)); // well within the window of the lost frame
+    QCOMPARE(network->queuedCount(), 2);
+
+    QTRY_COMPARE_WITH_TIMEOUT(device->received().size(), 3, 5000);
+    QCOMPARE(device->received().at(1).payload, QByteArray(1, char(2)));
+    QCOMPARE(device->received().at(2).payload, QByteArray(1, char(3)));
+}
+
+void TstNetworkInterface::pendingConnectAttemptIsStartedAfresh()
+{
+    StalledListener listener;
+    QVERIFY(listener.isFull());
+    auto *socket = network->findChild<QTcpSocket *>();
+    QVERIFY(socket);
+    int abortedAttempts = 0;
+    auto previous = socket->state();
+    connect(socket, &QAbstractSocket::stateChanged, this, [&](QAbstractSocket::SocketState state) {
+        if (previous == QAbstractSocket::ConnectingState && state == QAbstractSocket::UnconnectedState)
+            ++abortedAttempts;
+        previous = state;
+    });
+    network->setSupervisionInterval(300);
+    network->on_setNetIp("127.0.0.1");
+    network->on_setNetPort(listener.port());
+
+    QTRY_VERIFY_WITH_TIMEOUT(abortedAttempts >= 2, 5000);
+    QVERIFY(network->socketState() != QAbstractSocket::ConnectedState);
+    listener.acceptQueued();
+    QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState, 5000);
+    socket->disconnect(this);
+}
+
+void TstNetworkInterface::refusedConnectionsAreTriedAgain()
+{
+    device->setRefuseConnections(true);
+    QSignalSpy disconnected(network, &NetworkInterface::sig_netDisconnected);
+    network->on_setNetIp("127.0.0.1");
+    network->on_setNetPort(device->port());
+    QTRY_VERIFY_WITH_TIMEOUT(disconnected.count() >= 3, 3000);
+    QCOMPARE(device->connectionCount(), 0);
+
+    device->setRefuseConnections(false);
+    QTRY_COMPARE_WITH_TIMEOUT(device->connectionCount(), 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState, 3000);
 }
 
 ZAV_TEST_MAIN(TstNetworkInterface)
