@@ -154,6 +154,21 @@ public:
     QMap<uint32_t, QString> lastList;
     int listsReceived = 0;
 };
+
+// The fake device storing one ride, and the link to it with the file list read.
+struct ListedDevice {
+    bool start(const QByteArray &ride)
+    {
+        if (!device.start())
+            return false;
+        store.setFile(kKey, ride);
+        return link.connectTo(device) && link.listFiles();
+    }
+
+    FakeErgometer device;
+    FakeFileStore store{&device};
+    Link link;
+};
 } // namespace
 
 class TstFileTransfer : public QObject
@@ -554,13 +569,9 @@ void TstFileTransfer::overSocketListDownloadUploadDelete()
 
 void TstFileTransfer::overSocketUnansweredRequestTimesOut()
 {
-    FakeErgometer device;
-    FakeFileStore store(&device);
-    QVERIFY(device.start());
-    store.setFile(kKey, FakeFileStore::fitActivityBlob(kKey, 10));
-    Link link;
-    QVERIFY(link.connectTo(device));
-    QVERIFY(link.listFiles());
+    ListedDevice listed;
+    auto &[device, store, link] = listed;
+    QVERIFY(listed.start(FakeFileStore::fitActivityBlob(kKey, 10)));
     QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
     device.setSilent(true);
 
@@ -609,16 +620,12 @@ void TstFileTransfer::overSocketFaultKnobs()
     QFETCH(bool, reorder);
     QFETCH(int, code);
 
-    FakeErgometer device;
-    FakeFileStore store(&device);
-    QVERIFY(device.start());
+    ListedDevice listed;
+    auto &[device, store, link] = listed;
     const QByteArray ride = FakeFileStore::fitActivityBlob(kKey, 600); // six chunks
-    store.setFile(kKey, ride);
-    Link link;
+    QVERIFY(listed.start(ride));
     link.engine.setDownloadTimeout(300);
     link.engine.setUploadTimeout(300);
-    QVERIFY(link.connectTo(device));
-    QVERIFY(link.listFiles());
     store.setStallAfterChunks(stallAfter);
     store.setRepeatChunks(repeat);
     store.setReorderChunks(reorder);
@@ -658,13 +665,9 @@ void TstFileTransfer::overSocketLinkLossEndsTheTransfer()
     QFETCH(bool, upload);
     QFETCH(bool, answered);
 
-    FakeErgometer device;
-    FakeFileStore store(&device);
-    QVERIFY(device.start());
-    store.setFile(kKey, FakeFileStore::fitActivityBlob(kKey, 600));
-    Link link;
-    QVERIFY(link.connectTo(device));
-    QVERIFY(link.listFiles());
+    ListedDevice listed;
+    auto &[device, store, link] = listed;
+    QVERIFY(listed.start(FakeFileStore::fitActivityBlob(kKey, 600)));
     store.setStallAfterChunks(1);
     device.setSilent(!answered);
     QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);

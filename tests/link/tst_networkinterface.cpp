@@ -72,6 +72,21 @@ private:
     QTcpSocket filler;
 };
 
+// The frame transport behind the interface, to see which frames the chunks hold.
+struct DecodedChunks {
+    explicit DecodedChunks(NetworkInterface *network)
+        : chunks(network, &NetworkInterface::sig_dataReceived),
+          frames(&transport, &ScTransport::sig_frameReceived)
+    {
+        QObject::connect(network, &NetworkInterface::sig_dataReceived, &transport,
+                         &ScTransport::on_dataReceived);
+    }
+
+    ScTransport transport{ScTransport::kFrameKindPlain, 0};
+    QSignalSpy chunks;
+    QSignalSpy frames;
+};
+
 QList<QByteArray> payloadsOf(const QList<FakeFrame> &frames)
 {
     QList<QByteArray> ids;
@@ -372,10 +387,8 @@ void TstNetworkInterface::answeredOrIdleLinkIsKept()
 void TstNetworkInterface::twoAnswersInOneChunkCountOnce()
 {
     QVERIFY(connectNetwork());
-    ScTransport transport(ScTransport::kFrameKindPlain, 0);
-    connect(network, &NetworkInterface::sig_dataReceived, &transport, &ScTransport::on_dataReceived);
-    QSignalSpy chunks(network, &NetworkInterface::sig_dataReceived);
-    QSignalSpy frames(&transport, &ScTransport::sig_frameReceived);
+    DecodedChunks decoded(network);
+    auto &[transport, chunks, frames] = decoded;
     device->setAnswer(0x20, 2, QByteArray("ok"));
     device->setJoinFrames(true);
     network->setResponseWindow(1000);
@@ -394,10 +407,8 @@ void TstNetworkInterface::twoAnswersInOneChunkCountOnce()
 void TstNetworkInterface::answerSplitOverChunksIsDeliveredWhole()
 {
     QVERIFY(connectNetwork());
-    ScTransport transport(ScTransport::kFrameKindPlain, 0);
-    connect(network, &NetworkInterface::sig_dataReceived, &transport, &ScTransport::on_dataReceived);
-    QSignalSpy chunks(network, &NetworkInterface::sig_dataReceived);
-    QSignalSpy frames(&transport, &ScTransport::sig_frameReceived);
+    DecodedChunks decoded(network);
+    auto &[transport, chunks, frames] = decoded;
     device->setAnswer(0x20, 2, QByteArray("a split answer"));
     device->setSplitWrites(4, 30);
     network->setResponseWindow(10000);
