@@ -10,8 +10,10 @@
 
 // TCP client to the ergometer: keeps the connection up, paces outgoing
 // frames (one on the wire per answer or response window) and hands every
-// received chunk on unchanged. A device that stops answering while requests
-// go out (a pulled cable leaves the socket open for hours) counts as lost.
+// received chunk on unchanged. A full queue still takes the test commands,
+// in place of a queued poll or read. A device that stops answering while
+// requests go out (a pulled cable leaves the socket open for hours) counts
+// as lost.
 class NetworkInterface : public QObject
 {
     Q_OBJECT
