@@ -1,8 +1,12 @@
 #include "app/mainwindow.h"
 #include "app/singleinstanceguard.h"
-#include "app/terminationwatcher.h"
 
 #include <QApplication>
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+#include "app/terminationwatcher.h"
+#endif
 
 int main(int argc, char **argv)
 {
@@ -11,7 +15,9 @@ int main(int argc, char **argv)
     if (!guard.tryAcquire())
         return SingleInstanceGuard::showAlreadyRunningNotice();
 
+#ifdef Q_OS_UNIX
     TerminationWatcher terminationWatcher;
+#endif
     MainWindow window(nullptr, &application);
     window.show();
     return application.exec();

@@ -182,6 +182,9 @@ void MainWindow::createLink()
     connect(transport, &ScTransport::sig_frameReceived, plainText, &ScmPlainText::on_frameReceived);
     connect(devInfo, &ScmDevInfo::sig_encodeFrame, transport, &ScTransport::on_encodeFrame);
     connect(transport, &ScTransport::sig_frameReceived, devInfo, &ScmDevInfo::on_frameReceived);
+    // A transfer under way ends at once when the link goes down.
+    connect(networkInterface, &NetworkInterface::sig_netDisconnected, fileTransfer,
+            &ScmFileTransfer::on_netDisconnected);
 }
 
 void MainWindow::createDataLayer()

@@ -58,7 +58,7 @@ public:
 
     void operate(uint8_t which)
     {
-        switch (which % 8) {
+        switch (which % 9) {
         case 0: engine.getFileList(); break;
         case 1: engine.downloadActivityFile(listedName, targetPath()); break;
         case 2: engine.uploadFile(uploadPath()); break;
@@ -66,6 +66,7 @@ public:
         case 4: QMetaObject::invokeMethod(&engine, "on_responseTimerTimeout"); break;
         case 5: QMetaObject::invokeMethod(&engine, "on_downloadTimerTimeout"); break;
         case 6: QMetaObject::invokeMethod(&engine, "on_uploadTimerTimeout"); break;
+        case 7: module.on_netDisconnected(); break;
         default: engine.downloadActivityFile("1989_12_31_00_00_00.fit", targetPath()); break;
         }
     }

@@ -49,6 +49,7 @@ FileTransfer::FileTransfer(ScmFileTransfer *fileTransferProtocol) : protocol(fil
     connect(protocol, &ScmFileTransfer::sig_sessionResp, this, &FileTransfer::on_sessionResp);
     connect(protocol, &ScmFileTransfer::sig_deleteFileResp, this,
             &FileTransfer::on_deleteFileResp);
+    connect(protocol, &ScmFileTransfer::sig_linkDown, this, &FileTransfer::on_linkDown);
 }
 
 // An unfinished download's temporary file goes with targetFile.
@@ -75,6 +76,8 @@ QString FileTransfer::deviceFileName(uint32_t key)
 
 QString FileTransfer::resultText(uint16_t code)
 {
+    if (isDeviceCode(code))
+        return fileTransferStatusText(code);
     switch (code) {
     case NetworkTimeoutResult:
         return QStringLiteral("Network timeout!");
@@ -96,6 +99,8 @@ QString FileTransfer::resultText(uint16_t code)
         return QStringLiteral("File Transfer: Upload file is too large!");
     case UploadNameTooLongResult:
         return QStringLiteral("File Transfer: Upload file name is too long!");
+    case ConnectionLostResult:
+        return QStringLiteral("File Transfer: Connection lost!");
     default:
         return fileTransferStatusText(code);
     }
@@ -130,6 +135,7 @@ bool FileTransfer::downloadActivityFile(QString name, QString targetPath)
     chunkCount = 0;
     fileSize = 0;
     bytesWritten = 0;
+    chunkSize = 0;
     requestedChunk = 0;
     responseTimer.start();
     downloadTimer->start(downloadTimeoutMs);
@@ -146,6 +152,7 @@ bool FileTransfer::uploadFile(QString path)
         return refuse(refusal);
     activeTransfer = Upload;
     awaitingFirstAnswer = true;
+    lastUploadFailed = false;
     responseTimer.start();
     uploadTimer->start(uploadTimeoutMs);
     if (protocol->uploadFileReq(uploadSize, uploadChunkCount, QFileInfo(path).fileName())) {
@@ -286,6 +293,14 @@ void FileTransfer::on_readChunkResp(uint16_t chunkIndex, QByteArray chunkData)
         return;
     }
     downloadTimer->start(downloadTimeoutMs);
+    if (uint32_t(chunkData.size()) > partLength(chunkIndex)) {
+        qDebug() << "File Transfer: chunk" << chunkIndex << "holds" << chunkData.size()
+                 << "bytes, more than the" << partLength(chunkIndex) << "it stands for";
+        failDownload(DownloadFailedResult);
+        return;
+    }
+    if (chunkIndex == 0)
+        chunkSize = uint32_t(chunkData.size());
     if (!writeChunk(chunkData)) {
         failDownload(DownloadFailedResult);
         return;
@@ -307,18 +322,25 @@ void FileTransfer::emitDownloadProgress(uint16_t chunkIndex)
     emit sig_progress(percent(quint64(chunkIndex) + 2, chunkCount));
 }
 
+// The bytes of the file a chunk stands for: the first chunk may hold the
+// whole file and sets the size of the others; none runs past the file's end.
+uint32_t FileTransfer::partLength(uint16_t chunkIndex) const
+{
+    if (chunkIndex == 0)
+        return fileSize;
+    const quint64 start = quint64(chunkIndex) * chunkSize;
+    if (start >= fileSize)
+        return 0;
+    return uint32_t(std::min<quint64>(chunkSize, fileSize - start));
+}
+
 bool FileTransfer::writeChunk(const QByteArray &data)
 {
-    const qint64 room = qint64(fileSize) - bytesWritten;
-    const qint64 length = std::min<qint64>(room, data.size());
-    if (length < data.size())
-        qDebug() << "File Transfer: chunk runs past the announced size of" << fileSize
-                 << "bytes, cut to" << length;
-    if (length > 0 && targetFile->write(data.constData(), length) != length) {
+    if (targetFile->write(data) != data.size()) {
         qDebug().noquote() << "File Transfer: write failed:" << targetFile->errorString();
         return false;
     }
-    bytesWritten += uint32_t(length);
+    bytesWritten += uint32_t(data.size());
     return true;
 }
 
@@ -366,7 +388,6 @@ void FileTransfer::on_pushChunkReq(uint16_t chunkIndex)
         return;
     }
     awaitingFirstAnswer = false;
-    uploadTimer->start(uploadTimeoutMs);
     const qint64 offset = qint64(chunkIndex) * kUploadChunkSize;
     const QByteArray chunk = uploadBuffer.mid(offset, kUploadChunkSize);
     protocol->pushChunk(chunkIndex, chunk);
@@ -374,6 +395,7 @@ void FileTransfer::on_pushChunkReq(uint16_t chunkIndex)
         sentChunks.setBit(chunkIndex);
         uploadPos += uint32_t(chunk.size());
     }
+    uploadTimer->start(uploadPos == uploadSize ? uploadResultTimeoutMs : uploadTimeoutMs);
     emit sig_progress(percent(uploadPos, uploadSize));
 }
 
@@ -389,23 +411,44 @@ void FileTransfer::endUpload()
 void FileTransfer::failUpload(uint16_t code)
 {
     endUpload();
+    lastUploadFailed = true;
     report(code);
 }
 
 void FileTransfer::on_sessionResp(uint8_t respCode)
 {
     responseTimer.stop();
-    if (isDownloadResult(respCode)) {
+    if (isDownloadResult(respCode))
         handleDownloadResult(respCode);
+    else if (isUploadResult(respCode))
+        handleUploadResult(respCode);
+    else
+        report(respCode);
+}
+
+void FileTransfer::handleUploadResult(uint8_t code)
+{
+    if (activeTransfer != Upload && lastUploadFailed) {
+        logLateResult(code);
         return;
     }
-    if (isUploadResult(respCode) && activeTransfer == Upload) {
+    if (activeTransfer == Upload) {
         if (uploadPos != uploadSize)
             qDebug() << "File Transfer: device ended the upload after" << uploadPos << "of"
                      << uploadSize << "bytes";
         endUpload();
     }
-    report(respCode);
+    report(code);
+}
+
+// The user was told of the failure already; a second, contradicting box
+// would only confuse.
+void FileTransfer::logLateResult(uint8_t code)
+{
+    qDebug().noquote() << QStringLiteral("File Transfer: device result %1 (%2) after the "
+                                         "transfer had failed")
+                              .arg(code)
+                              .arg(fileTransferStatusText(code));
 }
 
 void FileTransfer::handleDownloadResult(uint8_t code)
@@ -415,16 +458,25 @@ void FileTransfer::handleDownloadResult(uint8_t code)
         failDownload(code == 1 ? uint16_t(DownloadFailedResult) : uint16_t(code));
         return;
     }
-    const bool unsavedSuccess = code == 1 && lastDownload == DownloadLost;
-    lastDownload = NoOutcome;
-    if (unsavedSuccess) {
-        qDebug() << "File Transfer: device reports success for a download that was not saved";
+    if (lastDownload == DownloadLost) {
+        logLateResult(code);
         return;
     }
+    lastDownload = NoOutcome;
     report(code);
 }
 
 void FileTransfer::on_deleteFileResp(bool success)
 {
     emit sig_fileDeleted(success);
+}
+
+void FileTransfer::on_linkDown()
+{
+    if (isTransferRunning())
+        responseTimer.stop();
+    if (activeTransfer == Download)
+        failDownload(ConnectionLostResult);
+    else if (activeTransfer == Upload)
+        failUpload(ConnectionLostResult);
 }

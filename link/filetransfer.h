@@ -26,15 +26,18 @@ public:
     static constexpr int kResponseTimeoutMs = 1000;
     static constexpr int kDownloadTimeoutMs = 5000;
     static constexpr int kUploadTimeoutMs = 5000;
+    // Once every chunk is out the device flashes before it reports.
+    static constexpr int kUploadResultTimeoutMs = 60000;
     static constexpr uint32_t kUploadChunkSize = 1024;
     static constexpr uint32_t kMaxUploadChunks = 0xFFFF;
     static constexpr uint8_t kActivityFileType = 1;
 
     // Results the engine reports itself through sig_sessionResponse. The
-    // device's session codes fit 8 bits, so these never collide with them.
+    // device's session codes fit 8 bits; these lie above them, so neither can
+    // be taken for the other.
     enum Result : uint16_t {
-        NetworkTimeoutResult = 0,
-        BusyResult = 0x100,
+        NetworkTimeoutResult = 0x100,
+        BusyResult,
         UnknownFileResult,
         TargetNotOpenedResult,
         DownloadFailedResult,
@@ -43,7 +46,9 @@ public:
         UploadEmptyResult,
         UploadTooLargeResult,
         UploadNameTooLongResult,
+        ConnectionLostResult,
     };
+    static bool isDeviceCode(uint16_t code) { return code <= 0xFF; }
 
     explicit FileTransfer(ScmFileTransfer *protocol);
     ~FileTransfer() override;
@@ -61,6 +66,7 @@ public:
     void setResponseTimeout(int ms) { responseTimer.setInterval(ms); }
     void setDownloadTimeout(int ms) { downloadTimeoutMs = ms; }
     void setUploadTimeout(int ms) { uploadTimeoutMs = ms; }
+    void setUploadResultTimeout(int ms) { uploadResultTimeoutMs = ms; }
 
     // A device file key is its FIT time: seconds since 1989-12-31 00:00:00 UTC.
     static QDateTime fitTimestampToDateTime(uint32_t timestamp);
@@ -85,6 +91,7 @@ private slots:
     void on_pushChunkReq(uint16_t chunkIndex);
     void on_sessionResp(uint8_t respCode);
     void on_deleteFileResp(bool success);
+    void on_linkDown();
 
 private:
     enum Transfer { NoTransfer, Download, Upload };
@@ -100,6 +107,9 @@ private:
     void endUpload();
     void failUpload(uint16_t code);
     void handleDownloadResult(uint8_t code);
+    void handleUploadResult(uint8_t code);
+    void logLateResult(uint8_t code);
+    uint32_t partLength(uint16_t chunkIndex) const;
     void emitDownloadProgress(uint16_t chunkIndex);
 
     ScmFileTransfer *protocol = nullptr;
@@ -118,10 +128,13 @@ private:
     QTimer *uploadTimer = nullptr;
     int downloadTimeoutMs = kDownloadTimeoutMs;
     int uploadTimeoutMs = kUploadTimeoutMs;
+    int uploadResultTimeoutMs = kUploadResultTimeoutMs;
     Transfer activeTransfer = NoTransfer;
     bool awaitingFirstAnswer = false;
     uint32_t bytesWritten = 0;
     DownloadOutcome lastDownload = NoOutcome;
+    bool lastUploadFailed = false;
+    uint32_t chunkSize = 0; // of every downloaded chunk but the last, from the first
     uint16_t uploadChunkCount = 0;
     QBitArray sentChunks;
 };

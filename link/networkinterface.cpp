@@ -1,5 +1,7 @@
 #include "link/networkinterface.h"
 
+#include "link/requestpriority.h"
+
 #include <QDebug>
 
 NetworkInterface::NetworkInterface()
@@ -21,6 +23,11 @@ NetworkInterface::NetworkInterface()
     connectionTimer->setInterval(kSupervisionMs);
     connect(connectionTimer, &QTimer::timeout, this, &NetworkInterface::on_connectionTimerTimeout);
     connectionTimer->start();
+
+    silenceTimer = new QTimer(this);
+    silenceTimer->setInterval(kLostLinkMs);
+    silenceTimer->setSingleShot(true);
+    connect(silenceTimer, &QTimer::timeout, this, &NetworkInterface::on_silenceTimerTimeout);
 }
 
 NetworkInterface::~NetworkInterface()
@@ -61,7 +68,7 @@ void NetworkInterface::on_writeData(QByteArray data)
             return;
         }
         if (sendQueue.size() >= kMaxQueued) {
-            qDebug().noquote() << "Network: send queue full, frame dropped:" << data.toHex(' ');
+            queueWhenFull(data);
             return;
         }
         sendQueue.append(data);
@@ -69,8 +76,29 @@ void NetworkInterface::on_writeData(QByteArray data)
     ++outstanding;
 }
 
+void NetworkInterface::queueWhenFull(const QByteArray &frame)
+{
+    if (requestPriority(frame) != RequestPriority::Urgent) {
+        qDebug().noquote() << "Network: send queue full, frame dropped:" << frame.toHex(' ');
+        return;
+    }
+    // One counted frame for another, so outstanding stays.
+    for (QByteArray &queued : sendQueue) {
+        if (requestPriority(queued) == RequestPriority::Replaceable) {
+            qDebug().noquote() << "Network: send queue full, request" << requestIdText(queued)
+                               << "dropped for" << requestIdText(frame);
+            queued = frame;
+            return;
+        }
+    }
+    // Nothing to give way: the queue grows by this one rather than lose it.
+    sendQueue.append(frame);
+    ++outstanding;
+}
+
 void NetworkInterface::on_socketDataReady()
 {
+    forgetSilence();
     emit sig_dataReceived(socket->readAll());
 
     if (outstanding > 0) {
@@ -110,12 +138,34 @@ void NetworkInterface::on_connectionTimerTimeout()
 
 void NetworkInterface::on_socketConnected()
 {
+    forgetSilence();
     emit sig_netConnected();
 }
 
 void NetworkInterface::on_socketDisconnected()
 {
+    forgetSilence();
     emit sig_netDisconnected();
+}
+
+void NetworkInterface::forgetSilence()
+{
+    silenceTimer->stop();
+    unansweredWrites = 0;
+}
+
+void NetworkInterface::on_silenceTimerTimeout()
+{
+    // One request the device ignores is no lost link; requests that keep
+    // going out unanswered are.
+    if (unansweredWrites < 2 || socket->state() != QAbstractSocket::ConnectedState) {
+        forgetSilence();
+        return;
+    }
+    qDebug().noquote() << QStringLiteral("Network: no answer for %1 ms while sending, link dropped")
+                              .arg(silenceTimer->interval());
+    // The next supervision tick connects again.
+    socket->abort();
 }
 
 void NetworkInterface::on_socketError(QAbstractSocket::SocketError)
@@ -127,6 +177,8 @@ void NetworkInterface::writeFrame(const QByteArray &frame)
 {
     socket->write(frame);
     socket->flush();
+    if (unansweredWrites++ == 0)
+        silenceTimer->start();
 }
 
 void NetworkInterface::writeNextQueued()
@@ -136,4 +188,6 @@ void NetworkInterface::writeNextQueued()
     const QByteArray frame = sendQueue.takeFirst();
     if (socket->state() == QAbstractSocket::ConnectedState)
         writeFrame(frame);
+    else
+        qDebug().noquote() << "Network: link down, request" << requestIdText(frame) << "dropped";
 }

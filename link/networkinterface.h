@@ -10,7 +10,10 @@
 
 // TCP client to the ergometer: keeps the connection up, paces outgoing
 // frames (one on the wire per answer or response window) and hands every
-// received chunk on unchanged.
+// received chunk on unchanged. A full queue still takes the test commands,
+// in place of a queued poll or read. A device that stops answering while
+// requests go out (a pulled cable leaves the socket open for hours) counts
+// as lost.
 class NetworkInterface : public QObject
 {
     Q_OBJECT
@@ -19,6 +22,7 @@ public:
     static constexpr int kResponseWindowMs = 150;
     static constexpr int kSupervisionMs = 3000;
     static constexpr int kMaxQueued = 10;
+    static constexpr int kLostLinkMs = 5000;
 
     NetworkInterface();
     ~NetworkInterface() override;
@@ -30,6 +34,8 @@ public:
     // Tests shorten the timers; the program keeps the defaults.
     void setResponseWindow(int ms) { responseTimer->setInterval(ms); }
     void setSupervisionInterval(int ms) { connectionTimer->setInterval(ms); }
+    void setLostLinkTimeout(int ms) { silenceTimer->setInterval(ms); }
+    bool responseWindowRunning() const { return responseTimer->isActive(); }
 
 signals:
     void sig_netConnected();
@@ -48,10 +54,13 @@ private slots:
     void on_socketDisconnected();
     void on_socketDataReady();
     void on_socketError(QAbstractSocket::SocketError error);
+    void on_silenceTimerTimeout();
 
 private:
     void writeFrame(const QByteArray &frame);
     void writeNextQueued();
+    void queueWhenFull(const QByteArray &frame);
+    void forgetSilence();
 
     QTcpSocket *socket = nullptr;
     int32_t outstanding = 0;
@@ -60,4 +69,7 @@ private:
     QString address;
     uint32_t port = 0;
     QList<QByteArray> sendQueue;
+    // Runs from the first frame written after an answer until the next answer.
+    QTimer *silenceTimer = nullptr;
+    int unansweredWrites = 0;
 };

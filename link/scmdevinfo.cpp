@@ -1,6 +1,6 @@
 #include "link/scmdevinfo.h"
 
-#include <QtEndian>
+#include "link/bigendian.h"
 
 namespace {
 constexpr uint8_t kSetHwInfo = 1;
@@ -10,11 +10,6 @@ constexpr uint8_t kSetMainSysInfo = 4;
 constexpr int kHwInfoLength = 10;
 constexpr int kFirmwareLength = 12;
 constexpr int kMainSysInfoLength = 4;
-
-uint16_t readU16(const QByteArray &data, int offset)
-{
-    return qFromBigEndian<quint16>(data.constData() + offset);
-}
 
 // setDate leaves the date invalid when the device sends nonsense.
 QDate dateAt(const QByteArray &data, int offset)
@@ -128,7 +123,7 @@ void ScmDevInfo::announceSubFw(const QByteArray &data)
 void ScmDevInfo::announceMainSysInfo(const QByteArray &data)
 {
     respTimers.at(MainSysInfoTimer)->stop();
-    emit sig_mainSysInfoResp(false, qFromBigEndian<quint32>(data.constData()));
+    emit sig_mainSysInfoResp(false, readU32(data, 0));
 }
 
 void ScmDevInfo::on_hwInfoRespTimer()

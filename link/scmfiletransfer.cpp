@@ -1,32 +1,12 @@
 #include "link/scmfiletransfer.h"
 
+#include "link/bigendian.h"
+
 #include <QDebug>
 
 namespace {
 constexpr uint8_t kRequestSetId = 0;
 constexpr uint8_t kDeleteSucceeded = 2;
-
-void appendUInt16(QByteArray &bytes, uint16_t value)
-{
-    bytes.append(char(value >> 8));
-    bytes.append(char(value & 0xFF));
-}
-
-void appendUInt32(QByteArray &bytes, uint32_t value)
-{
-    appendUInt16(bytes, uint16_t(value >> 16));
-    appendUInt16(bytes, uint16_t(value & 0xFFFF));
-}
-
-uint16_t readUInt16(const QByteArray &bytes, int at)
-{
-    return uint16_t(uint8_t(bytes.at(at)) << 8 | uint8_t(bytes.at(at + 1)));
-}
-
-uint32_t readUInt32(const QByteArray &bytes, int at)
-{
-    return uint32_t(readUInt16(bytes, at)) << 16 | readUInt16(bytes, at + 2);
-}
 } // namespace
 
 void ScmFileTransfer::actFileListReq()
@@ -37,7 +17,7 @@ void ScmFileTransfer::actFileListReq()
 void ScmFileTransfer::downloadFileReq(uint32_t key, uint8_t type)
 {
     QByteArray payload;
-    appendUInt32(payload, key);
+    appendU32(payload, key);
     payload.append(char(key >= kFirstUntypedKey ? 0 : type));
     emit sig_encodeFrame(kDownloadFileMsg, kRequestSetId, payload);
 }
@@ -45,7 +25,7 @@ void ScmFileTransfer::downloadFileReq(uint32_t key, uint8_t type)
 void ScmFileTransfer::readChunkReq(uint16_t chunkIndex)
 {
     QByteArray payload;
-    appendUInt16(payload, chunkIndex);
+    appendU16(payload, chunkIndex);
     emit sig_encodeFrame(kReadChunkMsg, kRequestSetId, payload);
 }
 
@@ -57,8 +37,8 @@ bool ScmFileTransfer::uploadFileReq(uint32_t fileSize, uint16_t chunkCount, QStr
         return true;
     }
     QByteArray payload;
-    appendUInt32(payload, fileSize);
-    appendUInt16(payload, chunkCount);
+    appendU32(payload, fileSize);
+    appendU16(payload, chunkCount);
     payload.append(char(name.size()));
     payload.append(name);
     emit sig_encodeFrame(kUploadFileMsg, kRequestSetId, payload);
@@ -69,7 +49,7 @@ void ScmFileTransfer::pushChunk(uint16_t chunkIndex, QByteArray data)
 {
     QByteArray payload;
     payload.reserve(data.size() + 2);
-    appendUInt16(payload, chunkIndex);
+    appendU16(payload, chunkIndex);
     payload.append(data);
     emit sig_encodeFrame(kPushChunkMsg, kRequestSetId, payload);
 }
@@ -77,7 +57,7 @@ void ScmFileTransfer::pushChunk(uint16_t chunkIndex, QByteArray data)
 void ScmFileTransfer::deleteFileReq(uint32_t key)
 {
     QByteArray payload;
-    appendUInt32(payload, key);
+    appendU32(payload, key);
     emit sig_encodeFrame(kDeleteFileMsg, kRequestSetId, payload);
 }
 
@@ -119,7 +99,7 @@ void ScmFileTransfer::decodeFileList(const QByteArray &data)
     QList<uint32_t> keys;
     keys.reserve(count);
     for (int i = 0; i < count; ++i)
-        keys.append(readUInt32(data, 1 + 4 * i));
+        keys.append(readU32(data, 1 + 4 * i));
     emit sig_actFileListResp(uint8_t(count), keys);
 }
 
@@ -129,7 +109,7 @@ void ScmFileTransfer::decodeDownloadFile(const QByteArray &data)
         qDebug() << "SCM File Transfer: Download file response has invalid payload length!";
         return;
     }
-    emit sig_downloadFileResp(readUInt32(data, 0), readUInt16(data, 4));
+    emit sig_downloadFileResp(readU32(data, 0), readU16(data, 4));
 }
 
 void ScmFileTransfer::decodeReadChunk(const QByteArray &data)
@@ -138,7 +118,7 @@ void ScmFileTransfer::decodeReadChunk(const QByteArray &data)
         qDebug() << "SCM File Transfer: Read chunk response has invalid payload length!";
         return;
     }
-    emit sig_readChunkResp(readUInt16(data, 0), data.mid(2));
+    emit sig_readChunkResp(readU16(data, 0), data.mid(2));
 }
 
 void ScmFileTransfer::decodePushChunkRequest(const QByteArray &data)
@@ -147,7 +127,7 @@ void ScmFileTransfer::decodePushChunkRequest(const QByteArray &data)
         qDebug() << "SCM File Transfer: Push chunk request has invalid payload length!";
         return;
     }
-    emit sig_pushChunkReq(readUInt16(data, 0));
+    emit sig_pushChunkReq(readU16(data, 0));
 }
 
 void ScmFileTransfer::decodeSession(const QByteArray &data)

@@ -40,6 +40,8 @@ public:
 
 public slots:
     void on_frameReceived(uint8_t msgId, uint8_t setId, QByteArray data);
+    // Passes the link's loss on to the engine, which knows only this module.
+    void on_netDisconnected() { emit sig_linkDown(); }
 
 signals:
     void sig_encodeFrame(uint8_t msgId, uint8_t setId, QByteArray data);
@@ -49,6 +51,7 @@ signals:
     void sig_pushChunkReq(uint16_t chunkIndex);
     void sig_sessionResp(uint8_t respCode);
     void sig_deleteFileResp(bool success);
+    void sig_linkDown();
 
 private:
     void decodeFileList(const QByteArray &data);

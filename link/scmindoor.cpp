@@ -1,34 +1,13 @@
 #include "link/scmindoor.h"
 
+#include "link/bigendian.h"
+
 #include <QDebug>
 #include <QTextBoundaryFinder>
-#include <QtEndian>
 #include <cmath>
 
 namespace {
 constexpr uint8_t kTestAccepted = 2;
-
-uint16_t readU16(const QByteArray &data, int offset)
-{
-    return qFromBigEndian<quint16>(data.constData() + offset);
-}
-
-uint32_t readU32(const QByteArray &data, int offset)
-{
-    return qFromBigEndian<quint32>(data.constData() + offset);
-}
-
-void appendU16(QByteArray &bytes, uint16_t value)
-{
-    bytes.append(char(value >> 8));
-    bytes.append(char(value & 0xFF));
-}
-
-void appendU32(QByteArray &bytes, uint32_t value)
-{
-    appendU16(bytes, uint16_t(value >> 16));
-    appendU16(bytes, uint16_t(value & 0xFFFF));
-}
 
 // value × scale rounded to the nearest integer within 0..maximum, so 2.3 sends
 // 23 rather than 22, and NaN, negatives and huge values cannot overflow the cast.

@@ -1,6 +1,6 @@
 #include "link/scmsysctl.h"
 
-#include <QtEndian>
+#include "link/bigendian.h"
 
 namespace {
 constexpr int kSysStatusLength = 3;
@@ -14,5 +14,5 @@ void ScmSysCtl::on_frameReceived(uint8_t msgId, uint8_t setId, QByteArray data)
 {
     if (msgId != kMsgSysCtl || setId != kSetSysStatus || data.size() != kSysStatusLength)
         return;
-    emit sig_sysStatusResp(uint8_t(data.at(0)), qFromBigEndian<quint16>(data.constData() + 1));
+    emit sig_sysStatusResp(uint8_t(data.at(0)), readU16(data, 1));
 }

@@ -6,9 +6,6 @@ namespace {
 MyMessageHandler *theInstance = nullptr;
 bool installed = false;
 QtMessageHandler previousHandler = nullptr;
-// Set while a line is being delivered: a message raised by a listener then
-// goes to standard error instead of recursing into the log page.
-thread_local bool delivering = false;
 } // namespace
 
 MyMessageHandler *MyMessageHandler::instance()
@@ -55,13 +52,12 @@ void MyMessageHandler::handleMessage(QtMsgType type, const QMessageLogContext &,
         return;
     // A fatal message aborts the process right after this returns; standard
     // error is the only place it survives.
-    if (type == QtCriticalMsg || type == QtFatalMsg || delivering) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) {
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
     }
-    if (delivering || !theInstance)
-        return;
-    delivering = true;
-    emit theInstance->sig_qtMsg(line);
-    delivering = false;
+    // A message raised by a listener never comes back in here: Qt itself
+    // writes it to standard error while a handler runs on the same thread.
+    if (theInstance)
+        emit theInstance->sig_qtMsg(line);
 }

@@ -30,9 +30,19 @@
 #include <QToolButton>
 
 namespace {
+// A missing or unreadable resource gives a null picture, which would equal a
+// null one shown; so the resource must load, and what is shown must be it.
 bool showsPixmap(const QLabel *label, const QString &resource)
 {
-    return label->pixmap().toImage() == QPixmap(resource).toImage();
+    const QImage expected = QPixmap(resource).toImage();
+    return !expected.isNull() && label->pixmap().toImage() == expected;
+}
+
+bool showsIcon(const QIcon &icon, const QString &resource, const QSize &size)
+{
+    const QImage expected = QIcon(resource).pixmap(size).toImage();
+    return !QImage(resource).isNull() && !expected.isNull()
+           && icon.pixmap(size).toImage() == expected;
 }
 
 // The device's system status as the system-status module hands it to the page.
@@ -109,22 +119,27 @@ void TstMainWindow::frameAsBuilt()
 {
     QCOMPARE(window->windowTitle(), QString("ZAV Ergometer Software"));
     QVERIFY(!qApp->styleSheet().isEmpty());
-    QVERIFY(!window->windowIcon().isNull());
+    QVERIFY(showsIcon(window->windowIcon(), ":/res/icons/ZAV_ERG_ICON_512x512px.ico", QSize(64, 64)));
+    QVERIFY(showsPixmap(window->findChild<QLabel *>("imageLabel"),
+                        ":/res/icons/ZAV_ERG_white_512x512.png"));
 
     auto *version = window->findChild<QLabel *>("versionLabel");
     QVERIFY(version);
     QCOMPARE(version->text(), QString("Software Version: 1.3.0 - Build date: 19.02.2024"));
 
-    const QStringList buttons = {"athletesButton", "workoutButton", "testWindowButton",
-                                 "activitiesWindowButton", "fileTransferButton",
-                                 "settingsWindowButton", "logWindowButton"};
-    for (const QString &name : buttons) {
+    const QMap<QString, QString> buttons = {
+        {"athletesButton", "Athletes_small.png"},   {"workoutButton", "Workouts_small.png"},
+        {"testWindowButton", "Start_Testing_small.png"}, {"activitiesWindowButton", "Activities.png"},
+        {"fileTransferButton", "downloading.png"},  {"settingsWindowButton", "Settings_small.png"},
+        {"logWindowButton", "Log.png"}};
+    for (const QString &name : buttons.keys()) {
         auto *button = window->findChild<QPushButton *>(name);
         QVERIFY2(button, qPrintable(name));
         QCOMPARE(button->size(), QSize(150, 40));
         QVERIFY(button->isCheckable());
         QCOMPARE(button->isChecked(), name == "athletesButton");
-        QVERIFY(!button->icon().isNull());
+        QVERIFY2(showsIcon(button->icon(), ":/res/icons/" + buttons.value(name), button->iconSize()),
+                 qPrintable(name));
     }
     QStringList menus;
     for (QAction *action : window->menuBar()->actions())

@@ -1,3 +1,4 @@
+#include "link/devicestatustexts.h"
 #include "link/filetransfer.h"
 #include "link/networkinterface.h"
 #include "link/sctransport.h"
@@ -120,6 +121,8 @@ public:
                          &ScTransport::on_encodeFrame);
         QObject::connect(&transport, &ScTransport::sig_frameReceived, &module,
                          &ScmFileTransfer::on_frameReceived);
+        QObject::connect(&network, &NetworkInterface::sig_netDisconnected, &module,
+                         &ScmFileTransfer::on_netDisconnected);
         QObject::connect(&engine, &FileTransfer::sig_fileList,
                          [this](QMap<uint32_t, QString> &names) {
                              lastList = names;
@@ -151,6 +154,21 @@ public:
     QMap<uint32_t, QString> lastList;
     int listsReceived = 0;
 };
+
+// The fake device storing one ride, and the link to it with the file list read.
+struct ListedDevice {
+    bool start(const QByteArray &ride)
+    {
+        if (!device.start())
+            return false;
+        store.setFile(kKey, ride);
+        return link.connectTo(device) && link.listFiles();
+    }
+
+    FakeErgometer device;
+    FakeFileStore store{&device};
+    Link link;
+};
 } // namespace
 
 class TstFileTransfer : public QObject
@@ -165,7 +183,6 @@ private slots:
     void fileListNamesEveryKey();
 
     void downloadWritesRequestedChunksOnly();
-    void downloadIsCutAtAnnouncedSize();
     void downloadFailuresKeepTheOldFile_data();
     void downloadFailuresKeepTheOldFile();
     void refusalsArriveAfterTheCall_data();
@@ -174,11 +191,16 @@ private slots:
 
     void uploadSendsTheChunkAsked();
     void smallUploadIsOneChunk();
+    void uploadWaitsForTheSessionResult();
+    void deviceCodesKeepTheirOwnText_data();
+    void deviceCodesKeepTheirOwnText();
 
     void overSocketListDownloadUploadDelete();
     void overSocketUnansweredRequestTimesOut();
     void overSocketFaultKnobs_data();
     void overSocketFaultKnobs();
+    void overSocketLinkLossEndsTheTransfer_data();
+    void overSocketLinkLossEndsTheTransfer();
 
 private:
     QString path(const QString &name) const { return folder->filePath(name); }
@@ -272,18 +294,6 @@ void TstFileTransfer::downloadWritesRequestedChunksOnly()
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{kName});
 }
 
-void TstFileTransfer::downloadIsCutAtAnnouncedSize()
-{
-    Bench bench;
-    const QByteArray data = randomBytes(2048);
-    bench.listKeys({kKey});
-    QVERIFY(!bench.engine.downloadActivityFile(kName, path("cut.fit")));
-    bench.answer(0xE5, be32(1500) + be16(2));
-    bench.answer(0xE6, be16(0) + data.mid(0, 1024));
-    bench.answer(0xE6, be16(1) + data.mid(1024));
-    QCOMPARE(readFile(path("cut.fit")), data.left(1500));
-}
-
 void TstFileTransfer::downloadFailuresKeepTheOldFile_data()
 {
     QTest::addColumn<QList<QByteArray>>("answers"); // message id, then payload
@@ -308,6 +318,20 @@ void TstFileTransfer::downloadFailuresKeepTheOldFile_data()
         << QList<QByteArray>{hex("E5") + be32(2500) + be16(3), hex("E6") + be16(0) + chunk, hex("E9 01")}
         << int(FileTransfer::DownloadFailedResult) << QList<int>{0, 1};
     QTest::newRow("invalid key") << QList<QByteArray>{hex("E9 03")} << 3 << QList<int>{};
+    // A chunk stands for its part of the file: the first chunk sets the size of
+    // every chunk but the last, and none may run past the announced size.
+    QTest::newRow("chunk in the middle longer than its part")
+        << QList<QByteArray>{hex("E5") + be32(3000) + be16(3), hex("E6") + be16(0) + chunk,
+                             hex("E6") + be16(1) + QByteArray(1700, 'y'),
+                             hex("E6") + be16(2) + chunk}
+        << int(FileTransfer::DownloadFailedResult) << QList<int>{0, 1};
+    QTest::newRow("last chunk runs past the announced size")
+        << QList<QByteArray>{hex("E5") + be32(1500) + be16(2), hex("E6") + be16(0) + chunk,
+                             hex("E6") + be16(1) + chunk}
+        << int(FileTransfer::DownloadFailedResult) << QList<int>{0, 1};
+    QTest::newRow("only chunk longer than the file")
+        << QList<QByteArray>{hex("E5") + be32(1000) + be16(1), hex("E6") + be16(0) + chunk}
+        << int(FileTransfer::DownloadFailedResult) << QList<int>{0};
 }
 
 void TstFileTransfer::downloadFailuresKeepTheOldFile()
@@ -330,8 +354,11 @@ void TstFileTransfer::downloadFailuresKeepTheOldFile()
     QCOMPARE(readFile(path(kName)), QByteArray("old ride"));
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList{kName});
     QVERIFY(!bench.engine.isTransferRunning());
-    // A late success from the device is not shown for the lost download.
-    bench.answer(0xE9, hex("01"));
+    // Late results from the device are logged, never shown for the lost download.
+    for (const char *late : {"01", "02", "03", "04"}) {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File Transfer: device result"));
+        bench.answer(0xE9, hex(late));
+    }
     QCOMPARE(sessions.count(), 1);
 }
 
@@ -451,6 +478,55 @@ void TstFileTransfer::smallUploadIsOneChunk()
     QCOMPARE(progressOf(progress), QList<int>{100});
 }
 
+void TstFileTransfer::uploadWaitsForTheSessionResult()
+{
+    Bench bench;
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
+    bench.engine.setUploadTimeout(100);
+
+    // Flashing takes a while: once every chunk is out, no chunk time-out runs.
+    QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
+    for (uint16_t index : {0, 1, 2})
+        bench.answer(0xE8, be16(index));
+    QTest::qWait(600);
+    QCOMPARE(sessions.count(), 0);
+    QVERIFY(bench.engine.isTransferRunning());
+    bench.answer(0xE9, hex("10"));
+    QCOMPARE(codesOf(sessions), QList<int>{16});
+
+    // Without a result the time-out comes after the longer wait, and a result
+    // that follows it is only logged.
+    bench.engine.setUploadResultTimeout(400);
+    QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
+    for (uint16_t index : {0, 1, 2})
+        bench.answer(0xE8, be16(index));
+    QVERIFY(sessions.wait(3000));
+    QCOMPARE(codesOf(sessions), QList<int>({16, FileTransfer::NetworkTimeoutResult}));
+    QCOMPARE(sessions.at(1).at(1).toString(), QString("Network timeout!"));
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File Transfer: device result 16"));
+    bench.answer(0xE9, hex("10"));
+    QCOMPARE(sessions.count(), 2);
+}
+
+void TstFileTransfer::deviceCodesKeepTheirOwnText_data()
+{
+    QTest::addColumn<int>("code");
+    for (int code : {0, 1, 4, 5, 16, 18, 19, 255})
+        QTest::addRow("%d", code) << code;
+}
+
+void TstFileTransfer::deviceCodesKeepTheirOwnText()
+{
+    QFETCH(int, code);
+    Bench bench;
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    bench.answer(0xE9, QByteArray(1, char(code)));
+    QCOMPARE(codesOf(sessions), QList<int>{code});
+    QCOMPARE(sessions.at(0).at(1).toString(), fileTransferStatusText(uint16_t(code)));
+    QCOMPARE(FileTransfer::resultText(uint16_t(code)), fileTransferStatusText(uint16_t(code)));
+}
+
 void TstFileTransfer::overSocketListDownloadUploadDelete()
 {
     FakeErgometer device;
@@ -493,19 +569,15 @@ void TstFileTransfer::overSocketListDownloadUploadDelete()
 
 void TstFileTransfer::overSocketUnansweredRequestTimesOut()
 {
-    FakeErgometer device;
-    FakeFileStore store(&device);
-    QVERIFY(device.start());
-    store.setFile(kKey, FakeFileStore::fitActivityBlob(kKey, 10));
-    Link link;
-    QVERIFY(link.connectTo(device));
-    QVERIFY(link.listFiles());
+    ListedDevice listed;
+    auto &[device, store, link] = listed;
+    QVERIFY(listed.start(FakeFileStore::fitActivityBlob(kKey, 10)));
     QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
     device.setSilent(true);
 
     QVERIFY(!link.engine.getFileList());
     QVERIFY(sessions.wait(3000));
-    QCOMPARE(codesOf(sessions), QList<int>{0});
+    QCOMPARE(codesOf(sessions), QList<int>{FileTransfer::NetworkTimeoutResult});
     QCOMPARE(sessions.at(0).at(1).toString(), QString("Network timeout!"));
 
     // The file list was emptied by the request, so list again before downloading.
@@ -515,7 +587,7 @@ void TstFileTransfer::overSocketUnansweredRequestTimesOut()
     QVERIFY(writeFile(path(kName), "old ride"));
     QVERIFY(!link.engine.downloadActivityFile(kName, path(kName)));
     QVERIFY(sessions.wait(3000));
-    QCOMPARE(codesOf(sessions), QList<int>({0, 0}));
+    QCOMPARE(codesOf(sessions), QList<int>(2, FileTransfer::NetworkTimeoutResult));
     QVERIFY(!link.engine.isTransferRunning());
     QCOMPARE(readFile(path(kName)), QByteArray("old ride"));
     QTest::qWait(200);
@@ -534,7 +606,8 @@ void TstFileTransfer::overSocketFaultKnobs_data()
     QTest::newRow("download, device stalls") << false << 1 << false << false << stalled;
     QTest::newRow("download, chunks repeated") << false << -1 << true << false << 1;
     QTest::newRow("download, chunks swapped") << false << -1 << false << true << stalled;
-    QTest::newRow("upload, device stops asking") << true << 2 << false << false << 0;
+    QTest::newRow("upload, device stops asking")
+        << true << 2 << false << false << int(FileTransfer::NetworkTimeoutResult);
     QTest::newRow("upload, chunks asked twice") << true << -1 << true << false << 16;
     QTest::newRow("upload, chunks asked swapped") << true << -1 << false << true << 16;
 }
@@ -547,16 +620,12 @@ void TstFileTransfer::overSocketFaultKnobs()
     QFETCH(bool, reorder);
     QFETCH(int, code);
 
-    FakeErgometer device;
-    FakeFileStore store(&device);
-    QVERIFY(device.start());
+    ListedDevice listed;
+    auto &[device, store, link] = listed;
     const QByteArray ride = FakeFileStore::fitActivityBlob(kKey, 600); // six chunks
-    store.setFile(kKey, ride);
-    Link link;
+    QVERIFY(listed.start(ride));
     link.engine.setDownloadTimeout(300);
     link.engine.setUploadTimeout(300);
-    QVERIFY(link.connectTo(device));
-    QVERIFY(link.listFiles());
     store.setStallAfterChunks(stallAfter);
     store.setRepeatChunks(repeat);
     store.setReorderChunks(reorder);
@@ -579,6 +648,49 @@ void TstFileTransfer::overSocketFaultKnobs()
     else
         QCOMPARE(readFile(path(kName)), succeeded ? ride : QByteArray("old ride"));
     QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList({kName, "update.sfi"}));
+}
+
+void TstFileTransfer::overSocketLinkLossEndsTheTransfer_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("download") << false << true;
+    QTest::newRow("upload") << true << true;
+    QTest::newRow("download before any answer") << false << false;
+    QTest::newRow("upload before any answer") << true << false;
+}
+
+void TstFileTransfer::overSocketLinkLossEndsTheTransfer()
+{
+    QFETCH(bool, upload);
+    QFETCH(bool, answered);
+
+    ListedDevice listed;
+    auto &[device, store, link] = listed;
+    QVERIFY(listed.start(FakeFileStore::fitActivityBlob(kKey, 600)));
+    store.setStallAfterChunks(1);
+    device.setSilent(!answered);
+    QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
+    QSignalSpy progress(&link.engine, &FileTransfer::sig_progress);
+    QVERIFY(writeFile(path("update.sfi"), randomBytes(5000)));
+    QVERIFY(writeFile(path(kName), "old ride"));
+    if (upload)
+        QVERIFY(!link.engine.uploadFile(path("update.sfi")));
+    else
+        QVERIFY(!link.engine.downloadActivityFile(kName, path(kName)));
+    if (answered)
+        QVERIFY(progress.wait(3000));
+
+    // Reported at once, well before the engine's own 5 s limits.
+    device.dropConnection();
+    QVERIFY(sessions.wait(FileTransfer::kDownloadTimeoutMs - 1500));
+    QCOMPARE(codesOf(sessions), QList<int>{FileTransfer::ConnectionLostResult});
+    QCOMPARE(sessions.at(0).at(1).toString(), QString("File Transfer: Connection lost!"));
+    QVERIFY(!link.engine.isTransferRunning());
+    QCOMPARE(readFile(path(kName)), QByteArray("old ride"));
+    // Nothing follows: no time-out of the request that went unanswered.
+    QTest::qWait(FileTransfer::kResponseTimeoutMs + 500);
+    QCOMPARE(sessions.count(), 1);
 }
 
 ZAV_TEST_MAIN(TstFileTransfer)

@@ -1,8 +1,14 @@
 #include "link/networkinterface.h"
+#include "link/sctransport.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/testmain.h"
 
 #include <QSignalSpy>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 constexpr int kFastSupervisionMs = 100;
@@ -10,6 +16,83 @@ constexpr int kFastSupervisionMs = 100;
 QByteArray frameWithPayload(int n)
 {
     return FakeErgometer::encodeFrame(0x20, 2, QByteArray(1, char(n)));
+}
+
+QByteArray request(uint8_t msgId, uint8_t setId, const QByteArray &payload = QByteArray())
+{
+    return FakeErgometer::encodeFrame(msgId, setId, payload);
+}
+
+// Polls and reads as the live page and the settings page send them.
+QList<QByteArray> pollsAndReads()
+{
+    QList<QByteArray> frames = {request(0x22, 1), request(0x21, 7)};
+    for (uint8_t set : {1, 2, 3, 6})
+        frames.append(request(0x20, set));
+    for (uint8_t set : {1, 2, 3, 4})
+        frames.append(request(0xFE, set));
+    return frames;
+}
+
+// A listener whose one place in the accept queue is taken and that never
+// accepts, so the kernel leaves further connection attempts pending.
+class StalledListener
+{
+public:
+    StalledListener()
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        ::bind(fd, reinterpret_cast<sockaddr *>(&address), length);
+        ::listen(fd, 0);
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&address), &length);
+        listenPort = ntohs(address.sin_port);
+        filler.connectToHost(QHostAddress::LocalHost, listenPort);
+        filler.waitForConnected(2000);
+    }
+    ~StalledListener() { ::close(fd); }
+
+    quint16 port() const { return listenPort; }
+    bool isFull() const { return filler.state() == QAbstractSocket::ConnectedState; }
+    // Takes the queued connection, which frees the place for the next attempt.
+    void acceptQueued()
+    {
+        const int client = ::accept(fd, nullptr, nullptr);
+        if (client >= 0)
+            ::close(client);
+    }
+
+private:
+    int fd = -1;
+    quint16 listenPort = 0;
+    QTcpSocket filler;
+};
+
+// The frame transport behind the interface, to see which frames the chunks hold.
+struct DecodedChunks {
+    explicit DecodedChunks(NetworkInterface *network)
+        : chunks(network, &NetworkInterface::sig_dataReceived),
+          frames(&transport, &ScTransport::sig_frameReceived)
+    {
+        QObject::connect(network, &NetworkInterface::sig_dataReceived, &transport,
+                         &ScTransport::on_dataReceived);
+    }
+
+    ScTransport transport{ScTransport::kFrameKindPlain, 0};
+    QSignalSpy chunks;
+    QSignalSpy frames;
+};
+
+QList<QByteArray> payloadsOf(const QList<FakeFrame> &frames)
+{
+    QList<QByteArray> ids;
+    for (const FakeFrame &frame : frames)
+        ids.append(QByteArray::number(frame.msgId, 16) + "/" + QByteArray::number(frame.setId));
+    return ids;
 }
 } // namespace
 
@@ -30,6 +113,17 @@ private slots:
     void reconnectsAfterDropAndRestart();
     void changedPortReconnects();
     void invalidPortIsRefused();
+    void testCommandsTakeThePlaceOfAPollOrRead();
+    void framesDroppedWhileDownAreLogged();
+    void silentLinkIsDroppedAndReconnected();
+    void answeredOrIdleLinkIsKept_data();
+    void answeredOrIdleLinkIsKept();
+    void twoAnswersInOneChunkCountOnce();
+    void answerSplitOverChunksIsDeliveredWhole();
+    void responseWindowClosesOneWindowAfterTheLastAnswer();
+    void queuedFramesGoOutAgainAfterReconnect();
+    void pendingConnectAttemptIsStartedAfresh();
+    void refusedConnectionsAreTriedAgain();
 
 private:
     bool connectNetwork();
@@ -196,6 +290,218 @@ void TstNetworkInterface::invalidPortIsRefused()
     QTest::qWait(3 * kFastSupervisionMs);
     QCOMPARE(network->socketState(), QAbstractSocket::ConnectedState);
     QCOMPARE(device->connectionCount(), 1);
+}
+
+void TstNetworkInterface::testCommandsTakeThePlaceOfAPollOrRead()
+{
+    QVERIFY(connectNetwork());
+    device->setSilent(true);
+    network->setResponseWindow(10000);
+    network->on_writeData(request(0x20, 3, QByteArray::fromHex("0830"))); // on the wire
+    for (const QByteArray &frame : pollsAndReads())
+        network->on_writeData(frame);
+    QCOMPARE(network->queuedCount(), NetworkInterface::kMaxQueued);
+
+    // Stop, control parameter, suspend and resume each replace the oldest poll or read.
+    const QList<QByteArray> commands = {request(0x21, 2), request(0x21, 3, QByteArray::fromHex("0100C8")),
+                                        request(0x21, 4), request(0x21, 5)};
+    for (const QByteArray &command : commands) {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^Network: send queue full, request 0x.. "
+                                                            "set . dropped for 0x21 set .$"));
+        network->on_writeData(command);
+    }
+    QCOMPARE(network->queuedCount(), NetworkInterface::kMaxQueued);
+    QCOMPARE(network->outstandingCount(), NetworkInterface::kMaxQueued + 1);
+
+    network->setResponseWindow(30);
+    QTRY_COMPARE_WITH_TIMEOUT(device->received().size(), NetworkInterface::kMaxQueued + 1, 3000);
+    QCOMPARE(payloadsOf(device->received()),
+             QList<QByteArray>({"20/3", "21/2", "21/3", "21/4", "21/5", "20/3", "20/6", "fe/1",
+                                "fe/2", "fe/3", "fe/4"}));
+}
+
+void TstNetworkInterface::framesDroppedWhileDownAreLogged()
+{
+    QVERIFY(connectNetwork());
+    device->setSilent(true);
+    network->setResponseWindow(300);
+    network->on_writeData(frameWithPayload(1));
+    network->on_writeData(request(0x21, 2));
+    network->on_writeData(request(0x22, 1));
+    QCOMPARE(network->queuedCount(), 2);
+
+    // The device goes away for good, so nothing reconnects before the queue has run out.
+    QTest::ignoreMessage(QtDebugMsg, "Network: link down, request 0x21 set 2 dropped");
+    QTest::ignoreMessage(QtDebugMsg, "Network: link down, request 0x22 set 1 dropped");
+    device->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(network->queuedCount(), 0, 3000);
+}
+
+void TstNetworkInterface::silentLinkIsDroppedAndReconnected()
+{
+    QVERIFY(connectNetwork());
+    QSignalSpy clients(device, &FakeErgometer::clientConnected);
+    QSignalSpy disconnected(network, &NetworkInterface::sig_netDisconnected);
+    network->setLostLinkTimeout(800);
+    // A pulled cable: the connection stays open, but nothing comes back.
+    device->setSilent(true);
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, network, [this] { network->on_writeData(request(0x22, 1)); });
+    poll.start(100);
+
+    QTest::ignoreMessage(QtDebugMsg, "Network: no answer for 800 ms while sending, link dropped");
+    QVERIFY(disconnected.wait(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(clients.count(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState, 3000);
+}
+
+void TstNetworkInterface::answeredOrIdleLinkIsKept_data()
+{
+    QTest::addColumn<bool>("answering");
+    QTest::addColumn<int>("pollMs"); // 0: one request, then nothing
+    QTest::newRow("answered polls") << true << 100;
+    QTest::newRow("one request the device ignores") << false << 0;
+}
+
+void TstNetworkInterface::answeredOrIdleLinkIsKept()
+{
+    QFETCH(bool, answering);
+    QFETCH(int, pollMs);
+
+    QVERIFY(connectNetwork());
+    QSignalSpy disconnected(network, &NetworkInterface::sig_netDisconnected);
+    network->setLostLinkTimeout(400);
+    device->setSilent(!answering);
+    device->setAnswer(0x22, 1, QByteArray(17, '\0'));
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, network, [this] { network->on_writeData(request(0x22, 1)); });
+    network->on_writeData(request(0x22, 1));
+    if (pollMs > 0)
+        poll.start(pollMs);
+    QTest::qWait(1500);
+    QCOMPARE(disconnected.count(), 0);
+    QCOMPARE(network->socketState(), QAbstractSocket::ConnectedState);
+    QCOMPARE(device->connectionCount(), 1);
+}
+
+void TstNetworkInterface::twoAnswersInOneChunkCountOnce()
+{
+    QVERIFY(connectNetwork());
+    DecodedChunks decoded(network);
+    auto &[transport, chunks, frames] = decoded;
+    device->setAnswer(0x20, 2, QByteArray("ok"));
+    device->setJoinFrames(true);
+    network->setResponseWindow(1000);
+
+    // The first answer waits for the second, which is asked after one window.
+    for (int i = 1; i <= 3; ++i)
+        network->on_writeData(frameWithPayload(i));
+    QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 2, 5000);
+    QCOMPARE(chunks.count(), 1);
+    QCOMPARE(frames.at(1).at(2).toByteArray(), QByteArray("ok"));
+    // One chunk is one answer, however many frames it holds; the third is on the wire.
+    QCOMPARE(network->outstandingCount(), 1);
+    QCOMPARE(device->received().size(), 3);
+}
+
+void TstNetworkInterface::answerSplitOverChunksIsDeliveredWhole()
+{
+    QVERIFY(connectNetwork());
+    DecodedChunks decoded(network);
+    auto &[transport, chunks, frames] = decoded;
+    device->setAnswer(0x20, 2, QByteArray("a split answer"));
+    device->setSplitWrites(4, 30);
+    network->setResponseWindow(10000);
+
+    network->on_writeData(frameWithPayload(1));
+    network->on_writeData(frameWithPayload(2));
+    QTRY_COMPARE_WITH_TIMEOUT(frames.count(), 2, 5000);
+    for (const auto &frame : frames)
+        QCOMPARE(frame.at(2).toByteArray(), QByteArray("a split answer"));
+    QVERIFY2(chunks.count() > frames.count(), qPrintable(QString::number(chunks.count())));
+    // Each piece counts down, and the count stops at zero.
+    QCOMPARE(network->outstandingCount(), 0);
+}
+
+void TstNetworkInterface::responseWindowClosesOneWindowAfterTheLastAnswer()
+{
+    QVERIFY(connectNetwork());
+    device->setAnswer(0x20, 2, QByteArray("ok"));
+    int answers = 0;
+    QElapsedTimer sinceLastAnswer;
+    connect(network, &NetworkInterface::sig_dataReceived, this, [&] {
+        ++answers;
+        sinceLastAnswer.start();
+    });
+    network->on_writeData(frameWithPayload(1));
+    network->on_writeData(frameWithPayload(2));
+    QVERIFY(network->responseWindowRunning());
+
+    QVERIFY(QTest::qWaitFor([&] { return answers == 2 && !network->responseWindowRunning(); }, 3000));
+    const qint64 open = sinceLastAnswer.elapsed();
+    // Timers never fire early by more than 5 %; a busy machine only makes them late.
+    QVERIFY2(open >= NetworkInterface::kResponseWindowMs * 9 / 10 && open < 1500,
+             qPrintable(QString::number(open)));
+    QCOMPARE(network->outstandingCount(), 0);
+}
+
+void TstNetworkInterface::queuedFramesGoOutAgainAfterReconnect()
+{
+    QVERIFY(connectNetwork());
+    device->setSilent(true);
+    network->setResponseWindow(2500);
+    for (int i = 1; i <= 3; ++i)
+        network->on_writeData(frameWithPayload(i));
+    QTRY_COMPARE(device->received().size(), 1);
+
+    QSignalSpy clients(device, &FakeErgometer::clientConnected);
+    device->dropConnection();
+    device->setSilent(false);
+    device->setAnswer(0x20, 2, QByteArray("ok"));
+    QVERIFY(clients.wait(2000)); // well within the window of the lost frame
+    QCOMPARE(network->queuedCount(), 2);
+
+    QTRY_COMPARE_WITH_TIMEOUT(device->received().size(), 3, 5000);
+    QCOMPARE(device->received().at(1).payload, QByteArray(1, char(2)));
+    QCOMPARE(device->received().at(2).payload, QByteArray(1, char(3)));
+}
+
+void TstNetworkInterface::pendingConnectAttemptIsStartedAfresh()
+{
+    StalledListener listener;
+    QVERIFY(listener.isFull());
+    auto *socket = network->findChild<QTcpSocket *>();
+    QVERIFY(socket);
+    int abortedAttempts = 0;
+    auto previous = socket->state();
+    connect(socket, &QAbstractSocket::stateChanged, this, [&](QAbstractSocket::SocketState state) {
+        if (previous == QAbstractSocket::ConnectingState && state == QAbstractSocket::UnconnectedState)
+            ++abortedAttempts;
+        previous = state;
+    });
+    network->setSupervisionInterval(300);
+    network->on_setNetIp("127.0.0.1");
+    network->on_setNetPort(listener.port());
+
+    QTRY_VERIFY_WITH_TIMEOUT(abortedAttempts >= 2, 5000);
+    QVERIFY(network->socketState() != QAbstractSocket::ConnectedState);
+    listener.acceptQueued();
+    QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState, 5000);
+    socket->disconnect(this);
+}
+
+void TstNetworkInterface::refusedConnectionsAreTriedAgain()
+{
+    device->setRefuseConnections(true);
+    QSignalSpy disconnected(network, &NetworkInterface::sig_netDisconnected);
+    network->on_setNetIp("127.0.0.1");
+    network->on_setNetPort(device->port());
+    QTRY_VERIFY_WITH_TIMEOUT(disconnected.count() >= 3, 3000);
+    QCOMPARE(device->connectionCount(), 0);
+
+    device->setRefuseConnections(false);
+    QTRY_COMPARE_WITH_TIMEOUT(device->connectionCount(), 1, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState, 3000);
 }
 
 ZAV_TEST_MAIN(TstNetworkInterface)

@@ -36,6 +36,8 @@ private slots:
     void deviceInformation();
     void unsolicitedFrames();
     void silentDeviceTimesOut();
+    void faultyAnswers_data();
+    void faultyAnswers();
     void simulatedRiderFollowsTarget();
 
 private:
@@ -256,6 +258,44 @@ void TstProtocolRoundTrip::silentDeviceTimesOut()
     QVERIFY(indoorSignals->wait("sig_startErgoTestResp", kAnswerWaitMs));
     QCOMPARE(indoorSignals->arguments("sig_startErgoTestResp"), QString("true false"));
     QCOMPARE(device->received().size(), 1);
+}
+
+void TstProtocolRoundTrip::faultyAnswers_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("delayMs");
+    QTest::addColumn<QStringList>("answers"); // sig_slopeResp, in order
+
+    enum { BadCheck, WrongLength, Delay };
+    const QString timedOut = "true false 0";
+    const QString answered = "false false 23";
+    QTest::newRow("bad check byte") << int(BadCheck) << 0 << QStringList{timedOut};
+    // The frame waits for a byte that never comes and dies by the receive timer.
+    QTest::newRow("length one byte too long") << int(WrongLength) << 0 << QStringList{timedOut};
+    QTest::newRow("answer well within the response time") << int(Delay) << 100 << QStringList{answered};
+    // A late answer is still announced, after the time-out.
+    QTest::newRow("answer after the response time") << int(Delay) << 1500
+                                                     << QStringList{timedOut, answered};
+}
+
+void TstProtocolRoundTrip::faultyAnswers()
+{
+    QFETCH(int, fault);
+    QFETCH(int, delayMs);
+    QFETCH(QStringList, answers);
+
+    QSignalSpy receiveTimeouts(transport, &ScTransport::sig_receiveTimeout);
+    device->setBadCheck(fault == 0);
+    device->setWrongLength(fault == 1);
+    device->setAnswerDelay(delayMs);
+    if (fault == 0)
+        QTest::ignoreMessage(QtDebugMsg, "SC Transport: Decode Frame Type 1 - CRC Error");
+    indoor->slopeGetReq();
+    QTRY_COMPARE_WITH_TIMEOUT(indoorSignals->count("sig_slopeResp"), answers.size(), 5000);
+    for (int i = 0; i < answers.size(); ++i)
+        QCOMPARE(indoorSignals->arguments("sig_slopeResp", i), answers.at(i));
+    QCOMPARE(receiveTimeouts.count(), fault == 1 ? 1 : 0);
+    QCOMPARE(indoorSignals->total("sig_encodeFrame"), answers.size());
 }
 
 void TstProtocolRoundTrip::simulatedRiderFollowsTarget()

@@ -96,6 +96,7 @@ void FakeErgometer::dropConnection()
         client->deleteLater();
     }
     inputBuffers.clear();
+    pieceBacklogs.clear();
     heldFrame.clear();
 }
 
@@ -113,6 +114,7 @@ void FakeErgometer::onNewConnection()
         connect(client, &QTcpSocket::disconnected, this, [this, client] {
             clients.removeAll(client);
             inputBuffers.remove(client);
+            pieceBacklogs.remove(client);
             client->deleteLater();
             emit clientDisconnected();
         });
@@ -250,14 +252,23 @@ void FakeErgometer::writeNow(QTcpSocket *client, const QByteArray &bytes)
 
 void FakeErgometer::writeInPieces(QTcpSocket *client, const QByteArray &bytes)
 {
-    QPointer<QTcpSocket> target(client);
-    const QByteArray piece = bytes.left(splitBytes);
-    const QByteArray rest = bytes.mid(splitBytes);
-    writeNow(client, piece);
-    if (rest.isEmpty())
+    QByteArray &backlog = pieceBacklogs[client];
+    const bool writing = !backlog.isEmpty();
+    backlog.append(bytes);
+    if (!writing)
+        writeNextPiece(client);
+}
+
+void FakeErgometer::writeNextPiece(QPointer<QTcpSocket> client)
+{
+    if (!client || !pieceBacklogs.contains(client))
         return;
-    QTimer::singleShot(5, this, [this, target, rest] {
-        if (target)
-            writeInPieces(target, rest);
-    });
+    QByteArray &backlog = pieceBacklogs[client];
+    writeNow(client, backlog.left(splitBytes));
+    backlog.remove(0, splitBytes);
+    if (backlog.isEmpty()) {
+        pieceBacklogs.remove(client);
+        return;
+    }
+    QTimer::singleShot(splitGapMs, this, [this, client] { writeNextPiece(client); });
 }

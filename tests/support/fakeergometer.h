@@ -64,8 +64,12 @@ public:
     void setSilent(bool silent) { silentMode = silent; }
     void setWrongLength(bool wrong) { wrongLength = wrong; }
     void setBadCheck(bool bad) { badCheck = bad; }
-    // Each answer frame leaves in pieces of this many bytes, 5 ms apart (0: whole).
-    void setSplitWrites(int bytesPerWrite) { splitBytes = bytesPerWrite; }
+    // Each answer frame leaves in pieces of this many bytes, gapMs apart (0: whole).
+    void setSplitWrites(int bytesPerWrite, int gapMs = 5)
+    {
+        splitBytes = bytesPerWrite;
+        splitGapMs = gapMs;
+    }
     // Answers are held in pairs and written together in one write.
     void setJoinFrames(bool join) { joinFrames = join; }
     void setRefuseConnections(bool refuse) { refuseConnections = refuse; }
@@ -105,11 +109,14 @@ private:
     void writeAnswer(const QByteArray &frame);
     void writeNow(QTcpSocket *client, const QByteArray &bytes);
     void writeInPieces(QTcpSocket *client, const QByteArray &bytes);
+    void writeNextPiece(QPointer<QTcpSocket> client);
 
     QTcpServer server;
     quint16 listenPort = 0;
     QList<QPointer<QTcpSocket>> clients;
     QHash<QTcpSocket *, QByteArray> inputBuffers;
+    // Split answers still to be written, in order, so two never interleave.
+    QHash<QTcpSocket *, QByteArray> pieceBacklogs;
     QPointer<QTcpSocket> currentClient;
     QHash<uint16_t, Answer> answers;
     QList<FakeDeviceModule *> modules;
@@ -122,6 +129,7 @@ private:
     bool wrongLength = false;
     bool badCheck = false;
     int splitBytes = 0;
+    int splitGapMs = 5;
     bool joinFrames = false;
     bool refuseConnections = false;
 };
