@@ -17,6 +17,7 @@
 #include "screens/device/errorbox.h"
 #include "screens/device/logform.h"
 #include "screens/device/mymessagehandler.h"
+#include "screens/library/workoutform.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -190,7 +191,10 @@ void MainWindow::createPages()
 
     QWidget *testPage = placeholderPage(host, "Test");
 
-    QWidget *workoutsPage = placeholderPage(host, "Workouts");
+    workoutForm = new WorkoutForm(host, workout, database, settings);
+    connect(workoutForm, &WorkoutForm::sig_nextPage, this,
+            &MainWindow::on_testWindowButtonClicked);
+    QWidget *workoutsPage = workoutForm;
 
     logForm = new LogForm(host);
 

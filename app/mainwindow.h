@@ -12,6 +12,7 @@ class AnalysisTableModel;
 class AppDatabase;
 class ErgoTestModel;
 class TestController;
+class WorkoutForm;
 class AppSettings;
 class LogForm;
 class MyMessageHandler;
@@ -79,6 +80,7 @@ private:
     QGridLayout *pageLayout = nullptr;
     QStackedWidget *pages = nullptr;
     LogForm *logForm = nullptr;
+    WorkoutForm *workoutForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;

@@ -33,6 +33,7 @@ private slots:
     void headerButtonsSwitchPages();
     void logPageReceivesMessages();
     void databasesOpenWithTheirTables();
+    void workoutsNextOpensTestPage();
 
 private:
     MainWindow *window = nullptr;
@@ -143,6 +144,19 @@ void TstMainWindow::databasesOpenWithTheirTables()
     const QStringList tables = database->activitiesDb().tables();
     QVERIFY2(tables.contains("Activities") && tables.contains("Analysis"),
              qPrintable(tables.join(',')));
+}
+
+void TstMainWindow::workoutsNextOpensTestPage()
+{
+    auto *pages = window->findChild<QStackedWidget *>();
+    QTest::mouseClick(window->findChild<QPushButton *>("workoutButton"), Qt::LeftButton);
+    QVERIFY(pages->currentWidget()->inherits("WorkoutForm"));
+
+    QTest::mouseClick(pages->currentWidget()->findChild<QPushButton *>("nextButton"),
+                      Qt::LeftButton);
+
+    QCOMPARE(pages->currentIndex(), int(MainWindow::TestPage));
+    QVERIFY(window->findChild<QPushButton *>("testWindowButton")->isChecked());
 }
 
 ZAV_TEST_MAIN(TstMainWindow)
