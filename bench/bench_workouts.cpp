@@ -1,0 +1,121 @@
+// Times what a user waits for on the workouts page and in the editor, with
+// 200-step workouts: a click on a row until its profile is drawn (file read,
+// current workout, chart), and one cell edit in the editor until the total
+// and the chart are redrawn. Runs offscreen on a private database.
+#include "screens/library/workouteditdialog.h"
+#include "screens/library/workoutform.h"
+#include "storage/appdatabase.h"
+#include "storage/appsettings.h"
+#include "storage/workouttablemodel.h"
+#include "tests/support/testenvironment.h"
+#include "training/ergotestmodel.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+constexpr int kSteps = 200;
+constexpr int kRuns = 40;
+
+void report(const char *what, const std::function<void(int)> &run)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run(i);
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("%-52s min %8.3f ms  median %8.3f ms  max %8.3f ms  (%d runs)\n", what, ms.front(),
+                ms[ms.size() / 2], ms.back(), kRuns);
+    std::fflush(stdout);
+}
+
+// Steps of 1 to 5 minutes at changing power and cadence targets.
+std::unique_ptr<ErgoTestModel> longWorkout(const QString &name)
+{
+    QList<QTime> durations;
+    QList<uint16_t> powers;
+    QList<uint8_t> cadences, heartRates, controlBy;
+    QList<float> extra;
+    QList<QString> comments;
+    for (int step = 0; step < kSteps; ++step) {
+        durations << ErgoTestModel::stepDurationTime(uint32_t(60 * (1 + step % 5)));
+        powers << uint16_t(100 + (step % 10) * 25);
+        cadences << uint8_t(80 + step % 20);
+        heartRates << 0;
+        controlBy << uint8_t(step % 7 == 6 ? 2 : 1);
+        extra << 0.0f;
+        comments << QStringLiteral("step %1").arg(step);
+    }
+    auto workout = std::make_unique<ErgoTestModel>();
+    workout->setSteps(durations, powers, cadences, heartRates, extra, controlBy, comments);
+    workout->setWorkoutName(name);
+    return workout;
+}
+
+// Delivers what the change queued: the deferred redraw and the paint.
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void benchClickToChart(AppSettings &settings, const QString &folder)
+{
+    ErgoTestModel current;
+    AppDatabase database(nullptr, nullptr);
+    WorkoutForm page(nullptr, &current, &database, &settings);
+    // Opened after the page exists, so its table loads as at start-up.
+    database.on_setDatabasePath(folder);
+    for (const char *name : {"Long A", "Long B"}) {
+        uint32_t id = 0;
+        page.tableModel()->addWorkout(longWorkout(name).get(), &id);
+    }
+    page.resize(1600, 900);
+    page.show();
+    settle();
+    auto *table = page.findChild<QTableView *>("workoutTableView");
+    report("click on a 200-step workout until its chart is drawn", [&](int run) {
+        const QRect cell = table->visualRect(page.tableModel()->index(run % 2, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        settle();
+    });
+}
+
+void benchCellEdit(AppSettings &settings)
+{
+    const auto workout = longWorkout("Editor");
+    bool accepted = false;
+    WorkoutEditDialog dialog(nullptr, workout.get(), &settings, &accepted);
+    dialog.show();
+    settle();
+    report("one cell edit in the editor on 200 steps, redrawn", [&](int run) {
+        workout->setData(workout->index(run % kSteps, ErgoTestModel::PowerColumn),
+                         uint(150 + run), Qt::EditRole);
+        settle();
+    });
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestEnvironment::setUp();
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    AppSettings settings;
+    benchClickToChart(settings, folder.path());
+    benchCellEdit(settings);
+    return 0;
+}
