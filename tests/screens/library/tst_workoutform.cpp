@@ -115,6 +115,7 @@ private slots:
     void clickAfterListChangeLoads();
     void unreadableRowWarnsAndOpensNoEditor();
     void addEditCancelThroughEditor();
+    void failedSaveWarns_data();
     void failedSaveWarns();
     void tableKeysActOnPress_data();
     void tableKeysActOnPress();
@@ -292,8 +293,20 @@ void TstWorkoutForm::addEditCancelThroughEditor()
     QCOMPARE(answerer->seen().size(), 3);
 }
 
+void TstWorkoutForm::failedSaveWarns_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("add") << false;
+    QTest::newRow("edit") << true;
+}
+
 void TstWorkoutForm::failedSaveWarns()
 {
+    QFETCH(bool, edit);
+    if (edit) {
+        store("Ramp", {60});
+        clickRow(0);
+    }
     // A workout file holds at least one step: an empty one cannot be stored.
     answerer->answerWith(applyInEditor("Empty", {}));
     bool waitCursorOverBox = true;
@@ -301,12 +314,20 @@ void TstWorkoutForm::failedSaveWarns()
         waitCursorOverBox = QApplication::overrideCursor() != nullptr;
     });
 
-    QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
+    if (edit)
+        QTest::keyClick(table(), Qt::Key_Return);
+    else
+        QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
 
     QCOMPARE(answerer->seen().size(), 2);
     QCOMPARE(answerer->seen().at(1).informativeText, QString("Workout could not be saved!"));
     QVERIFY(!waitCursorOverBox);
-    QCOMPARE(names(), QStringList{});
+    QCOMPARE(names(), edit ? QStringList{"Ramp"} : QStringList{});
+    if (edit) {
+        ErgoTestModel stored;
+        QVERIFY(page->tableModel()->loadWorkout(page->tableModel()->index(0, 0), &stored));
+        QCOMPARE(stored.rowCount(), 1);
+    }
 }
 
 void TstWorkoutForm::tableKeysActOnPress_data()
