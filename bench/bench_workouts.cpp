@@ -2,6 +2,7 @@
 // 200-step workouts: a click on a row until its profile is drawn (file read,
 // current workout, chart), and one cell edit in the editor until the total
 // and the chart are redrawn. Runs offscreen on a private database.
+#include "bench/benchworkout.h"
 #include "screens/library/workouteditdialog.h"
 #include "screens/library/workoutform.h"
 #include "storage/appdatabase.h"
@@ -35,30 +36,23 @@ void report(const char *what, const std::function<void(int)> &run)
         ms.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("%-52s min %8.3f ms  median %8.3f ms  max %8.3f ms  (%d runs)\n", what, ms.front(),
+    std::printf("%-64s min %8.3f ms  median %8.3f ms  max %8.3f ms  (%d runs)\n", what, ms.front(),
                 ms[ms.size() / 2], ms.back(), kRuns);
     std::fflush(stdout);
 }
 
-// Steps of 1 to 5 minutes at changing power and cadence targets.
-std::unique_ptr<ErgoTestModel> longWorkout(const QString &name)
+// The two shapes differ much in drawing: a profile that drops to zero at
+// every step (power and cadence alternating) costs the chart's fill most.
+struct Shape {
+    const char *label;
+    bool powerOnly;
+};
+const Shape kShapes[] = {{"power steps", true}, {"power and cadence alternating", false}};
+
+std::unique_ptr<ErgoTestModel> longWorkout(const QString &name, const Shape &shape)
 {
-    QList<QTime> durations;
-    QList<uint16_t> powers;
-    QList<uint8_t> cadences, heartRates, controlBy;
-    QList<float> extra;
-    QList<QString> comments;
-    for (int step = 0; step < kSteps; ++step) {
-        durations << ErgoTestModel::stepDurationTime(uint32_t(60 * (1 + step % 5)));
-        powers << uint16_t(100 + (step % 10) * 25);
-        cadences << uint8_t(80 + step % 20);
-        heartRates << 0;
-        controlBy << uint8_t(step % 7 == 6 ? 2 : 1);
-        extra << 0.0f;
-        comments << QStringLiteral("step %1").arg(step);
-    }
     auto workout = std::make_unique<ErgoTestModel>();
-    workout->setSteps(durations, powers, cadences, heartRates, extra, controlBy, comments);
+    fillWorkout(*workout, kSteps, shape.powerOnly);
     workout->setWorkoutName(name);
     return workout;
 }
@@ -70,7 +64,7 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-void benchClickToChart(AppSettings &settings, const QString &folder)
+void benchClickToChart(AppSettings &settings, const QString &folder, const Shape &shape)
 {
     ErgoTestModel current;
     AppDatabase database(nullptr, nullptr);
@@ -79,27 +73,29 @@ void benchClickToChart(AppSettings &settings, const QString &folder)
     database.on_setDatabasePath(folder);
     for (const char *name : {"Long A", "Long B"}) {
         uint32_t id = 0;
-        page.tableModel()->addWorkout(longWorkout(name).get(), &id);
+        page.tableModel()->addWorkout(longWorkout(name, shape).get(), &id);
     }
     page.resize(1600, 900);
     page.show();
     settle();
     auto *table = page.findChild<QTableView *>("workoutTableView");
-    report("click on a 200-step workout until its chart is drawn", [&](int run) {
+    const QString what = QStringLiteral("click until the chart is drawn, 200 %1").arg(shape.label);
+    report(qPrintable(what), [&](int run) {
         const QRect cell = table->visualRect(page.tableModel()->index(run % 2, 1));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
         settle();
     });
 }
 
-void benchCellEdit(AppSettings &settings)
+void benchCellEdit(AppSettings &settings, const Shape &shape)
 {
-    const auto workout = longWorkout("Editor");
+    const auto workout = longWorkout("Editor", shape);
     bool accepted = false;
     WorkoutEditDialog dialog(nullptr, workout.get(), &settings, &accepted);
     dialog.show();
     settle();
-    report("one cell edit in the editor on 200 steps, redrawn", [&](int run) {
+    const QString what = QStringLiteral("one cell edit, redrawn, 200 %1").arg(shape.label);
+    report(qPrintable(what), [&](int run) {
         workout->setData(workout->index(run % kSteps, ErgoTestModel::PowerColumn),
                          uint(150 + run), Qt::EditRole);
         settle();
@@ -113,9 +109,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestEnvironment::setUp();
     QApplication app(argc, argv);
-    QTemporaryDir folder;
     AppSettings settings;
-    benchClickToChart(settings, folder.path());
-    benchCellEdit(settings);
+    for (const Shape &shape : kShapes) {
+        QTemporaryDir folder;
+        benchClickToChart(settings, folder.path(), shape);
+        benchCellEdit(settings, shape);
+    }
     return 0;
 }

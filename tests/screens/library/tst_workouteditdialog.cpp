@@ -31,7 +31,7 @@ private slots:
     void removingLastStepEmptiesTotalAndChart();
 
 private:
-    void open(const QList<int> &seconds, const QList<uint8_t> &controlBy = {});
+    void open(const QList<int> &seconds, const QList<int> &controlBy = {});
     void selectRows(const QList<int> &rows);
     void clickUnderMouse(const char *button);
     template <typename T> T *child(const char *name) const
@@ -53,9 +53,9 @@ void TstWorkoutEditDialog::cleanup()
     workout.reset();
 }
 
-void TstWorkoutEditDialog::open(const QList<int> &seconds, const QList<uint8_t> &controlBy)
+void TstWorkoutEditDialog::open(const QList<int> &seconds, const QList<int> &controlBy)
 {
-    workout = workoutOf("Ramp", seconds, controlBy);
+    workout = namedWorkout("Ramp", seconds, controlBy);
     accepted = false;
     dialog = std::make_unique<WorkoutEditDialog>(nullptr, workout.get(), &settings, &accepted);
     dialog->show();
@@ -205,7 +205,7 @@ void TstWorkoutEditDialog::editorsCommit()
     QFETCH(int, controlBy);
     QFETCH(QVariant, entered);
     QFETCH(QVariant, stored);
-    open({60}, {uint8_t(controlBy)});
+    open({60}, {controlBy});
     const QModelIndex cell = workout->index(0, column);
     table()->selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
     table()->edit(cell);

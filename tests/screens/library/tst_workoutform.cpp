@@ -172,7 +172,7 @@ void TstWorkoutForm::cleanup()
 uint32_t TstWorkoutForm::store(const QString &name, const QList<int> &seconds)
 {
     uint32_t id = 0;
-    const auto workout = workoutOf(name, seconds);
+    const auto workout = namedWorkout(name, seconds);
     return page->tableModel()->addWorkout(workout.get(), &id) ? 0 : id;
 }
 
@@ -193,7 +193,7 @@ QStringList TstWorkoutForm::names() const
 QString TstWorkoutForm::writeErg(const QString &fileName, const QString &workoutName)
 {
     const QString path = files->filePath(fileName);
-    const auto workout = workoutOf(workoutName, {60, 120});
+    const auto workout = namedWorkout(workoutName, {60, 120});
     return WorkoutErgFileExporter().exportWorkout(path, workout.get()) ? QString() : path;
 }
 
@@ -415,7 +415,7 @@ void TstWorkoutForm::drops()
     if (kind == "erg") {
         QVERIFY(!writeErg(name, "Dropped").isEmpty());
     } else if (kind == "fit") {
-        const auto workout = workoutOf("Dropped", {60});
+        const auto workout = namedWorkout("Dropped", {60});
         QVERIFY(!WorkoutFitFileExporter().exportWorkout(path, workout.get()));
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
