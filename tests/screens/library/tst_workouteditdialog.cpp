@@ -185,6 +185,8 @@ void TstWorkoutEditDialog::editorsCommit_data()
     QTest::newRow("duration held at what the workout keeps")
         << int(ErgoTestModel::TimeColumn) << 1 << QVariant(QTime(23, 59, 59))
         << QVariant(QTime(18, 12, 15));
+    QTest::newRow("typing replaces the seconds") << int(ErgoTestModel::TimeColumn) << 1
+                                                 << QVariant("45") << QVariant(QTime(0, 1, 45));
     QTest::newRow("power at most 4096") << int(ErgoTestModel::PowerColumn) << 1 << QVariant(5000)
                                         << QVariant(4096);
     QTest::newRow("cadence at most 250") << int(ErgoTestModel::CadenceColumn) << 1
@@ -213,7 +215,10 @@ void TstWorkoutEditDialog::editorsCommit()
     QVERIFY(editor);
 
     if (auto *time = qobject_cast<QTimeEdit *>(editor)) {
-        time->setTime(entered.toTime());
+        if (entered.typeId() == QMetaType::QString)
+            QTest::keyClicks(time, entered.toString());
+        else
+            time->setTime(entered.toTime());
         QCOMPARE(time->time(), stored.toTime());
     }
     else if (auto *spin = qobject_cast<QSpinBox *>(editor))
