@@ -23,6 +23,7 @@
 #include "screens/library/athleteform.h"
 #include "screens/library/landingpageform.h"
 #include "screens/device/settingsform.h"
+#include "screens/library/workoutform.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -217,7 +218,9 @@ void MainWindow::createPages()
 
     QWidget *testPage = placeholderPage(host, "Test");
 
-    QWidget *workoutsPage = placeholderPage(host, "Workouts");
+    workoutForm = new WorkoutForm(host, workout, database, settings);
+    connect(workoutForm, &WorkoutForm::sig_nextPage, this,
+            &MainWindow::on_testWindowButtonClicked);
 
     logForm = new LogForm(host);
 
@@ -230,7 +233,7 @@ void MainWindow::createPages()
 
     // Stacked in page-index order.
     pages = new QStackedWidget;
-    const QList<QWidget *> stacked = {landingPage, athleteForm, workoutsPage, testPage,
+    const QList<QWidget *> stacked = {landingPage, athleteForm, workoutForm, testPage,
                                       activitiesPage, fileTransferForm, settingsForm,
                                       logForm, analysisPage};
     for (QWidget *page : stacked)

@@ -13,6 +13,7 @@ class AnalysisTableModel;
 class AppDatabase;
 class ErgoTestModel;
 class TestController;
+class WorkoutForm;
 class AppSettings;
 class FileTransferForm;
 class AthleteForm;
@@ -100,6 +101,7 @@ private:
     LogForm *logForm = nullptr;
     FileTransferForm *fileTransferForm = nullptr;
     SettingsForm *settingsForm = nullptr;
+    WorkoutForm *workoutForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;

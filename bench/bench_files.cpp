@@ -3,6 +3,7 @@
 // workout: export and import of each; prints best and median times and the
 // file sizes.
 #include "bench/benchride.h"
+#include "bench/benchworkout.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileexporter.h"
@@ -28,26 +29,6 @@ constexpr int kRuns = 9;
 // Recording and the XML files write debug lines that the application hands
 // to its log page; here they are formatted and dropped.
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-void fillWorkout(ErgoTestModel &workout, int steps)
-{
-    QList<QTime> durations;
-    QList<uint16_t> powers;
-    QList<uint8_t> cadences, heartRates, controlBy;
-    QList<float> values;
-    QList<QString> comments;
-    for (int i = 0; i < steps; ++i) {
-        durations << ErgoTestModel::stepDurationTime(uint32_t(30 + i % 90));
-        powers << uint16_t(100 + 5 * (i % 60));
-        cadences << uint8_t(70 + i % 40);
-        heartRates << uint8_t(i % 3 ? 0 : 140);
-        values << float(i % 10) / 10.0f;
-        controlBy << uint8_t(1 + i % 2);
-        comments << QStringLiteral("Stufe %1 \u00fcber der Schwelle").arg(i + 1);
-    }
-    workout.setSteps(durations, powers, cadences, heartRates, values, controlBy, comments);
-    workout.setWorkoutName(QStringLiteral("Zweihundert Stufen"));
-}
 
 struct Figures {
     double best = 0.0;

@@ -1,1 +1,1 @@
-zav_bench(bench_files SOURCES bench_files.cpp LIBS zav_training_formats zav_training)
+zav_bench(bench_files SOURCES bench_files.cpp benchworkout.h LIBS zav_training_formats zav_training)

@@ -99,6 +99,7 @@ private slots:
     void fileTransferPageLogs();
     void bootloaderDialogLetsTheProgramEnd();
     void settingsPageReadsDevice();
+    void workoutsNextOpensTestPage();
 
 private:
     MainWindow *window = nullptr;
@@ -418,6 +419,19 @@ void TstMainWindow::settingsPageReadsDevice()
     QTest::qWait(300);
     QCOMPARE(device.received().size(), before);
     window->on_stopTest();
+}
+
+void TstMainWindow::workoutsNextOpensTestPage()
+{
+    auto *pages = window->findChild<QStackedWidget *>();
+    QTest::mouseClick(window->findChild<QPushButton *>("workoutButton"), Qt::LeftButton);
+    QVERIFY(pages->currentWidget()->inherits("WorkoutForm"));
+
+    QTest::mouseClick(pages->currentWidget()->findChild<QPushButton *>("nextButton"),
+                      Qt::LeftButton);
+
+    QCOMPARE(pages->currentIndex(), int(MainWindow::TestPage));
+    QVERIFY(window->findChild<QPushButton *>("testWindowButton")->isChecked());
 }
 
 ZAV_TEST_MAIN(TstMainWindow)

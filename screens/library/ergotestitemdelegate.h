@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QItemDelegate>
+
+// The editors of the step table, one kind per column: a duration, power and
+// cadence spin boxes, the control-by choice and the comment.
+class ErgoTestItemDelegate : public QItemDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxPower = 4096;
+    static constexpr int kMaxCadence = 250;
+
+    explicit ErgoTestItemDelegate(QObject *parent = nullptr);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+
+signals:
+    void sig_editorCreated(QWidget *editor) const;
+};

@@ -1,0 +1,423 @@
+#include "screens/library/workoutform.h"
+
+#include "charts/workoutchart.h"
+#include "screens/device/localfile.h"
+#include "screens/device/messagebox.h"
+#include "screens/device/productlink.h"
+#include "screens/device/waitcursor.h"
+#include "screens/library/lastrowhandled.h"
+#include "screens/library/workouteditdialog.h"
+#include "screens/library/workoutitemdelegate.h"
+#include "storage/appsettings.h"
+#include "storage/workouttablemodel.h"
+#include "training/ergotestmodel.h"
+#include "training/formats/workoutergfileexporter.h"
+#include "training/formats/workoutergfileimporter.h"
+#include "training/formats/workoutfitfileexporter.h"
+#include "training/formats/workoutfitfileimporter.h"
+#include "ui_workoutform.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QUrl>
+#include <QtDebug>
+
+namespace {
+const char *const kErgFilter = "*.erg";
+const char *const kFitFilter = "*.fit";
+const char *const kSaveFailedText = "Workout could not be saved!";
+const char *const kUnreadableText = "Workout file could not be read!";
+
+void setWorkoutFileFilters(QFileDialog &dialog)
+{
+    dialog.setNameFilter(QStringLiteral("Workout files (*.erg *.fit)"));
+    dialog.setNameFilters({kErgFilter, kFitFilter});
+}
+
+// Only ASCII letters, digits and spaces, so no suggested name leaves the
+// chosen folder or upsets a file system.
+QString suggestedFileName(const QString &workoutName)
+{
+    static const QRegularExpression unwanted(QStringLiteral("[^a-zA-Z\\d\\s]"));
+    return QString(workoutName).remove(unwanted);
+}
+} // namespace
+
+WorkoutForm::WorkoutForm(QWidget *parent, ErgoTestModel *currentWorkout, AppDatabase *db,
+                         AppSettings *settings)
+    : QWidget(parent), ui(new Ui::WorkoutForm), settings(settings), database(db),
+      currentWorkout(currentWorkout)
+{
+    ui->setupUi(this);
+    connectButtons();
+    setUpTable();
+    setUpChart();
+    connect(ui->searchLineEdit, &QLineEdit::returnPressed, this,
+            &WorkoutForm::on_searchLineEditReturnPressed);
+    connect(ui->searchLineEdit, &QLineEdit::textChanged, this,
+            &WorkoutForm::on_searchLineEditTextChanged);
+    setDescription();
+    ui->dropTargetFrame->setAcceptDrops(true);
+    ui->dropTargetFrame->installEventFilter(this);
+    ui->workoutTableView->installEventFilter(this);
+}
+
+WorkoutForm::~WorkoutForm()
+{
+    delete ui;
+}
+
+void WorkoutForm::connectButtons()
+{
+    connect(ui->addAthleteButton, &QPushButton::clicked, this,
+            &WorkoutForm::on_addWorkoutButtonClicked);
+    connect(ui->deleteAthleteButton, &QPushButton::clicked, this,
+            &WorkoutForm::on_deleteWorkoutButtonClicked);
+    connect(ui->nextButton, &QPushButton::clicked, this, &WorkoutForm::on_nextButtonClicked);
+    connect(ui->exportWorkoutPushButton, &QPushButton::clicked, this,
+            &WorkoutForm::on_exportWorkoutButtonClicked);
+    connect(ui->importWorkoutPushButton, &QPushButton::clicked, this,
+            &WorkoutForm::on_importWorkoutButtonClicked);
+}
+
+void WorkoutForm::setUpTable()
+{
+    workoutTableModel = new WorkoutTableModel(database);
+    workoutTableModel->setParent(this);
+    lastRowHandled = new LastRowHandled(this);
+    lastRowHandled->watch(workoutTableModel);
+    QTableView *table = ui->workoutTableView;
+    itemDelegate = new WorkoutItemDelegate(table);
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setModel(workoutTableModel);
+    table->setItemDelegate(itemDelegate);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(table, &QTableView::clicked, this, &WorkoutForm::on_tableViewClicked);
+    connect(table, &QTableView::doubleClicked, this, &WorkoutForm::on_tableViewDoubleClicked);
+    connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &WorkoutForm::on_tableViewSelectionChanged);
+}
+
+void WorkoutForm::setUpChart()
+{
+    workoutChart = new WorkoutChart(ui->chartWidget);
+    workoutChart->on_setShowEntireTest(true);
+    workoutChart->on_setAutoPowerHighValue(true);
+    workoutChart->on_setAutoCadenceHighValue(true);
+    workoutChart->on_setHeartrateEnabled(false);
+    workoutChart->on_setSpeedEnabled(false);
+    workoutChart->on_setTorqueEnabled(false);
+    workoutChart->on_setAutoPowerHighValue(true);
+    workoutChart->on_setAutoCadenceHighValue(true);
+    workoutChart->on_setAutoHeartrateHighValue(true);
+    workoutChart->on_setAutoSpeedHighValue(true);
+    workoutChart->on_setAutoTorqueHighValue(true);
+    // The colours arrive with the settings load, as every later change does.
+    if (settings) {
+        connect(settings, &AppSettings::sig_setPowerColor, workoutChart,
+                &WorkoutChart::on_setPowerColor);
+        connect(settings, &AppSettings::sig_setCadenceColor, workoutChart,
+                &WorkoutChart::on_setCadenceColor);
+    }
+}
+
+void WorkoutForm::setDescription()
+{
+    ui->descriptionTextLabel->setTextFormat(Qt::RichText);
+    ui->descriptionTextLabel->setOpenExternalLinks(true);
+    ui->descriptionTextLabel->setText(
+        QStringLiteral("Welcome to the WORKOUT overview. <br/><br/>"
+                       "Please select the WORKOUT you would like to use or create a new one. "
+                       "<br/><br/>"
+                       "You can import/export the WORKOUT via .fit and .erg file formats. <br/><br/>")
+        + productLinkSentence(QStringLiteral("For more information on how to create WORKOUTS click "),
+                              QStringLiteral("#ED7D31")));
+}
+
+uint32_t WorkoutForm::idOfRow(const QModelIndex &index) const
+{
+    return workoutTableModel->index(index.row(), WorkoutTableModel::IdColumn)
+        .data(Qt::EditRole)
+        .toUInt();
+}
+
+void WorkoutForm::on_tableViewSelectionChanged(QModelIndex current, QModelIndex)
+{
+    on_tableViewClicked(current);
+}
+
+void WorkoutForm::on_tableViewClicked(QModelIndex index)
+{
+    if (!index.isValid())
+        return;
+    const QVariant id = idOfRow(index);
+    if (lastRowHandled->isLast(id))
+        return;
+    // Remembered before the load, so the click that follows a press loads
+    // nothing more, even while a box is open.
+    lastRowHandled->remember(id);
+    ErgoTestModel loaded;
+    WaitCursor wait;
+    if (!workoutTableModel->loadWorkout(index, &loaded)) {
+        wait.restore();
+        showWarningBox(QString::fromLatin1(kUnreadableText)
+                       + QStringLiteral("\nThe current workout did not change."));
+        return;
+    }
+    showAsCurrent(&loaded);
+}
+
+void WorkoutForm::showAsCurrent(ErgoTestModel *workout)
+{
+    currentWorkout->copyFrom(workout);
+    workoutChart->setTest(workout, true);
+}
+
+bool WorkoutForm::runEditor(ErgoTestModel *workout)
+{
+    bool accepted = false;
+    WorkoutEditDialog dialog(this, workout, settings, &accepted);
+    dialog.setModal(true);
+    dialog.setWindowFlags(Qt::Window);
+    dialog.exec();
+    return accepted;
+}
+
+void WorkoutForm::on_addWorkoutButtonClicked()
+{
+    ErgoTestModel created;
+    if (!runEditor(&created))
+        return;
+    WaitCursor wait;
+    takeInWorkout(&created, wait);
+}
+
+// A new workout from the editor, an import or a drop: stored, made current
+// and highlighted. A failed save is reported, yet the workout stays current
+// so nothing entered is lost (it can still be run or exported).
+void WorkoutForm::takeInWorkout(ErgoTestModel *workout, WaitCursor &wait)
+{
+    uint32_t id = 0;
+    const bool failed = workoutTableModel->addWorkout(workout, &id);
+    showAsCurrent(workout);
+    if (!failed)
+        selectRowById(id);
+    wait.restore();
+    if (failed)
+        showWarningBox(kSaveFailedText);
+}
+
+void WorkoutForm::selectRowById(uint32_t id)
+{
+    const int row = workoutTableModel->rowOfId(id);
+    if (row < 0)
+        return;
+    ui->workoutTableView->selectionModel()->select(
+        workoutTableModel->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+void WorkoutForm::on_tableViewDoubleClicked(QModelIndex index)
+{
+    if (!index.isValid())
+        return;
+    // Editing a row whose file cannot be read would overwrite a file that
+    // may still be recoverable: no editor for it.
+    ErgoTestModel edited;
+    WaitCursor wait;
+    const bool loaded = workoutTableModel->loadWorkout(index, &edited);
+    wait.restore();
+    if (!loaded) {
+        showWarningBox(kUnreadableText);
+        return;
+    }
+    const QPersistentModelIndex row(index);
+    const uint32_t id = idOfRow(index);
+    if (!runEditor(&edited))
+        return;
+    WaitCursor saving;
+    const bool failed = workoutTableModel->updateWorkout(row, &edited);
+    showAsCurrent(&edited);
+    selectRowById(id);
+    saving.restore();
+    if (failed)
+        showWarningBox(kSaveFailedText);
+}
+
+void WorkoutForm::on_deleteWorkoutButtonClicked()
+{
+    const QPersistentModelIndex current(ui->workoutTableView->currentIndex());
+    if (!current.isValid())
+        return;
+    if (!askQuestion(QStringLiteral("Do you really want to delete the selected Workout?")))
+        return;
+    WaitCursor wait;
+    workoutTableModel->removeWorkout(current);
+}
+
+void WorkoutForm::on_nextButtonClicked()
+{
+    emit sig_nextPage();
+}
+
+void WorkoutForm::on_searchLineEditReturnPressed()
+{
+    workoutTableModel->filter(ui->searchLineEdit->text());
+}
+
+void WorkoutForm::on_searchLineEditTextChanged()
+{
+    workoutTableModel->filter(ui->searchLineEdit->text());
+}
+
+// The shared current workout is written, not the highlighted row.
+void WorkoutForm::on_exportWorkoutButtonClicked()
+{
+    if (!ui->workoutTableView->currentIndex().isValid())
+        return;
+    QFileDialog dialog;
+    setWorkoutFileFilters(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setModal(true);
+    dialog.selectFile(suggestedFileName(currentWorkout->workoutName()));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
+        return;
+    // The chosen filter decides the format; the name is kept as typed.
+    const QString path = dialog.selectedFiles().constFirst();
+    const QString filter = dialog.selectedNameFilter();
+    WaitCursor wait;
+    bool failed = false;
+    if (filter == QLatin1String(kErgFilter))
+        failed = WorkoutErgFileExporter().exportWorkout(path, currentWorkout);
+    else if (filter == QLatin1String(kFitFilter))
+        failed = WorkoutFitFileExporter().exportWorkout(path, currentWorkout);
+    wait.restore();
+    if (failed)
+        showWarningBox(QStringLiteral("Workout could not be exported to %1!")
+                           .arg(QDir::toNativeSeparators(path)));
+}
+
+void WorkoutForm::on_importWorkoutButtonClicked()
+{
+    QFileDialog dialog;
+    setWorkoutFileFilters(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setModal(true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString filter = dialog.selectedNameFilter();
+    const FileFormat format = filter == QLatin1String(kErgFilter)   ? FileFormat::Erg
+                              : filter == QLatin1String(kFitFilter) ? FileFormat::Fit
+                                                                    : FileFormat::Other;
+    for (const QString &path : dialog.selectedFiles())
+        importWorkoutFile(path, format);
+}
+
+void WorkoutForm::importWorkoutFile(const QString &path, FileFormat format)
+{
+    if (format == FileFormat::Other)
+        return;
+    // A FIFO or a device would block the page on open; a huge file is no workout.
+    const QString problem = localFileProblem(path, kMaxImportBytes);
+    if (!problem.isEmpty()) {
+        qDebug().noquote() << "Workout import skipped:" << problem;
+        return;
+    }
+    WaitCursor wait;
+    ErgoTestModel imported;
+    const bool erg = format == FileFormat::Erg;
+    const bool failed = erg ? WorkoutErgFileImporter().importWorkout(path, &imported)
+                            : WorkoutFitFileImporter().importWorkout(path, &imported);
+    if (failed) {
+        wait.restore();
+        showWarningBox(erg ? QStringLiteral("ERG file import failed!")
+                           : QStringLiteral("FIT file import failed!"));
+        return;
+    }
+    takeInWorkout(&imported, wait);
+}
+
+void WorkoutForm::importDroppedFiles(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile()) {
+            qDebug().noquote() << "Workout import skipped:" << url.toDisplayString()
+                               << "is not a local file";
+            continue;
+        }
+        const QString path = url.toLocalFile();
+        // "plan.week.erg" has the complete suffix "week.erg": no workout.
+        const QString suffix = completeSuffixOf(path).toUpper();
+        if (suffix == QLatin1String("ERG"))
+            importWorkoutFile(path, FileFormat::Erg);
+        else if (suffix == QLatin1String("FIT"))
+            importWorkoutFile(path, FileFormat::Fit);
+        else
+            qDebug().noquote() << "Workout import skipped:" << path;
+    }
+}
+
+bool WorkoutForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->workoutTableView && event->type() == QEvent::KeyPress)
+        handleTableKey(static_cast<QKeyEvent *>(event));
+    else if (isDropTarget(watched))
+        handleDropEvent(event);
+    return false;
+}
+
+// On press, never on release: the Enter that answered a box must not open
+// the editor. A held key acts once.
+void WorkoutForm::handleTableKey(const QKeyEvent *key)
+{
+    if (key->isAutoRepeat())
+        return;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        qDebug("Escape");
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        on_tableViewDoubleClicked(ui->workoutTableView->currentIndex());
+        qDebug("Enter");
+        break;
+    case Qt::Key_Insert:
+        qDebug("Insert");
+        break;
+    case Qt::Key_Delete:
+        on_deleteWorkoutButtonClicked();
+        qDebug("Delete");
+        break;
+    default:
+        break;
+    }
+}
+
+bool WorkoutForm::isDropTarget(const QObject *watched) const
+{
+    return watched == ui->dropTargetFrame || watched == ui->dropTargetHeaderLabel
+           || watched == ui->dropTargetImageLabel;
+}
+
+void WorkoutForm::handleDropEvent(QEvent *event)
+{
+    if (event->type() == QEvent::DragEnter) {
+        auto *enter = static_cast<QDragEnterEvent *>(event);
+        if (enter->mimeData()->hasText())
+            enter->acceptProposedAction();
+    } else if (event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        drop->acceptProposedAction();
+        // The drag source waits for the drop to return: the files are read,
+        // and any box shown, from the event loop.
+        openFromEventLoop(this, [this, urls] { importDroppedFiles(urls); });
+    }
+}

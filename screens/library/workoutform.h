@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QList>
+#include <QModelIndex>
+#include <QWidget>
+#include <cstdint>
+
+class AppDatabase;
+class AppSettings;
+class ErgoTestModel;
+class LastRowHandled;
+class QEvent;
+class QKeyEvent;
+class QUrl;
+class WaitCursor;
+class WorkoutChart;
+class WorkoutItemDelegate;
+class WorkoutTableModel;
+
+namespace Ui {
+class WorkoutForm;
+}
+
+// The library of workouts: lists and searches them, previews the chosen one
+// and makes it the shared current workout; creates, edits, deletes, imports
+// (dialog or drop) and exports workouts.
+class WorkoutForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Imported and dropped files larger than this are not read.
+    static constexpr qint64 kMaxImportBytes = 16 * 1024 * 1024;
+
+    WorkoutForm(QWidget *parent, ErgoTestModel *currentWorkout, AppDatabase *db,
+                AppSettings *settings);
+    ~WorkoutForm() override;
+
+    WorkoutTableModel *tableModel() const { return workoutTableModel; }
+    WorkoutChart *chart() const { return workoutChart; }
+
+signals:
+    void sig_nextPage();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private slots:
+    void on_tableViewClicked(QModelIndex index);
+    void on_tableViewDoubleClicked(QModelIndex index);
+    void on_tableViewSelectionChanged(QModelIndex current, QModelIndex previous);
+    void on_addWorkoutButtonClicked();
+    void on_deleteWorkoutButtonClicked();
+    void on_nextButtonClicked();
+    void on_exportWorkoutButtonClicked();
+    void on_importWorkoutButtonClicked();
+    void on_searchLineEditReturnPressed();
+    void on_searchLineEditTextChanged();
+
+private:
+    enum class FileFormat { Erg, Fit, Other };
+
+    void connectButtons();
+    void setUpTable();
+    void setUpChart();
+    void setDescription();
+    bool runEditor(ErgoTestModel *workout);
+    void takeInWorkout(ErgoTestModel *workout, WaitCursor &wait);
+    void showAsCurrent(ErgoTestModel *workout);
+    void selectRowById(uint32_t id);
+    uint32_t idOfRow(const QModelIndex &index) const;
+    void importWorkoutFile(const QString &path, FileFormat format);
+    void importDroppedFiles(const QList<QUrl> &urls);
+    void handleTableKey(const QKeyEvent *key);
+    bool isDropTarget(const QObject *watched) const;
+    void handleDropEvent(QEvent *event);
+
+    Ui::WorkoutForm *ui = nullptr;
+    AppSettings *settings = nullptr;
+    AppDatabase *database = nullptr;
+    ErgoTestModel *currentWorkout = nullptr;
+    WorkoutTableModel *workoutTableModel = nullptr;
+    WorkoutItemDelegate *itemDelegate = nullptr;
+    WorkoutChart *workoutChart = nullptr;
+    LastRowHandled *lastRowHandled = nullptr;
+};

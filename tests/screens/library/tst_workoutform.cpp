@@ -1,0 +1,501 @@
+#include "charts/workoutchart.h"
+#include "screens/library/workouteditdialog.h"
+#include "screens/library/workoutform.h"
+#include "storage/appsettings.h"
+#include "storage/workouttablemodel.h"
+#include "tests/screens/library/workoutsteps.h"
+#include "tests/support/databasefolder.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/testmain.h"
+#include "training/formats/workoutergfileexporter.h"
+#include "training/formats/workoutergfileimporter.h"
+#include "training/formats/workoutfitfileexporter.h"
+#include "training/formats/workoutfitfileimporter.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <memory>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// A folder nobody may write into while the object lives: read-only, and
+// immutable when the tests run as root, whom permissions do not stop.
+class LockedFolder
+{
+public:
+    explicit LockedFolder(const QString &path) : path(path)
+    {
+        locked = asRoot ? setImmutable(path, true)
+                        : QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner);
+    }
+    ~LockedFolder()
+    {
+        if (asRoot)
+            setImmutable(path, false);
+        else
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool isLocked() const { return locked; }
+
+private:
+    QString path;
+    bool asRoot = ::geteuid() == 0;
+    bool locked = false;
+};
+
+// The editor filled as a user would: a name and steps of these seconds, then Apply.
+std::function<void(QDialog *)> applyInEditor(const QString &name, const QList<int> &seconds)
+{
+    return [name, seconds](QDialog *dialog) {
+        auto *steps = qobject_cast<ErgoTestModel *>(
+            dialog->findChild<QTableView *>("workoutTableView")->model());
+        steps->removeRows(0, steps->rowCount());
+        for (int i = 0; i < seconds.size(); ++i) {
+            steps->insertRow(i);
+            steps->setData(steps->index(i, ErgoTestModel::TimeColumn),
+                           ErgoTestModel::stepDurationTime(uint32_t(seconds.at(i))));
+        }
+        dialog->findChild<QLineEdit *>("testNameLineEdit")->setText(name);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("applyButton"), Qt::LeftButton);
+    };
+}
+
+// A file dialog answered with a filter and the names typed into its name field.
+std::function<void(QDialog *)> chooseFiles(const QString &filter, const QString &folder,
+                                           const QStringList &names, QString *suggested = nullptr)
+{
+    return [=](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        auto *nameField = files->findChild<QLineEdit *>("fileNameEdit");
+        if (suggested)
+            *suggested = nameField->text();
+        // Overwriting is confirmed in the test's place.
+        files->setOption(QFileDialog::DontConfirmOverwrite);
+        files->selectNameFilter(filter);
+        files->setDirectory(folder);
+        nameField->setText(names.size() == 1 ? names.first() : '"' + names.join("\" \"") + '"');
+        dialog->accept(); // QFileDialog::accept through the base, where it is public
+    };
+}
+} // namespace
+
+class TstWorkoutForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void clickAfterListChangeLoads_data();
+    void clickAfterListChangeLoads();
+    void unreadableRowWarnsAndOpensNoEditor();
+    void addEditCancelThroughEditor();
+    void failedSaveWarns_data();
+    void failedSaveWarns();
+    void tableKeysActOnPress_data();
+    void tableKeysActOnPress();
+    void importThreeSecondBroken();
+    void drops_data();
+    void drops();
+    void exportByFilterUnderTypedName_data();
+    void exportByFilterUnderTypedName();
+    void exportToLockedFolderWarnsAndKeepsOlderFile();
+
+private:
+    uint32_t store(const QString &name, const QList<int> &seconds);
+    void clickRow(int row);
+    QStringList names() const;
+    QString writeErg(const QString &fileName, const QString &workoutName);
+    QTableView *table() const { return page->findChild<QTableView *>("workoutTableView"); }
+    QPushButton *button(const char *name) const
+    {
+        return page->findChild<QPushButton *>(QString::fromLatin1(name));
+    }
+
+    AppSettings settings;
+    std::unique_ptr<DatabaseFolder> folder;
+    std::unique_ptr<QTemporaryDir> files;
+    std::unique_ptr<ErgoTestModel> current;
+    std::unique_ptr<WorkoutForm> page;
+    std::unique_ptr<DialogAnswerer> answerer;
+};
+
+void TstWorkoutForm::init()
+{
+    folder = std::make_unique<DatabaseFolder>();
+    files = std::make_unique<QTemporaryDir>();
+    QVERIFY(folder->isValid() && files->isValid());
+    current = std::make_unique<ErgoTestModel>();
+    page = std::make_unique<WorkoutForm>(nullptr, current.get(), folder->db(), &settings);
+    folder->open();
+    answerer = std::make_unique<DialogAnswerer>();
+    page->resize(1200, 800);
+    page->show();
+    QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+}
+
+void TstWorkoutForm::cleanup()
+{
+    answerer.reset();
+    page.reset();
+    current.reset();
+    files.reset();
+    folder.reset();
+    QVERIFY(!QApplication::overrideCursor());
+}
+
+uint32_t TstWorkoutForm::store(const QString &name, const QList<int> &seconds)
+{
+    uint32_t id = 0;
+    const auto workout = namedWorkout(name, seconds);
+    return page->tableModel()->addWorkout(workout.get(), &id) ? 0 : id;
+}
+
+void TstWorkoutForm::clickRow(int row)
+{
+    const QRect cell = table()->visualRect(page->tableModel()->index(row, 1));
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+QStringList TstWorkoutForm::names() const
+{
+    QStringList texts;
+    for (int row = 0; row < page->tableModel()->rowCount(); ++row)
+        texts << page->tableModel()->index(row, WorkoutTableModel::NameColumn).data().toString();
+    return texts;
+}
+
+QString TstWorkoutForm::writeErg(const QString &fileName, const QString &workoutName)
+{
+    const QString path = files->filePath(fileName);
+    const auto workout = namedWorkout(workoutName, {60, 120});
+    return WorkoutErgFileExporter().exportWorkout(path, workout.get()) ? QString() : path;
+}
+
+void TstWorkoutForm::clickAfterListChangeLoads_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("search") << "search" << "Sprint";
+    QTest::newRow("add") << "add" << "Ramp";
+    QTest::newRow("delete") << "delete" << "Sprint";
+}
+
+// The row number clicked last may hold another workout after the list
+// changed: a click on it loads that one.
+void TstWorkoutForm::clickAfterListChangeLoads()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, loaded);
+    store("Ramp", {60, 120});
+    store("Sprint", {30});
+    clickRow(0);
+    QCOMPARE(current->workoutName(), QString("Ramp"));
+
+    if (before == "search") {
+        QTest::keyClicks(page->findChild<QLineEdit *>("searchLineEdit"), "Spr");
+    } else if (before == "add") {
+        answerer->answerWith(applyInEditor("Added", {300}));
+        QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
+        QCOMPARE(current->workoutName(), QString("Added"));
+    } else {
+        answerer->answer(QMessageBox::Yes);
+        QTest::mouseClick(button("deleteAthleteButton"), Qt::LeftButton);
+        QCOMPARE(names(), QStringList{"Sprint"});
+    }
+    QVERIFY(!table()->currentIndex().isValid());
+    clickRow(0);
+
+    QCOMPARE(current->workoutName(), loaded);
+    QCOMPARE(page->chart()->workout()->workoutName(), loaded);
+    QCOMPARE(current->totalDuration(), loaded == "Ramp" ? 180u : 30u);
+}
+
+void TstWorkoutForm::unreadableRowWarnsAndOpensNoEditor()
+{
+    const uint32_t lost = store("Lost", {60});
+    store("Kept", {30});
+    const QString lostFile = folder->db()->workoutsPath()
+                             + DatabaseFolder::uuidOf(folder->db()->workoutDb(), "Workouts", lost)
+                             + ".fit";
+    QVERIFY(QFile::remove(lostFile));
+    clickRow(1);
+    answerer->answer(QMessageBox::Ok);
+    answerer->answer(QMessageBox::Ok);
+
+    clickRow(0);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(current->workoutName(), QString("Kept"));
+    const QRect cell = table()->visualRect(page->tableModel()->index(0, 1));
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, cell.center());
+
+    QCOMPARE(answerer->seen().size(), 2);
+    for (const DialogAnswerer::Seen &seen : answerer->seen()) {
+        QCOMPARE(seen.className, QString("QMessageBox"));
+        QVERIFY(seen.informativeText.startsWith("Workout file could not be read!"));
+    }
+    QCOMPARE(current->workoutName(), QString("Kept"));
+    QVERIFY(!QFile::exists(lostFile));
+}
+
+void TstWorkoutForm::addEditCancelThroughEditor()
+{
+    answerer->answerWith(applyInEditor("New", {300, 60}));
+    QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
+    QCOMPARE(names(), QStringList{"New"});
+    QCOMPARE(current->workoutName(), QString("New"));
+    QCOMPARE(current->totalDuration(), 360u);
+    // Highlighted, not current.
+    QCOMPARE(table()->selectionModel()->selectedRows().size(), 1);
+    QVERIFY(!table()->currentIndex().isValid());
+
+    clickRow(0);
+    answerer->answerWith(applyInEditor("Renamed", {90}));
+    QTest::keyClick(table(), Qt::Key_Return);
+    QCOMPARE(names(), QStringList{"Renamed"});
+    QCOMPARE(current->workoutName(), QString("Renamed"));
+    ErgoTestModel stored;
+    QVERIFY(page->tableModel()->loadWorkout(page->tableModel()->index(0, 0), &stored));
+    QCOMPARE(stored.workoutName(), QString("Renamed"));
+    QCOMPARE(stored.totalDuration(), 90u);
+
+    answerer->answerWith([](QDialog *dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton *>("cancelButton"), Qt::LeftButton);
+    });
+    QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
+    QCOMPARE(names(), QStringList{"Renamed"});
+    QCOMPARE(current->workoutName(), QString("Renamed"));
+    QCOMPARE(answerer->seen().size(), 3);
+}
+
+void TstWorkoutForm::failedSaveWarns_data()
+{
+    QTest::addColumn<bool>("edit");
+    QTest::newRow("add") << false;
+    QTest::newRow("edit") << true;
+}
+
+void TstWorkoutForm::failedSaveWarns()
+{
+    QFETCH(bool, edit);
+    if (edit) {
+        store("Ramp", {60});
+        clickRow(0);
+    }
+    // A workout file holds at least one step: an empty one cannot be stored.
+    answerer->answerWith(applyInEditor("Empty", {}));
+    bool waitCursorOverBox = true;
+    answerer->answerWith([&waitCursorOverBox](QDialog *) {
+        waitCursorOverBox = QApplication::overrideCursor() != nullptr;
+    });
+
+    if (edit)
+        QTest::keyClick(table(), Qt::Key_Return);
+    else
+        QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().at(1).informativeText, QString("Workout could not be saved!"));
+    QVERIFY(!waitCursorOverBox);
+    QCOMPARE(names(), edit ? QStringList{"Ramp"} : QStringList{});
+    if (edit) {
+        ErgoTestModel stored;
+        QVERIFY(page->tableModel()->loadWorkout(page->tableModel()->index(0, 0), &stored));
+        QCOMPARE(stored.rowCount(), 1);
+    }
+}
+
+void TstWorkoutForm::tableKeysActOnPress_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("autoRepeat");
+    QTest::addColumn<QString>("opened");
+    const int press = QEvent::KeyPress;
+    const int release = QEvent::KeyRelease;
+    QTest::newRow("Delete asks") << press << int(Qt::Key_Delete) << false << "QMessageBox";
+    QTest::newRow("held Delete") << press << int(Qt::Key_Delete) << true << "";
+    QTest::newRow("Delete released") << release << int(Qt::Key_Delete) << false << "";
+    QTest::newRow("Enter edits") << press << int(Qt::Key_Enter) << false << "WorkoutEditDialog";
+    QTest::newRow("Return edits") << press << int(Qt::Key_Return) << false << "WorkoutEditDialog";
+    // The release of the Enter that answered a box lands on the table.
+    QTest::newRow("Enter released") << release << int(Qt::Key_Enter) << false << "";
+}
+
+void TstWorkoutForm::tableKeysActOnPress()
+{
+    QFETCH(int, type);
+    QFETCH(int, key);
+    QFETCH(bool, autoRepeat);
+    QFETCH(QString, opened);
+    store("Ramp", {60});
+    clickRow(0);
+    answerer->answerWith([](QDialog *) {});
+
+    QKeyEvent event(QEvent::Type(type), key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(table(), &event);
+
+    QStringList seen;
+    for (const DialogAnswerer::Seen &each : answerer->seen())
+        seen << each.className;
+    QCOMPARE(seen, opened.isEmpty() ? QStringList() : QStringList{opened});
+    QCOMPARE(names(), QStringList{"Ramp"});
+}
+
+void TstWorkoutForm::importThreeSecondBroken()
+{
+    QVERIFY(!writeErg("a.erg", "First").isEmpty());
+    QVERIFY(DatabaseFolder::writeFile(files->filePath("b.erg"), "no workout"));
+    QVERIFY(!writeErg("c.erg", "Third").isEmpty());
+    answerer->answerWith(chooseFiles("*.erg", files->path(), {"a.erg", "b.erg", "c.erg"}));
+    bool waitCursorOverBox = true;
+    answerer->answerWith([&waitCursorOverBox](QDialog *) {
+        waitCursorOverBox = QApplication::overrideCursor() != nullptr;
+    });
+
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(names(), (QStringList{"First", "Third"}));
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().at(1).informativeText, QString("ERG file import failed!"));
+    QVERIFY(!waitCursorOverBox);
+    QCOMPARE(current->workoutName(), QString("Third"));
+    QCOMPARE(page->chart()->workout()->workoutName(), QString("Third"));
+}
+
+void TstWorkoutForm::drops_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("imported");
+    QTest::newRow("upper-case erg") << "plan.ERG" << "erg" << true;
+    QTest::newRow("fit") << "plan.fit" << "fit" << true;
+    QTest::newRow("further dot") << "plan.week.erg" << "erg" << false;
+    QTest::newRow("text file") << "notes.txt" << "erg" << false;
+    QTest::newRow("folder") << "x.fit" << "folder" << false;
+    QTest::newRow("fifo") << "y.erg" << "fifo" << false;
+    QTest::newRow("oversized") << "big.erg" << "big" << false;
+    QTest::newRow("https url") << "plan.erg" << "url" << false;
+    QTest::newRow("text only") << "plan.erg" << "text" << false;
+}
+
+void TstWorkoutForm::drops()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, kind);
+    QFETCH(bool, imported);
+    const QString path = files->filePath(name);
+    auto mime = std::make_unique<QMimeData>();
+    mime->setUrls({QUrl::fromLocalFile(path)});
+    if (kind == "erg") {
+        QVERIFY(!writeErg(name, "Dropped").isEmpty());
+    } else if (kind == "fit") {
+        const auto workout = namedWorkout("Dropped", {60});
+        QVERIFY(!WorkoutFitFileExporter().exportWorkout(path, workout.get()));
+    } else if (kind == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else if (kind == "fifo") {
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "big") {
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(WorkoutForm::kMaxImportBytes + 1));
+    } else if (kind == "url") {
+        mime->setUrls({QUrl("https://127.0.0.1/" + name)});
+    } else {
+        mime = std::make_unique<QMimeData>();
+        mime->setText(path);
+    }
+    // A box would be a fault here; it is answered, not waited for.
+    answerer->answer(QMessageBox::Ok);
+    auto *target = page->findChild<QWidget *>("dropTargetFrame");
+
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+    QTest::qWait(50);
+
+    QCOMPARE(names(), imported ? QStringList{"Dropped"} : QStringList());
+    QCOMPARE(current->workoutName(), imported ? QString("Dropped") : QString());
+    QVERIFY(answerer->seen().isEmpty());
+}
+
+void TstWorkoutForm::exportByFilterUnderTypedName_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("FIT under an erg name") << "*.fit" << "a.erg";
+    QTest::newRow("ERG under a fit name") << "*.erg" << "a.fit";
+    QTest::newRow("no extension added") << "*.erg" << "plain";
+}
+
+void TstWorkoutForm::exportByFilterUnderTypedName()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, typed);
+    store("Ramp #1 (FTP)", {60, 120});
+    clickRow(0);
+    QString suggested;
+    answerer->answerWith(chooseFiles(filter, files->path(), {typed}, &suggested));
+
+    QTest::mouseClick(button("exportWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(suggested, QString("Ramp 1 FTP"));
+    QCOMPARE(QDir(files->path()).entryList(QDir::Files), QStringList{typed});
+    ErgoTestModel written;
+    const QString path = files->filePath(typed);
+    const bool failed = filter == "*.fit" ? WorkoutFitFileImporter().importWorkout(path, &written)
+                                          : WorkoutErgFileImporter().importWorkout(path, &written);
+    QVERIFY(!failed);
+    QCOMPARE(written.workoutName(), QString("Ramp #1 (FTP)"));
+    QCOMPARE(written.totalDuration(), 180u);
+}
+
+void TstWorkoutForm::exportToLockedFolderWarnsAndKeepsOlderFile()
+{
+    store("Ramp", {60});
+    clickRow(0);
+    const QString older = files->filePath("old.erg");
+    QVERIFY(DatabaseFolder::writeFile(older, "older"));
+    LockedFolder locked(files->path());
+    if (!locked.isLocked())
+        QSKIP("This folder cannot be locked here");
+    answerer->answerWith(chooseFiles("*.erg", files->path(), {"old.erg"}));
+    answerer->answer(QMessageBox::Ok);
+
+    QTest::mouseClick(button("exportWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().at(1).informativeText,
+             QString("Workout could not be exported to %1!").arg(older));
+    QCOMPARE(DatabaseFolder::readFile(older), QByteArray("older"));
+}
+
+ZAV_TEST_MAIN(TstWorkoutForm)
+#include "tst_workoutform.moc"
