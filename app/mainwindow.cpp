@@ -17,6 +17,8 @@
 #include "screens/device/errorbox.h"
 #include "screens/device/logform.h"
 #include "screens/device/mymessagehandler.h"
+#include "screens/library/activityform.h"
+#include "screens/library/analysisform.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -196,9 +198,11 @@ void MainWindow::createPages()
 
     QWidget *fileTransferPage = placeholderPage(host, "File Transfer");
 
-    QWidget *activitiesPage = placeholderPage(host, "Activities");
+    activityForm = new ActivityForm(host, activitiesModel, settings);
+    QWidget *activitiesPage = activityForm;
 
-    QWidget *analysisPage = placeholderPage(host, "Analysis");
+    analysisForm = new AnalysisForm(host, analysisModel, settings);
+    QWidget *analysisPage = analysisForm;
 
     // Stacked in page-index order.
     pages = new QStackedWidget;
@@ -213,6 +217,9 @@ void MainWindow::createPages()
     pageLayout = new QGridLayout(host);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(pages, 0, 0);
+
+    connect(activityForm, &ActivityForm::sig_onActivityDoubleClicked, this,
+            &MainWindow::on_activityDoubleClicked);
 }
 
 QList<QPushButton *> MainWindow::headerButtons() const
@@ -303,4 +310,16 @@ void MainWindow::on_fileTransferWindowButtonClicked()
 void MainWindow::on_logWindowButtonClicked()
 {
     showPage(LogPage);
+}
+
+void MainWindow::on_activityDoubleClicked(FitActivityModel *activity)
+{
+    showPage(AnalysisPage);
+    analysisForm->setActivity(activity);
+}
+
+void MainWindow::on_ActivityInserted(uint32_t id)
+{
+    showPage(ActivitiesPage);
+    activityForm->selectActivityById(id);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "training/fitactivitymodel.h"
+
 #include <QMainWindow>
+#include <cstdint>
 
 class QApplication;
 class QGridLayout;
@@ -8,6 +11,8 @@ class QLabel;
 class QPushButton;
 class QStackedWidget;
 class ActivitiesTableModel;
+class ActivityForm;
+class AnalysisForm;
 class AnalysisTableModel;
 class AppDatabase;
 class ErgoTestModel;
@@ -60,6 +65,8 @@ public slots:
     void on_settingsWindowButtonClicked();
     void on_fileTransferWindowButtonClicked();
     void on_logWindowButtonClicked();
+    void on_activityDoubleClicked(FitActivityModel *activity);
+    void on_ActivityInserted(uint32_t id);
 
 private:
     void applyStyleSheet();
@@ -79,6 +86,8 @@ private:
     QGridLayout *pageLayout = nullptr;
     QStackedWidget *pages = nullptr;
     LogForm *logForm = nullptr;
+    ActivityForm *activityForm = nullptr;
+    AnalysisForm *analysisForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;
