@@ -88,8 +88,12 @@ AnalysisForm::AnalysisForm(QWidget *parent, AnalysisTableModel *model, AppSettin
     chart->on_setPowerEnabled(ui->chkPower->isChecked());
     chart->on_setSpeedEnabled(ui->chkSpeed->isChecked());
     chart->on_setHeartrateEnabled(ui->chkHeartrate->isChecked());
-    // A spin box left at its first value never announces it.
-    applySmoothing(settings ? settings->recordingIntervall() : 0);
+    // The settings held now; a spin box left at its first value never
+    // announces it, so the chart is smoothed here once.
+    if (settings)
+        on_setSmoothingFactor(settings->smoothingFactor());
+    else
+        applySmoothing(0);
 }
 
 AnalysisForm::~AnalysisForm()

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+// Hand-made rides for the page tests: a workout of a few steps and the
+// samples recorded on it.
+namespace RideFixture {
+
+struct Step {
+    int seconds;
+    int target;
+    int controlBy;
+    QString comment;
+};
+
+inline ActivitySample sampleAt(double time, uint16_t power, uint8_t cadence = 90,
+                               uint8_t heartRate = 140)
+{
+    ActivitySample sample;
+    sample.time = time;
+    sample.power = power;
+    sample.cadence = cadence;
+    sample.heartRate = heartRate;
+    sample.speed = 8333; // 30 km/h
+    return sample;
+}
+
+// One sample every `every` seconds from `from` up to and including `to`.
+inline QList<ActivitySample> samplesFromTo(double from, double to, double every, uint16_t power)
+{
+    QList<ActivitySample> samples;
+    for (int i = 0; from + i * every <= to + 1e-9; ++i)
+        samples << sampleAt(from + i * every, power);
+    return samples;
+}
+
+// interval: the recording interval in tenths of a second.
+inline std::unique_ptr<FitActivityModel> ride(const QString &athlete, const QList<Step> &steps,
+                                              const QList<ActivitySample> &samples,
+                                              uint8_t interval = 10)
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName(QStringLiteral("Fixture workout"));
+    QList<QTime> durations;
+    QList<uint16_t> powers;
+    QList<uint8_t> cadences;
+    QList<uint8_t> controlBy;
+    QList<QString> comments;
+    for (const Step &step : steps) {
+        durations << ErgoTestModel::stepDurationTime(uint32_t(step.seconds));
+        powers << uint16_t(step.controlBy == 1 ? step.target : 0);
+        cadences << uint8_t(step.controlBy == 2 ? step.target : 0);
+        controlBy << uint8_t(step.controlBy);
+        comments << step.comment;
+    }
+    const QList<uint8_t> zeros(steps.size(), 0);
+    workout.setSteps(durations, powers, cadences, zeros, QList<float>(steps.size(), 0.0f),
+                     controlBy, comments);
+    auto activity = std::make_unique<FitActivityModel>();
+    activity->startRecording(athlete, 40, 1, workout.workoutName(), &workout);
+    activity->setSamples(samples);
+    activity->stopRecording();
+    activity->setRecordingInterval(interval);
+    return activity;
+}
+
+// A 10-minute ride recorded once a second on one 10-minute step.
+inline std::unique_ptr<FitActivityModel> tenMinutes(const QString &athlete)
+{
+    return ride(athlete, {{600, 200, 1, QStringLiteral("steady")}}, samplesFromTo(0, 600, 1, 200));
+}
+
+} // namespace RideFixture
