@@ -33,13 +33,19 @@ bool isWholePdf(const QString &path)
     return file.readAll().contains(kPdfEnd);
 }
 
+// A colour not given keeps the chart's own for that channel.
 void colorChannels(ActivityChart &chart, const ChannelColors &colors)
 {
-    chart.on_setPowerColor(colors.power);
-    chart.on_setCadenceColor(colors.cadence);
-    chart.on_setSpeedColor(colors.speed);
-    chart.on_setHeartrateColor(colors.heartrate);
-    chart.on_setTorqueColor(colors.torque);
+    if (colors.power.isValid())
+        chart.on_setPowerColor(colors.power);
+    if (colors.cadence.isValid())
+        chart.on_setCadenceColor(colors.cadence);
+    if (colors.speed.isValid())
+        chart.on_setSpeedColor(colors.speed);
+    if (colors.heartrate.isValid())
+        chart.on_setHeartrateColor(colors.heartrate);
+    if (colors.torque.isValid())
+        chart.on_setTorqueColor(colors.torque);
 }
 
 // The chart is drawn in a host of its own that is never shown, so the

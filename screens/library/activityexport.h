@@ -22,7 +22,8 @@ inline const QString kJpgFilter = QStringLiteral("*.jpg");
 inline constexpr int kImageWidth = 1920;
 inline constexpr int kImageHeight = 1200;
 
-// The channel colours the exported chart is drawn in.
+// The channel colours the exported chart is drawn in; an invalid colour
+// keeps the chart's own.
 struct ChannelColors {
     QColor power;
     QColor cadence;

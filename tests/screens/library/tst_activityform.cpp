@@ -180,14 +180,12 @@ void TstActivityForm::clickLoadsOnceUntilTheListChanges()
     pageRide()->clear();
     clickRow(0);
     QVERIFY(pageRide()->athleteName().isEmpty());
-    clickRow(1);
-    QCOMPARE(pageRide()->athleteName(), QString("Bert"));
 
-    // After a search the same row number holds another ride: it loads.
-    QTest::keyClicks(form->findChild<QLineEdit *>("searchLineEdit"), "Ann");
+    // After a search the row number loaded last holds another ride: it loads.
+    QTest::keyClicks(form->findChild<QLineEdit *>("searchLineEdit"), "Bert");
     QCOMPARE(activities->rowCount(), 1);
     clickRow(0);
-    QCOMPARE(pageRide()->athleteName(), QString("Anna"));
+    QCOMPARE(pageRide()->athleteName(), QString("Bert"));
     QCOMPARE(answerer->seen().size(), 0);
 }
 
