@@ -35,7 +35,8 @@ struct Figures {
     double median = 0.0;
 };
 
-Figures timeEach(int runs, const std::function<void(int)> &prepare, const std::function<void(int)> &run)
+Figures timeEach(int runs, const std::function<void(int)> &prepare,
+                 const std::function<void(int)> &run)
 {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
@@ -114,7 +115,8 @@ int main(int argc, char **argv)
         }
     }
 
-    for (QWidget *page : {static_cast<QWidget *>(&activityPage), static_cast<QWidget *>(&analysisPage)}) {
+    for (QWidget *page :
+         {static_cast<QWidget *>(&activityPage), static_cast<QWidget *>(&analysisPage)}) {
         page->resize(1600, 1000);
         page->show();
     }
@@ -138,7 +140,8 @@ int main(int argc, char **argv)
     chart->replot();
     const QCPRange span = chart->timeAxis()->range();
     const auto xAt = [&](int i) {
-        return chart->timeAxis()->coordToPixel(span.lower + (span.upper - span.lower) * (0.05 + 0.9 * i / kMoves));
+        const double share = 0.05 + 0.9 * i / kMoves;
+        return chart->timeAxis()->coordToPixel(span.lower + (span.upper - span.lower) * share);
     };
     print("hover (labels and cursor)", timeEach(kMoves, [](int) {}, [&](int i) {
               send(chart, QEvent::MouseMove, xAt(i), Qt::NoButton);

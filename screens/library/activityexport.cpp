@@ -64,7 +64,8 @@ bool renderChart(const QString &path, Image kind, FitActivityModel *activity,
     chart->setActivity(activity);
     switch (kind) {
     case Image::Pdf:
-        return chart->savePdf(path, kImageWidth, kImageHeight, QCP::epAllowCosmetic, path, QString())
+        return chart->savePdf(path, kImageWidth, kImageHeight, QCP::epAllowCosmetic, path,
+                              QString())
                && isWholePdf(path);
     case Image::Png:
         return chart->savePng(path, kImageWidth, kImageHeight, kImageScale, kImageQuality,
@@ -100,8 +101,10 @@ QString safeFileName(const QString &name)
     static const QString kUnsafe = QStringLiteral("/\\:*?\"<>|");
     QString safe;
     safe.reserve(name.size());
-    for (const QChar c : name)
-        safe += (c.category() == QChar::Other_Control || kUnsafe.contains(c)) ? QLatin1Char('_') : c;
+    for (const QChar c : name) {
+        const bool unsafe = c.category() == QChar::Other_Control || kUnsafe.contains(c);
+        safe += unsafe ? QChar(QLatin1Char('_')) : c;
+    }
     while (safe.startsWith(QLatin1Char('.')))
         safe.remove(0, 1);
     return safe;

@@ -28,7 +28,6 @@
 namespace {
 const char *const kDeleteQuestion = "Do you really want to delete the selected Activity?";
 constexpr int kOneSecondInTenths = 10;
-
 } // namespace
 
 ActivityForm::ActivityForm(QWidget *parent, ActivitiesTableModel *model, AppSettings *settings)
@@ -120,20 +119,21 @@ void ActivityForm::loadRow(const QModelIndex &index)
 {
     if (!model || !index.isValid() || lastRow->isLast(rideIdAt(index)))
         return;
-    if (loadRide(index))
-        chart->setActivity(activity);
+    loadRide(index, Draw::Chart);
 }
 
 // Reads the row's ride into the page's activity behind the wait cursor. A
 // ride that cannot be read empties the page, so nothing acts on the ride
 // shown before it.
-bool ActivityForm::loadRide(const QModelIndex &index)
+bool ActivityForm::loadRide(const QModelIndex &index, Draw draw)
 {
     bool loaded = false;
     {
         WaitCursor wait;
         const QSignalBlocker blocker(ui->activitiesTableView);
         loaded = model->loadActivity(index, activity);
+        if (loaded && draw == Draw::Chart)
+            chart->setActivity(activity);
         lastRow->remember(rideIdAt(index));
     }
     if (!loaded)
@@ -146,14 +146,15 @@ void ActivityForm::forgetUnreadableRide()
     activity->clear();
     chart->setActivity(activity);
     // Also reached from a test's end, inside the device's frame delivery.
-    openFromEventLoop(this, [] { showWarningBox(QStringLiteral("The activity could not be read!")); });
+    openFromEventLoop(this,
+                      [] { showWarningBox(QStringLiteral("The activity could not be read!")); });
 }
 
 void ActivityForm::on_tableViewDoubleClicked(QModelIndex index)
 {
     if (!model || !index.isValid())
         return;
-    if (loadRide(index))
+    if (loadRide(index, Draw::Nothing))
         emit sig_onActivityDoubleClicked(activity);
 }
 
@@ -169,8 +170,7 @@ void ActivityForm::selectActivityById(uint32_t id)
         index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (!index.isValid())
         return;
-    if (loadRide(index))
-        chart->setActivity(activity);
+    loadRide(index, Draw::Chart);
     ui->activitiesTableView->scrollTo(index);
 }
 
@@ -318,7 +318,8 @@ void ActivityForm::on_searchLineEditTextChanged()
 void ActivityForm::on_setRecordingIntervall(int value)
 {
     // Index 0 is 1.0 s, 9 is 0.1 s; an interval of 0 tenths cannot be written.
-    activity->setRecordingInterval(uint8_t(std::clamp(kOneSecondInTenths - value, 1, kOneSecondInTenths)));
+    const int tenths = std::clamp(kOneSecondInTenths - value, 1, kOneSecondInTenths);
+    activity->setRecordingInterval(uint8_t(tenths));
 }
 
 bool ActivityForm::eventFilter(QObject *watched, QEvent *event)

@@ -55,11 +55,12 @@ private slots:
 
 private:
     enum class Kind { Unsupported, Fit, Zav };
+    enum class Draw { Nothing, Chart };
 
     void connectSettings();
     void setDescription();
     void loadRow(const QModelIndex &index);
-    bool loadRide(const QModelIndex &index);
+    bool loadRide(const QModelIndex &index, Draw draw);
     void forgetUnreadableRide();
     QVariant rideIdAt(const QModelIndex &index) const;
     void keyReleased(QEvent *event);

@@ -66,8 +66,8 @@ struct AnalysisForm::Statistics {
     qint64 mean(qint64 sum) const { return count == 0 ? 0 : sum / count; }
     RowValues values() const
     {
-        return {mean(powerSum),   maxPower,     mean(cadenceSum),
-                maxCadence,       mean(heartRateSum), maxHeartRate};
+        return {mean(powerSum), maxPower, mean(cadenceSum), maxCadence, mean(heartRateSum),
+                maxHeartRate};
     }
 };
 
@@ -126,7 +126,8 @@ void AnalysisForm::connectChart()
     connect(chart, &QCustomPlot::mouseMove, this, &AnalysisForm::on_chartMouseValue);
     connect(chart, &QCustomPlot::mousePress, this, &AnalysisForm::on_chartMousePress);
     connect(chart, &QCustomPlot::mouseRelease, this, &AnalysisForm::on_chartMouseRelease);
-    connect(ui->chkCadence, &QRadioButton::clicked, this, &AnalysisForm::on_CadenceRadioButtonClicked);
+    connect(ui->chkCadence, &QRadioButton::clicked, this,
+            &AnalysisForm::on_CadenceRadioButtonClicked);
     connect(ui->chkPower, &QRadioButton::clicked, this, &AnalysisForm::on_PowerRadioButtonClicked);
     connect(ui->chkSpeed, &QRadioButton::clicked, this, &AnalysisForm::on_SpeedRadioButtonClicked);
     connect(ui->chkHeartrate, &QRadioButton::clicked, this,
@@ -137,7 +138,8 @@ void AnalysisForm::connectSettings()
 {
     if (!settings)
         return;
-    connect(settings, &AppSettings::sig_setSmoothingFactor, this, &AnalysisForm::on_setSmoothingFactor);
+    connect(settings, &AppSettings::sig_setSmoothingFactor, this,
+            &AnalysisForm::on_setSmoothingFactor);
     connect(settings, &AppSettings::sig_setRecordingIntervall, this,
             &AnalysisForm::on_setRecordingIntervall);
     connect(settings, &AppSettings::sig_setPowerColor, chart, &ZAVChart::on_setPowerColor);
@@ -148,7 +150,8 @@ void AnalysisForm::connectSettings()
     connect(settings, &AppSettings::sig_setPowerColor, this, &AnalysisForm::on_setPowerColor);
     connect(settings, &AppSettings::sig_setCadenceColor, this, &AnalysisForm::on_setCadenceColor);
     connect(settings, &AppSettings::sig_setSpeedColor, this, &AnalysisForm::on_setSpeedColor);
-    connect(settings, &AppSettings::sig_setHeartrateColor, this, &AnalysisForm::on_setHeartrateColor);
+    connect(settings, &AppSettings::sig_setHeartrateColor, this,
+            &AnalysisForm::on_setHeartrateColor);
 }
 
 void AnalysisForm::setActivity(FitActivityModel *shown)
@@ -178,23 +181,27 @@ double AnalysisForm::rideSpan() const
     return std::max(double(activity->workout()->totalDuration()), lastSample);
 }
 
-bool AnalysisForm::storeRow(QTime start, QTime duration, const QString &description,
-                            const RowValues &v, const QString &comment, uint32_t *id)
+// The row's six figures as stored: "200 W", "90 rpm", "140 bpm".
+QStringList AnalysisForm::textsOf(const RowValues &v)
 {
-    return model->insertAnalysis(start, duration, description, withUnit(v.averagePower, " W"),
-                                 withUnit(v.maxPower, " W"), withUnit(v.averageCadence, " rpm"),
-                                 withUnit(v.maxCadence, " rpm"),
-                                 withUnit(v.averageHeartRate, " bpm"),
-                                 withUnit(v.maxHeartRate, " bpm"), comment, activity->uuid(), id);
+    return {withUnit(v.averagePower, " W"),      withUnit(v.maxPower, " W"),
+            withUnit(v.averageCadence, " rpm"),  withUnit(v.maxCadence, " rpm"),
+            withUnit(v.averageHeartRate, " bpm"), withUnit(v.maxHeartRate, " bpm")};
 }
 
-bool AnalysisForm::updateRow(QTime start, QTime duration, const RowValues &v, uint32_t id)
+bool AnalysisForm::storeRow(QTime start, QTime duration, const QString &description,
+                            const RowValues &values, const QString &comment, uint32_t *id)
 {
-    return model->updateAnalysis(start, duration, QString(), withUnit(v.averagePower, " W"),
-                                 withUnit(v.maxPower, " W"), withUnit(v.averageCadence, " rpm"),
-                                 withUnit(v.maxCadence, " rpm"),
-                                 withUnit(v.averageHeartRate, " bpm"),
-                                 withUnit(v.maxHeartRate, " bpm"), QString(), activity->uuid(), id);
+    const QStringList t = textsOf(values);
+    return model->insertAnalysis(start, duration, description, t[0], t[1], t[2], t[3], t[4], t[5],
+                                 comment, activity->uuid(), id);
+}
+
+bool AnalysisForm::updateRow(QTime start, QTime duration, const RowValues &values, uint32_t id)
+{
+    const QStringList t = textsOf(values);
+    return model->updateAnalysis(start, duration, QString(), t[0], t[1], t[2], t[3], t[4], t[5],
+                                 QString(), activity->uuid(), id);
 }
 
 void AnalysisForm::buildDefaultRows()
@@ -303,7 +310,8 @@ void AnalysisForm::on_chartMouseValue(QMouseEvent *event)
 void AnalysisForm::showSample(const ActivitySample &sample)
 {
     const double whole = std::floor(sample.time);
-    const QTime time = QTime(0, 0).addSecs(int(whole)).addMSecs(int(sample.time * 1000 - whole * 1000));
+    const int milliseconds = int(sample.time * 1000 - whole * 1000);
+    const QTime time = QTime(0, 0).addSecs(int(whole)).addMSecs(milliseconds);
     ui->timeValueLabel->setText(time.toString("h:mm:ss:zzz"));
     ui->cadenceLabel->setText(withUnit(sample.cadence, "rpm"));
     ui->powerLabel->setText(withUnit(sample.power, "W"));

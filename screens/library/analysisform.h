@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QModelIndex>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QWidget>
 #include <cstdint>
@@ -71,6 +72,7 @@ private:
     void connectSettings();
     void buildDefaultRows();
     void analyseRange(double a, double b);
+    static QStringList textsOf(const RowValues &values);
     bool storeRow(QTime start, QTime duration, const QString &description, const RowValues &values,
                   const QString &comment, uint32_t *id);
     bool updateRow(QTime start, QTime duration, const RowValues &values, uint32_t id);

@@ -94,7 +94,10 @@ private:
     }
     void clickRow(int row);
     void doubleClickRow(int row);
-    uint32_t idOfRow(int row) const { return activities->index(row, 0).data(Qt::EditRole).toUInt(); }
+    uint32_t idOfRow(int row) const
+    {
+        return activities->index(row, 0).data(Qt::EditRole).toUInt();
+    }
     QList<int> selectedRows() const;
     QString write(const QString &name, const QByteArray &bytes) const;
     QString exportRide(const QString &name, const QString &filter);
@@ -228,7 +231,8 @@ void TstActivityForm::unreadableRideEmptiesThePage()
     add(*tenMinutes("Anna"));
     add(*tenMinutes("Bert"));
     clickRow(0);
-    const QString bert = DatabaseFolder::uuidOf(folder->db()->activitiesDb(), "Activities", idOfRow(1));
+    const QString bert =
+        DatabaseFolder::uuidOf(folder->db()->activitiesDb(), "Activities", idOfRow(1));
     QVERIFY(QFile::remove(folder->db()->activitiesPath() + bert + ".zav"));
 
     answerer->answer(QMessageBox::Ok);
@@ -428,7 +432,8 @@ void TstActivityForm::exportWritesTheChosenFormat()
         QCOMPARE(back.athleteName(), QString("Exported"));
         QCOMPARE(back.workout()->totalDuration(), 600u);
         // A ride recorded once a second is read back and written again as such.
-        QEXPECT_FAIL("", "needs both activity importers to set the recording interval from the file",
+        QEXPECT_FAIL("",
+                     "needs both activity importers to set the recording interval from the file",
                      Continue);
         QCOMPARE(int(back.recordingInterval()), 10);
         if (filter == "*.zav") {
