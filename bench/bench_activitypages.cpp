@@ -55,24 +55,14 @@ void print(const char *what, const Figures &f)
     std::printf("%-44s best %8.2f ms   median %8.2f ms\n", what, f.best, f.median);
 }
 
+// Twenty steps of 12 minutes at 200 W fill the four hours.
 void fillWorkout(ErgoTestModel &workout)
 {
-    const int seconds = BenchRide::kSamples / 10 / kSteps;
-    QList<QTime> durations;
-    QList<uint16_t> powers;
-    QList<uint8_t> cadences, heartRates, controlBy;
-    QList<float> extras;
-    QList<QString> comments;
-    for (int step = 0; step < kSteps; ++step) {
-        durations << QTime(0, 0).addSecs(seconds);
-        powers << uint16_t(100 + 10 * step);
-        cadences << uint8_t(80 + step);
-        heartRates << 0;
-        extras << 0.0f;
-        controlBy << uint8_t(step % 3 == 2 ? 2 : 1);
-        comments << QStringLiteral("step %1").arg(step + 1);
-    }
-    workout.setSteps(durations, powers, cadences, heartRates, extras, controlBy, comments);
+    const QTime duration = QTime(0, 0).addSecs(BenchRide::kSamples / 10 / kSteps);
+    workout.setSteps(QList<QTime>(kSteps, duration), QList<uint16_t>(kSteps, 200),
+                     QList<uint8_t>(kSteps, 90), QList<uint8_t>(kSteps, 0),
+                     QList<float>(kSteps, 0.0f), QList<uint8_t>(kSteps, 1),
+                     QList<QString>(kSteps, QStringLiteral("step")));
     workout.setWorkoutName(QStringLiteral("Twenty steps"));
 }
 

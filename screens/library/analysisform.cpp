@@ -33,16 +33,6 @@ QString withUnit(qint64 value, const char *unit)
 }
 } // namespace
 
-// The six figures a row shows.
-struct AnalysisForm::RowValues {
-    qint64 averagePower = 0;
-    qint64 maxPower = 0;
-    qint64 averageCadence = 0;
-    qint64 maxCadence = 0;
-    qint64 averageHeartRate = 0;
-    qint64 maxHeartRate = 0;
-};
-
 // Count, sums and maxima over the samples of a span.
 struct AnalysisForm::Statistics {
     qint64 count = 0;
@@ -182,11 +172,13 @@ double AnalysisForm::rideSpan() const
 }
 
 // The row's six figures as stored: "200 W", "90 rpm", "140 bpm".
-QStringList AnalysisForm::textsOf(const RowValues &v)
+QStringList AnalysisForm::textsOf(const RowValues &values)
 {
-    return {withUnit(v.averagePower, " W"),      withUnit(v.maxPower, " W"),
-            withUnit(v.averageCadence, " rpm"),  withUnit(v.maxCadence, " rpm"),
-            withUnit(v.averageHeartRate, " bpm"), withUnit(v.maxHeartRate, " bpm")};
+    static const char *const kUnits[] = {" W", " W", " rpm", " rpm", " bpm", " bpm"};
+    QStringList texts;
+    for (size_t i = 0; i < values.size(); ++i)
+        texts << withUnit(values[i], kUnits[i]);
+    return texts;
 }
 
 bool AnalysisForm::storeRow(QTime start, QTime duration, const QString &description,

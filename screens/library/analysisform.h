@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTime>
 #include <QWidget>
+#include <array>
 #include <cstdint>
 
 class AnalysisChart;
@@ -64,7 +65,8 @@ private slots:
     void on_setRecordingIntervall(int value);
 
 private:
-    struct RowValues;
+    // Mean and maximum power, cadence and heart rate, in this order.
+    using RowValues = std::array<qint64, 6>;
     struct Statistics;
 
     void connectTable();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/charts/workoutfixture.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 
@@ -44,25 +45,16 @@ inline std::unique_ptr<FitActivityModel> ride(const QString &athlete, const QLis
                                               const QList<ActivitySample> &samples,
                                               uint8_t interval = 10)
 {
-    ErgoTestModel workout;
-    workout.setWorkoutName(QStringLiteral("Fixture workout"));
-    QList<QTime> durations;
-    QList<uint16_t> powers;
-    QList<uint8_t> cadences;
-    QList<uint8_t> controlBy;
-    QList<QString> comments;
-    for (const Step &step : steps) {
-        durations << ErgoTestModel::stepDurationTime(uint32_t(step.seconds));
-        powers << uint16_t(step.controlBy == 1 ? step.target : 0);
-        cadences << uint8_t(step.controlBy == 2 ? step.target : 0);
-        controlBy << uint8_t(step.controlBy);
-        comments << step.comment;
-    }
-    const QList<uint8_t> zeros(steps.size(), 0);
-    workout.setSteps(durations, powers, cadences, zeros, QList<float>(steps.size(), 0.0f),
-                     controlBy, comments);
+    QList<WorkoutStep> workoutSteps;
+    for (const Step &step : steps)
+        workoutSteps << WorkoutStep{step.seconds, step.controlBy == 1 ? step.target : 0,
+                                    step.controlBy == 2 ? step.target : 0, step.controlBy};
+    const std::unique_ptr<ErgoTestModel> workout = workoutOf(workoutSteps);
+    workout->setWorkoutName(QStringLiteral("Fixture workout"));
+    for (int i = 0; i < steps.size(); ++i)
+        workout->setData(workout->index(i, ErgoTestModel::CommentColumn), steps.at(i).comment);
     auto activity = std::make_unique<FitActivityModel>();
-    activity->startRecording(athlete, 40, 1, workout.workoutName(), &workout);
+    activity->startRecording(athlete, 40, 1, workout->workoutName(), workout.get());
     activity->setSamples(samples);
     activity->stopRecording();
     activity->setRecordingInterval(interval);
