@@ -49,9 +49,10 @@ void colorChannels(ActivityChart &chart, const ChannelColors &colors)
 }
 
 // The chart is drawn in a host of its own that is never shown, so the
-// image is the same whatever the page's chart shows or its size.
-bool renderChart(const QString &path, Image kind, FitActivityModel *activity,
-                 const ChannelColors &colors)
+// image is the same whatever the page's chart shows or its size. A PDF
+// names the file chosen as its creator.
+bool renderChart(const QString &path, const QString &chosenPath, Image kind,
+                 FitActivityModel *activity, const ChannelColors &colors)
 {
     QWidget host;
     host.setFixedSize(kImageWidth, kImageHeight);
@@ -64,7 +65,7 @@ bool renderChart(const QString &path, Image kind, FitActivityModel *activity,
     chart->setActivity(activity);
     switch (kind) {
     case Image::Pdf:
-        return chart->savePdf(path, kImageWidth, kImageHeight, QCP::epAllowCosmetic, path,
+        return chart->savePdf(path, kImageWidth, kImageHeight, QCP::epAllowCosmetic, chosenPath,
                               QString())
                && isWholePdf(path);
     case Image::Png:
@@ -138,7 +139,7 @@ bool write(const QString &path, const QString &nameFilter, FitActivityModel *act
     else
         return false;
     return writeStaged(path, [&](const QString &staging) {
-        return renderChart(staging, kind, activity, colors);
+        return renderChart(staging, path, kind, activity, colors);
     });
 }
 

@@ -447,6 +447,11 @@ void TstActivityForm::exportWritesTheChosenFormat()
     const QByteArray bytes = DatabaseFolder::readFile(path);
     if (filter == "*.pdf") {
         QVERIFY(bytes.startsWith("%PDF"));
+        // The file chosen is the creator, in UTF-16 as the writer stores it.
+        QByteArray creator("/Creator (\xFE\xFF");
+        for (const QChar c : path)
+            creator.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        QVERIFY(bytes.contains(creator + ')'));
         return;
     }
     const QImage image = QImage::fromData(bytes);
