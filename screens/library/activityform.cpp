@@ -22,7 +22,6 @@
 #include <QMimeData>
 #include <QSignalBlocker>
 #include <QtDebug>
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -317,9 +316,8 @@ void ActivityForm::on_searchLineEditTextChanged()
 
 void ActivityForm::on_setRecordingIntervall(int value)
 {
-    // Index 0 is 1.0 s, 9 is 0.1 s; an interval of 0 tenths cannot be written.
-    const int tenths = std::clamp(kOneSecondInTenths - value, 1, kOneSecondInTenths);
-    activity->setRecordingInterval(uint8_t(tenths));
+    // Index 0 is 1.0 s, 9 is 0.1 s.
+    activity->setRecordingInterval(uint8_t(kOneSecondInTenths - value));
 }
 
 bool ActivityForm::eventFilter(QObject *watched, QEvent *event)

@@ -474,7 +474,7 @@ void AnalysisForm::on_setSmoothingFactor(uint32_t value)
     // once, whether or not the spin box changed.
     {
         const QSignalBlocker blocker(ui->smoothingFactorSpinBox);
-        ui->smoothingFactorSpinBox->setValue(int(std::min<uint32_t>(value, INT32_MAX)));
+        ui->smoothingFactorSpinBox->setValue(int(value));
     }
     applySmoothing(settings ? settings->recordingIntervall() : 0);
 }
@@ -493,6 +493,6 @@ void AnalysisForm::on_setRecordingIntervall(int value)
 // of 0.1 s, and index i of the interval setting is 10 - i tenths.
 void AnalysisForm::applySmoothing(int recordingIntervall)
 {
-    const int tenths = std::max(1, kOneSecondInTenths - recordingIntervall);
+    const int tenths = kOneSecondInTenths - recordingIntervall;
     chart->on_smoothingValueChanged(uint32_t(tenths * ui->smoothingFactorSpinBox->value()));
 }
