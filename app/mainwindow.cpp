@@ -24,6 +24,8 @@
 #include "screens/library/landingpageform.h"
 #include "screens/device/settingsform.h"
 #include "screens/library/workoutform.h"
+#include "screens/library/activityform.h"
+#include "screens/library/analysisform.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
@@ -227,15 +229,15 @@ void MainWindow::createPages()
     fileTransferForm = new FileTransferForm(host, fileTransfer, sysCtl);
     connect(fileTransferForm, &FileTransferForm::sig_log, logForm, &LogForm::on_logString);
 
-    QWidget *activitiesPage = placeholderPage(host, "Activities");
+    activityForm = new ActivityForm(host, activitiesModel, settings);
 
-    QWidget *analysisPage = placeholderPage(host, "Analysis");
+    analysisForm = new AnalysisForm(host, analysisModel, settings);
 
     // Stacked in page-index order.
     pages = new QStackedWidget;
     const QList<QWidget *> stacked = {landingPage, athleteForm, workoutForm, testPage,
-                                      activitiesPage, fileTransferForm, settingsForm,
-                                      logForm, analysisPage};
+                                      activityForm, fileTransferForm, settingsForm,
+                                      logForm, analysisForm};
     for (QWidget *page : stacked)
         pages->addWidget(page);
     for (int index = 0; index < PageCount; ++index)
@@ -245,6 +247,9 @@ void MainWindow::createPages()
     pageLayout = new QGridLayout(host);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(pages, 0, 0);
+
+    connect(activityForm, &ActivityForm::sig_onActivityDoubleClicked, this,
+            &MainWindow::on_activityDoubleClicked);
 }
 
 void MainWindow::connectLandingPage()
@@ -430,4 +435,16 @@ void MainWindow::on_actionRestoreToFactoryDefaultsTriggered()
 void MainWindow::on_updateCheckFinished(QString str)
 {
     qDebug() << str;
+}
+
+void MainWindow::on_activityDoubleClicked(FitActivityModel *activity)
+{
+    showPage(AnalysisPage);
+    analysisForm->setActivity(activity);
+}
+
+void MainWindow::on_ActivityInserted(uint32_t id)
+{
+    showPage(ActivitiesPage);
+    activityForm->selectActivityById(id);
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "training/fitactivitymodel.h"
+
 #include <QMainWindow>
+#include <cstdint>
 
 class QApplication;
 class QGridLayout;
@@ -9,6 +12,8 @@ class QPushButton;
 class QStackedWidget;
 class QSimpleUpdater;
 class ActivitiesTableModel;
+class ActivityForm;
+class AnalysisForm;
 class AnalysisTableModel;
 class AppDatabase;
 class ErgoTestModel;
@@ -74,6 +79,8 @@ public slots:
                                  uint8_t speedIdx, uint8_t powerIdx, uint8_t gain,
                                  uint8_t ctrlMode);
     void on_updateCheckFinished(QString str);
+    void on_activityDoubleClicked(FitActivityModel *activity);
+    void on_ActivityInserted(uint32_t id);
 
 private:
     void applyStyleSheet();
@@ -102,6 +109,8 @@ private:
     FileTransferForm *fileTransferForm = nullptr;
     SettingsForm *settingsForm = nullptr;
     WorkoutForm *workoutForm = nullptr;
+    ActivityForm *activityForm = nullptr;
+    AnalysisForm *analysisForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;

@@ -157,6 +157,34 @@ void logPage(QPainter &p, qreal s)
         p.drawLine(QPointF(20, 18 + i * 10) * s, QPointF(i == 3 ? 34 : 44, 18 + i * 10) * s);
 }
 
+// The activity pulse, small in the upper left, with a sign beside it.
+void activityWith(QPainter &p, qreal s, void (*sign)(QPainter &, qreal))
+{
+    p.save();
+    p.scale(0.7, 0.7);
+    activities(p, s);
+    p.restore();
+    p.setPen(linePen(s));
+    sign(p, s);
+}
+
+void minusSign(QPainter &p, qreal s)
+{
+    p.drawLine(QPointF(36, 50) * s, QPointF(60, 50) * s);
+}
+
+void arrowOut(QPainter &p, qreal s)
+{
+    p.drawLine(QPointF(36, 50) * s, QPointF(60, 50) * s);
+    p.drawPolyline(QPolygonF({QPointF(52, 42) * s, QPointF(60, 50) * s, QPointF(52, 58) * s}));
+}
+
+void arrowIn(QPainter &p, qreal s)
+{
+    p.drawLine(QPointF(36, 50) * s, QPointF(60, 50) * s);
+    p.drawPolyline(QPolygonF({QPointF(44, 42) * s, QPointF(36, 50) * s, QPointF(44, 58) * s}));
+}
+
 // A person or a step profile, crossed out: nothing chosen yet.
 void notSelected(QPainter &p, qreal s, void (*picture)(QPainter &, qreal))
 {
@@ -286,6 +314,9 @@ int main(int argc, char **argv)
     save("caret_down.png", 16, [](QPainter &p, qreal s) { caret(p, s, false); });
     save("caret_up.png", 16, [](QPainter &p, qreal s) { caret(p, s, true); });
     save("ZAV_ERG_white_512x512.png", 512, logo);
+    save("Activities_remove.png", 64, [](QPainter &p, qreal s) { activityWith(p, s, minusSign); });
+    save("Activities_Export.png", 64, [](QPainter &p, qreal s) { activityWith(p, s, arrowOut); });
+    save("Activities_Import.png", 64, [](QPainter &p, qreal s) { activityWith(p, s, arrowIn); });
 
     QImage icon(256, 256, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);

@@ -5,6 +5,8 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
 
+#include "charts/analysischart.h"
+#include "screens/library/activityform.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "storage/athletetablemodel.h"
@@ -16,7 +18,12 @@
 #include <QTableView>
 #include "tests/support/fakeergometer.h"
 #include "tests/support/fakeindoordevice.h"
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+#include "training/formats/activityzavfileexporter.h"
 
+#include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSqlDatabase>
@@ -28,6 +35,11 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTableView>
 
 namespace {
 // A missing or unreadable resource gives a null picture, which would equal a
@@ -73,6 +85,40 @@ void addPageButtonRows()
     QTest::newRow("file transfer") << "fileTransferButton" << int(MainWindow::FileTransferPage);
     QTest::newRow("settings") << "settingsWindowButton" << int(MainWindow::SettingsPage);
 }
+
+// A 20-minute ride at 1 Hz on a three-step workout, as a binary activity file.
+bool writeRide(const QString &path)
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName("Three steps");
+    workout.setSteps({QTime(0, 5), QTime(0, 10), QTime(0, 5)}, {120, 220, 0}, {0, 0, 80},
+                     {0, 0, 0}, {0, 0, 0}, {1, 1, 2}, {"warm up", "work", "spin"});
+    FitActivityModel ride;
+    ride.startRecording("Erika Muster", 40, 0, workout.workoutName(), &workout);
+    QList<ActivitySample> samples;
+    for (int second = 0; second <= 1200; ++second) {
+        ActivitySample sample;
+        sample.time = second;
+        sample.power = uint16_t(second < 300 ? 120 : second < 900 ? 220 + second % 17 : 90);
+        sample.cadence = uint8_t(85 + second % 7);
+        sample.heartRate = uint8_t(110 + second / 20);
+        sample.speed = 8000 + second % 300;
+        samples << sample;
+    }
+    ride.setSamples(samples);
+    ride.stopRecording();
+    ride.setRecordingInterval(10);
+    return ActivityZavFileExporter().exportActivity(path, &ride) == 0;
+}
+
+// Pictures for a look by eye, in the build folder; never compared.
+void saveShot(QWidget *widget, const QString &name)
+{
+    const QString folder =
+        qEnvironmentVariable("ZAV_BINARY_DIR", QDir::tempPath()) + QStringLiteral("/chart-images");
+    QDir().mkpath(folder);
+    widget->grab().save(folder + "/" + name + ".png");
+}
 } // namespace
 
 class TstMainWindow : public QObject
@@ -100,6 +146,7 @@ private slots:
     void bootloaderDialogLetsTheProgramEnd();
     void settingsPageReadsDevice();
     void workoutsNextOpensTestPage();
+    void activityPagesLeadToEachOther();
 
 private:
     MainWindow *window = nullptr;
@@ -432,6 +479,64 @@ void TstMainWindow::workoutsNextOpensTestPage()
 
     QCOMPARE(pages->currentIndex(), int(MainWindow::TestPage));
     QVERIFY(window->findChild<QPushButton *>("testWindowButton")->isChecked());
+}
+
+void TstMainWindow::activityPagesLeadToEachOther()
+{
+    QTemporaryDir files;
+    const QString path = files.filePath("ride.zav");
+    QVERIFY(writeRide(path));
+    window->resize(1600, 1000);
+    auto *pages = window->findChild<QStackedWidget *>();
+    auto *activities = window->findChild<ActivityForm *>();
+    auto *table = activities->findChild<QTableView *>("activitiesTableView");
+    window->on_activitiesWindowButtonClicked();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    auto *frame = activities->findChild<QWidget *>("dropTargetFrame");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    QTRY_VERIFY(table->model()->rowCount() > 0);
+
+    // A test's new ride: the activities page opens on it.
+    const int last = table->model()->rowCount() - 1;
+    const uint32_t id = table->model()->index(last, 0).data(Qt::EditRole).toUInt();
+    table->selectionModel()->clear();
+    window->on_ActivityInserted(id);
+    QCOMPARE(pages->currentIndex(), int(MainWindow::ActivitiesPage));
+    QVERIFY(table->selectionModel()->isRowSelected(last, QModelIndex()));
+    saveShot(window, "activities-page");
+
+    const QPoint cell = table->visualRect(table->model()->index(last, 1)).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell);
+    QCOMPARE(pages->currentIndex(), int(MainWindow::AnalysisPage));
+    QVERIFY(window->findChild<QPushButton *>("activitiesWindowButton")->isChecked());
+    QCOMPARE(pages->currentWidget()->findChild<QLabel *>("athleteValueLabel")->text(),
+             QString("Erika Muster"));
+    auto *analysisTable = pages->currentWidget()->findChild<QTableView *>("analysisTableView");
+    QCOMPARE(analysisTable->model()->rowCount(), 4);
+
+    // A drag from 6 to 13 minutes adds its row and highlights its span.
+    auto *chart = pages->currentWidget()->findChild<AnalysisChart *>();
+    chart->replot();
+    const auto at = [chart](double seconds) {
+        return QPointF(chart->timeAxis()->coordToPixel(seconds), chart->axisRect()->center().y());
+    };
+    QMouseEvent press(QEvent::MouseButtonPress, at(360), chart->mapToGlobal(at(360)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &press);
+    QMouseEvent move(QEvent::MouseMove, at(780), chart->mapToGlobal(at(780)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &move);
+    QCOMPARE(analysisTable->model()->rowCount(), 5);
+    QCoreApplication::processEvents();
+    saveShot(window, "analysis-page");
+    QMouseEvent release(QEvent::MouseButtonRelease, at(780), chart->mapToGlobal(at(780)),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &release);
 }
 
 ZAV_TEST_MAIN(TstMainWindow)

@@ -1,0 +1,362 @@
+#include "screens/library/activityform.h"
+
+#include "charts/activitychart.h"
+#include "screens/device/localfile.h"
+#include "screens/device/messagebox.h"
+#include "screens/device/productlink.h"
+#include "screens/device/waitcursor.h"
+#include "screens/library/activitiesitemdelegate.h"
+#include "screens/library/activityexport.h"
+#include "screens/library/lastrowhandled.h"
+#include "storage/activitiestablemodel.h"
+#include "storage/appsettings.h"
+#include "training/fitactivitymodel.h"
+#include "training/formats/activityfitfileimporter.h"
+#include "training/formats/activityzavfileimporter.h"
+#include "ui_activityform.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QtDebug>
+#include <memory>
+
+namespace {
+const char *const kDeleteQuestion = "Do you really want to delete the selected Activity?";
+constexpr int kOneSecondInTenths = 10;
+} // namespace
+
+ActivityForm::ActivityForm(QWidget *parent, ActivitiesTableModel *model, AppSettings *settings)
+    : QWidget(parent), ui(new Ui::ActivityForm), settings(settings), model(model)
+{
+    ui->setupUi(this);
+    activity = new FitActivityModel(this);
+    delegate = new ActivitiesItemDelegate(ui->activitiesTableView);
+    lastRow = new LastRowHandled(this);
+
+    QTableView *table = ui->activitiesTableView;
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setItemDelegate(delegate);
+    if (model)
+        lastRow->watch(model);
+
+    connect(table, &QTableView::clicked, this, &ActivityForm::on_tableViewClicked);
+    connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &ActivityForm::on_tableViewSelectionChanged);
+    connect(ui->deleteActivityButton, &QPushButton::clicked, this,
+            &ActivityForm::on_deleteActivityButtonClicked);
+    connect(ui->exportActivityButton, &QPushButton::clicked, this,
+            &ActivityForm::on_exportActivityButtonClicked);
+    connect(ui->importActivityButton, &QPushButton::clicked, this,
+            &ActivityForm::on_importActivityButtonClicked);
+
+    chart = new ActivityChart(ui->chartWidget);
+    connectSettings();
+    connect(ui->searchLineEdit, &QLineEdit::returnPressed, this,
+            &ActivityForm::on_searchLineEditReturnPressed);
+    connect(ui->searchLineEdit, &QLineEdit::textChanged, this,
+            &ActivityForm::on_searchLineEditTextChanged);
+
+    ui->dropTargetFrame->setAcceptDrops(true);
+    ui->dropTargetFrame->installEventFilter(this);
+    table->installEventFilter(this);
+    setDescription();
+    connect(table, &QTableView::doubleClicked, this, &ActivityForm::on_tableViewDoubleClicked);
+}
+
+ActivityForm::~ActivityForm()
+{
+    delete ui;
+}
+
+void ActivityForm::connectSettings()
+{
+    if (!settings)
+        return;
+    connect(settings, &AppSettings::sig_setPowerColor, chart, &ZAVChart::on_setPowerColor);
+    connect(settings, &AppSettings::sig_setCadenceColor, chart, &ZAVChart::on_setCadenceColor);
+    connect(settings, &AppSettings::sig_setSpeedColor, chart, &ZAVChart::on_setSpeedColor);
+    connect(settings, &AppSettings::sig_setHeartrateColor, chart, &ZAVChart::on_setHeartrateColor);
+    connect(settings, &AppSettings::sig_setTorqueColor, chart, &ZAVChart::on_setTorqueColor);
+    connect(settings, &AppSettings::sig_setRecordingIntervall, this,
+            &ActivityForm::on_setRecordingIntervall);
+}
+
+void ActivityForm::setDescription()
+{
+    ui->descriptionTextLabel->setTextFormat(Qt::RichText);
+    ui->descriptionTextLabel->setOpenExternalLinks(true);
+    ui->descriptionTextLabel->setText(
+        QStringLiteral("Select the ACTIVITY you would like to analyze, export or delete. <br/><br/>"
+                       "You can export the ACTIVITY as .fit file. <br/><br/>")
+        + productLinkSentence(QStringLiteral("For more information about Activities, click "),
+                              QStringLiteral("#A0C8C8")));
+}
+
+QVariant ActivityForm::rideIdAt(const QModelIndex &index) const
+{
+    return model->data(model->index(index.row(), ActivitiesTableModel::IdColumn), Qt::EditRole);
+}
+
+void ActivityForm::on_tableViewClicked(QModelIndex index)
+{
+    loadRow(index);
+}
+
+void ActivityForm::on_tableViewSelectionChanged(QModelIndex current, QModelIndex)
+{
+    loadRow(current);
+}
+
+void ActivityForm::loadRow(const QModelIndex &index)
+{
+    if (!model || !index.isValid() || lastRow->isLast(rideIdAt(index)))
+        return;
+    loadRide(index, Draw::Chart);
+}
+
+// Reads the row's ride into the page's activity behind the wait cursor. A
+// ride that cannot be read empties the page, so nothing acts on the ride
+// shown before it.
+bool ActivityForm::loadRide(const QModelIndex &index, Draw draw)
+{
+    bool loaded = false;
+    {
+        WaitCursor wait;
+        const QSignalBlocker blocker(ui->activitiesTableView);
+        loaded = model->loadActivity(index, activity);
+        if (loaded && draw == Draw::Chart)
+            chart->setActivity(activity);
+        lastRow->remember(rideIdAt(index));
+    }
+    if (!loaded)
+        forgetUnreadableRide();
+    return loaded;
+}
+
+void ActivityForm::forgetUnreadableRide()
+{
+    activity->clear();
+    chart->setActivity(activity);
+    // Also reached from a test's end, inside the device's frame delivery.
+    openFromEventLoop(this,
+                      [] { showWarningBox(QStringLiteral("The activity could not be read!")); });
+}
+
+void ActivityForm::on_tableViewDoubleClicked(QModelIndex index)
+{
+    if (!model || !index.isValid())
+        return;
+    if (loadRide(index, Draw::Nothing))
+        emit sig_onActivityDoubleClicked(activity);
+}
+
+void ActivityForm::selectActivityById(uint32_t id)
+{
+    if (!model)
+        return;
+    const int row = model->rowOfId(id);
+    if (row == -1)
+        return;
+    const QModelIndex index = model->index(row, 0);
+    ui->activitiesTableView->selectionModel()->select(
+        index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    if (!index.isValid())
+        return;
+    loadRide(index, Draw::Chart);
+    ui->activitiesTableView->scrollTo(index);
+}
+
+void ActivityForm::on_deleteActivityButtonClicked()
+{
+    if (!model)
+        return;
+    const QModelIndex current = ui->activitiesTableView->currentIndex();
+    if (!current.isValid() || !askQuestion(QString::fromLatin1(kDeleteQuestion)))
+        return;
+    model->removeActivity(current);
+}
+
+void ActivityForm::on_exportActivityButtonClicked()
+{
+    // The ride exported is the one loaded last; after a failed load there is none.
+    if (!ui->activitiesTableView->currentIndex().isValid() || activity->uuid().isEmpty())
+        return;
+    QFileDialog dialog(nullptr);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(ActivityExport::nameFilters());
+    dialog.selectFile(ActivityExport::defaultFileName(*activity));
+    dialog.setModal(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
+        return;
+    const QString path = dialog.selectedFiles().first();
+    bool written = false;
+    {
+        WaitCursor wait;
+        const QSignalBlocker blocker(ui->activitiesTableView);
+        ActivityExport::ChannelColors colors;
+        if (settings)
+            colors = {settings->powerColor(), settings->cadenceColor(), settings->speedColor(),
+                      settings->heartrateColor(), settings->torqueColor()};
+        written = ActivityExport::write(path, dialog.selectedNameFilter(), activity, colors);
+    }
+    if (!written)
+        showWarningBox(QStringLiteral("The activity could not be exported to %1!").arg(path));
+}
+
+void ActivityForm::on_importActivityButtonClicked()
+{
+    QFileDialog dialog(nullptr);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters({ActivityExport::kFitFilter, ActivityExport::kZavFilter});
+    dialog.setModal(true);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
+        return;
+    uint32_t newId = 0;
+    if (importFile(dialog.selectedFiles().first(), kindOfFilter(dialog.selectedNameFilter()),
+                   &newId))
+        selectActivityById(newId);
+}
+
+QString ActivityForm::importFailure(Kind kind)
+{
+    return kind == Kind::Fit ? QStringLiteral("FIT file import failed!")
+                             : QStringLiteral("ZAV file import failed!");
+}
+
+ActivityForm::Kind ActivityForm::kindOfFilter(const QString &nameFilter)
+{
+    if (nameFilter == ActivityExport::kFitFilter)
+        return Kind::Fit;
+    if (nameFilter == ActivityExport::kZavFilter)
+        return Kind::Zav;
+    return Kind::Unsupported;
+}
+
+ActivityForm::Kind ActivityForm::kindOfName(const QString &name)
+{
+    // Everything after the first dot: "track.tar.fit" is no FIT file here.
+    const QString suffix = completeSuffixOf(name).toUpper();
+    if (suffix == QLatin1String("FIT"))
+        return Kind::Fit;
+    if (suffix == QLatin1String("ZAV"))
+        return Kind::Zav;
+    return Kind::Unsupported;
+}
+
+// Reads one ride file and stores it as a new activity; every failure is
+// shown. True with the new row's id when the ride was stored.
+bool ActivityForm::importFile(const QString &path, Kind kind, uint32_t *newId)
+{
+    if (kind == Kind::Unsupported || !model)
+        return false;
+    const QString problem = localFileProblem(path, kMaxImportBytes);
+    if (!problem.isEmpty()) {
+        refuseFile(kind, problem);
+        return false;
+    }
+    WaitCursor wait;
+    auto imported = std::make_unique<FitActivityModel>();
+    const int status = kind == Kind::Fit
+                           ? ActivityFitFileImporter().importActivity(path, imported.get())
+                           : ActivityZavFileImporter().importFile(path, imported.get());
+    if (status != 0) {
+        wait.restore();
+        showWarningBox(importFailure(kind));
+        return false;
+    }
+    if (model->addActivity(imported.get(), newId)) {
+        wait.restore();
+        showWarningBox(QStringLiteral("The activity of %1 could not be stored!").arg(path));
+        return false;
+    }
+    return true;
+}
+
+void ActivityForm::refuseFile(Kind kind, const QString &problem)
+{
+    qDebug("Activity file refused: %s", qPrintable(problem));
+    showWarningBox(importFailure(kind) + QLatin1Char('\n') + problem);
+}
+
+void ActivityForm::importDropped(const QList<QUrl> &urls)
+{
+    uint32_t lastId = 0;
+    for (const QUrl &url : urls) {
+        const Kind kind = kindOfName(url.toString());
+        if (kind == Kind::Unsupported)
+            continue;
+        uint32_t newId = 0;
+        if (!url.isLocalFile())
+            refuseFile(kind, localFileProblem(url, kMaxImportBytes, nullptr));
+        else if (importFile(url.toLocalFile(), kind, &newId))
+            lastId = newId;
+    }
+    selectActivityById(lastId);
+}
+
+void ActivityForm::on_searchLineEditReturnPressed()
+{
+    if (model)
+        model->filter(ui->searchLineEdit->text());
+}
+
+void ActivityForm::on_searchLineEditTextChanged()
+{
+    if (model)
+        model->filter(ui->searchLineEdit->text());
+}
+
+void ActivityForm::on_setRecordingIntervall(int value)
+{
+    // Index 0 is 1.0 s, 9 is 0.1 s.
+    activity->setRecordingInterval(uint8_t(kOneSecondInTenths - value));
+}
+
+bool ActivityForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->activitiesTableView && event->type() == QEvent::KeyRelease) {
+        keyReleased(event);
+    } else if (watched == ui->dropTargetFrame && event->type() == QEvent::DragEnter) {
+        auto *enter = static_cast<QDragEnterEvent *>(event);
+        if (enter->mimeData()->hasText())
+            enter->acceptProposedAction();
+    } else if (watched == ui->dropTargetFrame && event->type() == QEvent::Drop) {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QList<QUrl> urls = drop->mimeData()->urls();
+        drop->acceptProposedAction();
+        // The files are read once the drop has ended, so the drag source
+        // never waits for the import nor for a failure box.
+        openFromEventLoop(this, [this, urls] { importDropped(urls); });
+    }
+    return false;
+}
+
+void ActivityForm::keyReleased(QEvent *event)
+{
+    switch (static_cast<QKeyEvent *>(event)->key()) {
+    case Qt::Key_Escape:
+        qDebug("Escape");
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        qDebug("Enter");
+        break;
+    case Qt::Key_Insert:
+        qDebug("Insert");
+        break;
+    case Qt::Key_Delete:
+        on_deleteActivityButtonClicked();
+        qDebug("Delete");
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,498 @@
+#include "screens/library/analysisform.h"
+
+#include "charts/analysischart.h"
+#include "screens/device/waitcursor.h"
+#include "screens/library/analysisitemdelegate.h"
+#include "screens/library/lastrowhandled.h"
+#include "storage/analysistablemodel.h"
+#include "storage/appsettings.h"
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+#include "ui_analysisform.h"
+
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+const char *const kLabelStyle = "QLabel { color: rgb(%1,%2,%3); }";
+const char *const kButtonStyle = "color: rgb(%1,%2,%3);";
+constexpr int kOneSecondInTenths = 10;
+constexpr uint8_t kControlByPower = 1;
+constexpr uint8_t kControlByCadence = 2;
+
+QTime timeOfDay(double seconds)
+{
+    return QTime(0, 0).addSecs(int(seconds));
+}
+
+QString withUnit(qint64 value, const char *unit)
+{
+    return QString::number(value) + QLatin1String(unit);
+}
+} // namespace
+
+// Count, sums and maxima over the samples of a span.
+struct AnalysisForm::Statistics {
+    qint64 count = 0;
+    qint64 powerSum = 0;
+    qint64 cadenceSum = 0;
+    qint64 heartRateSum = 0;
+    qint64 maxPower = 0;
+    qint64 maxCadence = 0;
+    qint64 maxHeartRate = 0;
+
+    void add(const ActivitySample &sample)
+    {
+        ++count;
+        powerSum += sample.power;
+        cadenceSum += sample.cadence;
+        heartRateSum += sample.heartRate;
+        maxPower = std::max<qint64>(maxPower, sample.power);
+        maxCadence = std::max<qint64>(maxCadence, sample.cadence);
+        maxHeartRate = std::max<qint64>(maxHeartRate, sample.heartRate);
+    }
+    qint64 mean(qint64 sum) const { return count == 0 ? 0 : sum / count; }
+    RowValues values() const
+    {
+        return {mean(powerSum), maxPower, mean(cadenceSum), maxCadence, mean(heartRateSum),
+                maxHeartRate};
+    }
+};
+
+AnalysisForm::AnalysisForm(QWidget *parent, AnalysisTableModel *model, AppSettings *settings)
+    : QWidget(parent), ui(new Ui::AnalysisForm), settings(settings), model(model)
+{
+    ui->setupUi(this);
+    activity = new FitActivityModel(this);
+    delegate = new AnalysisItemDelegate(ui->analysisTableView);
+    lastRow = new LastRowHandled(this);
+    if (model)
+        lastRow->watch(model);
+    connectTable();
+    chart = new AnalysisChart(ui->chartWidget);
+    connectChart();
+    connectSettings();
+    chart->on_setCadenceEnabled(ui->chkCadence->isChecked());
+    chart->on_setPowerEnabled(ui->chkPower->isChecked());
+    chart->on_setSpeedEnabled(ui->chkSpeed->isChecked());
+    chart->on_setHeartrateEnabled(ui->chkHeartrate->isChecked());
+    // The settings held now; a spin box left at its first value never
+    // announces it, so the chart is smoothed here once.
+    if (settings)
+        on_setSmoothingFactor(settings->smoothingFactor());
+    else
+        applySmoothing(0);
+}
+
+AnalysisForm::~AnalysisForm()
+{
+    delete ui;
+}
+
+void AnalysisForm::connectTable()
+{
+    QTableView *table = ui->analysisTableView;
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->setModel(model);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setItemDelegate(delegate);
+    connect(table, &QTableView::clicked, this, &AnalysisForm::on_tableViewClicked);
+    connect(table, &QTableView::doubleClicked, this, &AnalysisForm::on_tableViewDoubleClicked);
+    connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &AnalysisForm::on_tableViewSelectionChanged);
+    connect(ui->deleteAnalysisRowButton, &QPushButton::clicked, this,
+            &AnalysisForm::on_deleteButtonClicked);
+    connect(ui->resetAnalysisButton, &QPushButton::clicked, this,
+            &AnalysisForm::on_resetButtonClicked);
+}
+
+void AnalysisForm::connectChart()
+{
+    connect(ui->smoothingFactorSpinBox, &QSpinBox::valueChanged, this,
+            &AnalysisForm::on_smoothingFactorSpinBoxValueChanged);
+    connect(chart, &QCustomPlot::mouseMove, this, &AnalysisForm::on_chartMouseValue);
+    connect(chart, &QCustomPlot::mousePress, this, &AnalysisForm::on_chartMousePress);
+    connect(chart, &QCustomPlot::mouseRelease, this, &AnalysisForm::on_chartMouseRelease);
+    connect(ui->chkCadence, &QRadioButton::clicked, this,
+            &AnalysisForm::on_CadenceRadioButtonClicked);
+    connect(ui->chkPower, &QRadioButton::clicked, this, &AnalysisForm::on_PowerRadioButtonClicked);
+    connect(ui->chkSpeed, &QRadioButton::clicked, this, &AnalysisForm::on_SpeedRadioButtonClicked);
+    connect(ui->chkHeartrate, &QRadioButton::clicked, this,
+            &AnalysisForm::on_HeartrateRadioButtonClicked);
+}
+
+void AnalysisForm::connectSettings()
+{
+    if (!settings)
+        return;
+    connect(settings, &AppSettings::sig_setSmoothingFactor, this,
+            &AnalysisForm::on_setSmoothingFactor);
+    connect(settings, &AppSettings::sig_setRecordingIntervall, this,
+            &AnalysisForm::on_setRecordingIntervall);
+    connect(settings, &AppSettings::sig_setPowerColor, chart, &ZAVChart::on_setPowerColor);
+    connect(settings, &AppSettings::sig_setCadenceColor, chart, &ZAVChart::on_setCadenceColor);
+    connect(settings, &AppSettings::sig_setSpeedColor, chart, &ZAVChart::on_setSpeedColor);
+    connect(settings, &AppSettings::sig_setHeartrateColor, chart, &ZAVChart::on_setHeartrateColor);
+    connect(settings, &AppSettings::sig_setTorqueColor, chart, &ZAVChart::on_setTorqueColor);
+    connect(settings, &AppSettings::sig_setPowerColor, this, &AnalysisForm::on_setPowerColor);
+    connect(settings, &AppSettings::sig_setCadenceColor, this, &AnalysisForm::on_setCadenceColor);
+    connect(settings, &AppSettings::sig_setSpeedColor, this, &AnalysisForm::on_setSpeedColor);
+    connect(settings, &AppSettings::sig_setHeartrateColor, this,
+            &AnalysisForm::on_setHeartrateColor);
+}
+
+void AnalysisForm::setActivity(FitActivityModel *shown)
+{
+    if (!shown)
+        return;
+    activity = shown;
+    if (model && !model->selectActivity(activity->uuid()))
+        buildDefaultRows();
+    chart->setActivity(activity);
+    chart->setXRange(0, rideSpan());
+    ui->startTimeValueLabel->setText(activity->startTime().toString("dd.MM.yyyy - hh:mm:ss"));
+    ui->athleteValueLabel->setText(activity->athleteName());
+    ui->workoutValueLabel->setText(activity->workout()->workoutName());
+}
+
+bool AnalysisForm::hasSamples() const
+{
+    return !activity->samples().isEmpty();
+}
+
+// The ride runs to the later of the workout's end and its last sample: a
+// ride without a workout, or one that went on past it, is shown whole.
+double AnalysisForm::rideSpan() const
+{
+    const double lastSample = hasSamples() ? activity->samples().last().time : 0.0;
+    return std::max(double(activity->workout()->totalDuration()), lastSample);
+}
+
+// The row's six figures as stored: "200 W", "90 rpm", "140 bpm".
+QStringList AnalysisForm::textsOf(const RowValues &values)
+{
+    static const char *const kUnits[] = {" W", " W", " rpm", " rpm", " bpm", " bpm"};
+    QStringList texts;
+    for (size_t i = 0; i < values.size(); ++i)
+        texts << withUnit(values[i], kUnits[i]);
+    return texts;
+}
+
+bool AnalysisForm::storeRow(QTime start, QTime duration, const QString &description,
+                            const RowValues &values, const QString &comment, uint32_t *id)
+{
+    const QStringList t = textsOf(values);
+    return model->insertAnalysis(start, duration, description, t[0], t[1], t[2], t[3], t[4], t[5],
+                                 comment, activity->uuid(), id);
+}
+
+bool AnalysisForm::updateRow(QTime start, QTime duration, const RowValues &values, uint32_t id)
+{
+    const QStringList t = textsOf(values);
+    return model->updateAnalysis(start, duration, QString(), t[0], t[1], t[2], t[3], t[4], t[5],
+                                 QString(), activity->uuid(), id);
+}
+
+void AnalysisForm::buildDefaultRows()
+{
+    if (!model)
+        return;
+    const RowValues whole = {activity->averagePower(),     activity->maxPower(),
+                             activity->averageCadence(),   activity->maxCadence(),
+                             activity->averageHeartRate(), activity->maxHeartRate()};
+    storeRow(QTime(0, 0), timeOfDay(std::ceil(rideSpan())), QStringLiteral("Total Ride"), whole,
+             activity->comment(), nullptr);
+
+    const ErgoTestModel *workout = activity->workout();
+    const QList<ActivitySample> &samples = activity->samples();
+    const uint32_t steps = std::min<uint32_t>(uint32_t(workout->rowCount()), kMaxSteps);
+    qsizetype next = 0;
+    uint32_t stepStart = 0;
+    for (uint32_t step = 0; step < steps && next < samples.size(); ++step) {
+        const uint16_t k = uint16_t(step);
+        const uint32_t stepEnd = stepStart + workout->stepDuration(k);
+        Statistics statistics;
+        // A sample at the step's end opens the next step.
+        for (; next < samples.size() && samples.at(next).time < stepEnd; ++next)
+            statistics.add(samples.at(next));
+        QString description;
+        if (workout->stepControlBy(k) == kControlByPower)
+            description = withUnit(workout->stepTarget(k), " W");
+        else if (workout->stepControlBy(k) == kControlByCadence)
+            description = withUnit(workout->stepTarget(k), " rpm");
+        storeRow(timeOfDay(stepStart), timeOfDay(workout->stepDuration(k)), description,
+                 statistics.values(), workout->stepComment(k), nullptr);
+        stepStart = stepEnd;
+    }
+}
+
+// The index of the first sample at or after the time (the sample count
+// when there is none); samples are kept in time order.
+qsizetype AnalysisForm::indexAtOrAfter(double time) const
+{
+    const QList<ActivitySample> &samples = activity->samples();
+    const auto found = std::lower_bound(
+        samples.cbegin(), samples.cend(), time,
+        [](const ActivitySample &sample, double t) { return sample.time < t; });
+    return found - samples.cbegin();
+}
+
+void AnalysisForm::analyseRange(double a, double b)
+{
+    if (!model || !hasSamples())
+        return;
+    const double lo = std::min(a, b);
+    const double hi = std::max(a, b);
+    const QList<ActivitySample> &samples = activity->samples();
+    Statistics statistics;
+    for (qsizetype i = indexAtOrAfter(lo); i < samples.size() && samples.at(i).time <= hi; ++i)
+        statistics.add(samples.at(i));
+    if (statistics.count == 0)
+        return;
+    const QTime start = timeOfDay(lo);
+    const QTime duration = timeOfDay(hi - lo);
+    if (pendingRowId != -1) {
+        updateRow(start, duration, statistics.values(), uint32_t(pendingRowId));
+        return;
+    }
+    uint32_t id = 0;
+    if (!storeRow(start, duration, QString(), statistics.values(), QString(), &id))
+        pendingRowId = int(id);
+}
+
+bool AnalysisForm::timeOf(QMouseEvent *event, double *time) const
+{
+    if (!event || !hasSamples())
+        return false;
+    *time = chart->timeAxis()->pixelToCoord(event->position().x());
+    return *time >= 0.0 && *time < activity->samples().last().time;
+}
+
+void AnalysisForm::on_chartMousePress(QMouseEvent *event)
+{
+    double time = 0.0;
+    if (!model || !timeOf(event, &time))
+        return;
+    selectionStart = time;
+    selecting = true;
+}
+
+void AnalysisForm::on_chartMouseValue(QMouseEvent *event)
+{
+    double time = 0.0;
+    if (!timeOf(event, &time))
+        return;
+    const qsizetype index = indexAtOrAfter(time);
+    if (index < activity->samples().size())
+        showSample(activity->samples().at(index));
+    if (!selecting)
+        return;
+    chart->setHighlightRange(float(selectionStart), float(time));
+    analyseRange(selectionStart, time);
+    if (pendingRowId == -1)
+        return;
+    const int row = model->rowOfId(uint32_t(pendingRowId));
+    if (row != -1)
+        selectRow(row, false);
+}
+
+void AnalysisForm::showSample(const ActivitySample &sample)
+{
+    const double whole = std::floor(sample.time);
+    const int milliseconds = int(sample.time * 1000 - whole * 1000);
+    const QTime time = QTime(0, 0).addSecs(int(whole)).addMSecs(milliseconds);
+    ui->timeValueLabel->setText(time.toString("h:mm:ss:zzz"));
+    ui->cadenceLabel->setText(withUnit(sample.cadence, "rpm"));
+    ui->powerLabel->setText(withUnit(sample.power, "W"));
+    ui->heartrateLabel->setText(withUnit(sample.heartRate, "bpm"));
+    ui->speedLabel->setText(QString::number(sample.speed * 36.0 / 10000, 'f', 1) + "km/h");
+}
+
+void AnalysisForm::on_chartMouseRelease(QMouseEvent *event)
+{
+    selecting = false;
+    pendingRowId = -1;
+    double time = 0.0;
+    if (!model || !timeOf(event, &time) || time != selectionStart)
+        return;
+    const int row = model->rowAtTime(time);
+    if (row == -1)
+        return;
+    const QModelIndex index = model->index(row, 0);
+    on_tableViewClicked(index);
+    selectRow(row, true);
+    showRowInRide(index);
+    lastRow->remember(row);
+}
+
+// Selects the whole row alone and scrolls it into view.
+void AnalysisForm::selectRow(int row, bool makeCurrent)
+{
+    QTableView *table = ui->analysisTableView;
+    const QModelIndex index = model->index(row, 0);
+    table->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect
+                                               | QItemSelectionModel::Rows);
+    if (makeCurrent)
+        table->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    table->scrollTo(index);
+}
+
+// The whole ride on the chart with the row's span highlighted.
+void AnalysisForm::showRowInRide(const QModelIndex &index)
+{
+    double start = 0.0;
+    double end = 0.0;
+    if (!model->rowTimeRange(index, &start, &end))
+        return;
+    chart->setXRange(0, rideSpan());
+    chart->setHighlightRange(float(start), float(end));
+}
+
+void AnalysisForm::on_tableViewClicked(QModelIndex index)
+{
+    if (!model || !index.isValid())
+        return;
+    if (lastRow->isLast(index.row())) {
+        showRowInRide(index);
+        return;
+    }
+    WaitCursor wait;
+    const QSignalBlocker blocker(ui->analysisTableView);
+    lastRow->remember(index.row());
+}
+
+void AnalysisForm::on_tableViewSelectionChanged(QModelIndex current, QModelIndex)
+{
+    if (model && current.isValid())
+        showRowInRide(current);
+}
+
+void AnalysisForm::on_tableViewDoubleClicked(QModelIndex index)
+{
+    if (!model || !index.isValid())
+        return;
+    WaitCursor wait;
+    const QSignalBlocker blocker(ui->analysisTableView);
+    double start = 0.0;
+    double end = 0.0;
+    if (model->rowTimeRange(index, &start, &end)) {
+        chart->setXRange(start, end);
+        chart->setHighlightRange(0, 0);
+    }
+    lastRow->remember(index.row());
+}
+
+void AnalysisForm::on_deleteButtonClicked()
+{
+    if (!model)
+        return;
+    const QModelIndex current = ui->analysisTableView->currentIndex();
+    if (!current.isValid())
+        return;
+    double start = 0.0;
+    double end = 0.0;
+    model->rowTimeRange(current, &start, &end);
+    model->deleteRow(current.row(), activity->uuid());
+    int row = model->rowAtTime(start);
+    if (row == -1)
+        row = model->rowAtTime(end);
+    if (row == -1)
+        return;
+    selectRow(row, true);
+    on_tableViewClicked(model->index(row, 0));
+}
+
+void AnalysisForm::on_resetButtonClicked()
+{
+    // Before the first ride there is nothing to reset, and no rows may be
+    // stored without the ride they belong to.
+    if (!model || activity->uuid().isEmpty())
+        return;
+    model->deleteAnalysis(activity->uuid());
+    if (!model->selectActivity(activity->uuid()))
+        buildDefaultRows();
+}
+
+void AnalysisForm::colorChannel(QColor color, QLabel *value, QLabel *caption, QRadioButton *button)
+{
+    const QString label = QString::fromLatin1(kLabelStyle)
+                              .arg(color.red())
+                              .arg(color.green())
+                              .arg(color.blue());
+    value->setStyleSheet(label);
+    caption->setStyleSheet(label);
+    button->setStyleSheet(
+        QString::fromLatin1(kButtonStyle).arg(color.red()).arg(color.green()).arg(color.blue()));
+}
+
+void AnalysisForm::on_setPowerColor(QColor color)
+{
+    colorChannel(color, ui->powerLabel, ui->label_10, ui->chkPower);
+}
+
+void AnalysisForm::on_setCadenceColor(QColor color)
+{
+    colorChannel(color, ui->cadenceLabel, ui->label_11, ui->chkCadence);
+}
+
+void AnalysisForm::on_setSpeedColor(QColor color)
+{
+    colorChannel(color, ui->speedLabel, ui->label_14, ui->chkSpeed);
+}
+
+void AnalysisForm::on_setHeartrateColor(QColor color)
+{
+    colorChannel(color, ui->heartrateLabel, ui->label_9, ui->chkHeartrate);
+}
+
+void AnalysisForm::on_CadenceRadioButtonClicked(bool checked)
+{
+    chart->on_setCadenceEnabled(checked);
+}
+
+void AnalysisForm::on_PowerRadioButtonClicked(bool checked)
+{
+    chart->on_setPowerEnabled(checked);
+}
+
+void AnalysisForm::on_SpeedRadioButtonClicked(bool checked)
+{
+    chart->on_setSpeedEnabled(checked);
+}
+
+void AnalysisForm::on_HeartrateRadioButtonClicked(bool checked)
+{
+    chart->on_setHeartrateEnabled(checked);
+}
+
+void AnalysisForm::on_setSmoothingFactor(uint32_t value)
+{
+    // The spin box holds the value within its range; the chart is smoothed
+    // once, whether or not the spin box changed.
+    {
+        const QSignalBlocker blocker(ui->smoothingFactorSpinBox);
+        ui->smoothingFactorSpinBox->setValue(int(value));
+    }
+    applySmoothing(settings ? settings->recordingIntervall() : 0);
+}
+
+void AnalysisForm::on_smoothingFactorSpinBoxValueChanged(int)
+{
+    applySmoothing(settings ? settings->recordingIntervall() : 0);
+}
+
+void AnalysisForm::on_setRecordingIntervall(int value)
+{
+    applySmoothing(value);
+}
+
+// The spin box counts recording intervals; the chart's window is in samples
+// of 0.1 s, and index i of the interval setting is 10 - i tenths.
+void AnalysisForm::applySmoothing(int recordingIntervall)
+{
+    const int tenths = kOneSecondInTenths - recordingIntervall;
+    chart->on_smoothingValueChanged(uint32_t(tenths * ui->smoothingFactorSpinBox->value()));
+}

@@ -1,0 +1,540 @@
+#include "screens/library/activityexport.h"
+#include "screens/library/activityform.h"
+#include "charts/activitychart.h"
+#include "storage/activitiestablemodel.h"
+#include "storage/appsettings.h"
+#include "tests/charts/chartsupport.h"
+#include "tests/screens/library/ridefixture.h"
+#include "tests/support/databasefolder.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/testmain.h"
+#include "tests/training/formats/filesizelimit.h"
+#include "training/formats/activityfitfileexporter.h"
+#include "training/formats/activityfitfileimporter.h"
+#include "training/formats/activityzavfileexporter.h"
+#include "training/formats/activityzavfileimporter.h"
+#include "training/formats/zavzavdecoder.h"
+
+#include <QDir>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTableView>
+#include <memory>
+#include <sys/stat.h>
+
+using RideFixture::tenMinutes;
+
+namespace {
+// Picks these files (one, or several by name) with this filter in the
+// next file dialog and accepts it.
+void chooseFiles(DialogAnswerer &answerer, const QStringList &paths, const QString &filter)
+{
+    answerer.answerWith([paths, filter](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        files->setOption(QFileDialog::DontConfirmOverwrite);
+        files->selectNameFilter(filter);
+        QVERIFY(files->selectedNameFilter() == filter);
+        files->setDirectory(QFileInfo(paths.first()).absolutePath());
+        QStringList names;
+        for (const QString &path : paths)
+            names << QFileInfo(path).fileName();
+        // Typed as a user would: the dialog's file list fills in later.
+        files->findChild<QLineEdit *>("fileNameEdit")
+            ->setText(names.size() == 1 ? names.first() : '"' + names.join("\" \"") + '"');
+        dialog->accept();
+    });
+}
+
+int blocksOf(const QString &path)
+{
+    int blocks = 0;
+    ZAVZavDecoder decoder;
+    QObject::connect(&decoder, &ZAVZavDecoder::sig_zavFileBlockHeaderMsg,
+                     [&blocks](ZAV_FILE_BLOCK_HEADER_MSG) { ++blocks; });
+    return decoder.decodeFile(path) == 0 ? blocks : -1;
+}
+} // namespace
+
+class TstActivityForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void clickLoadsOnceUntilTheListChanges();
+    void doubleClickHandsThePagesOwnRide();
+    void selectByIdSelectsAndScrollsWithoutCurrent();
+    void unreadableRideEmptiesThePage();
+    void deleteAsks_data();
+    void deleteAsks();
+    void dropImportsRideFiles_data();
+    void dropImportsRideFiles();
+    void importDialog_data();
+    void importDialog();
+    void exportWritesTheChosenFormat_data();
+    void exportWritesTheChosenFormat();
+    void exportNameIsSafe_data();
+    void exportNameIsSafe();
+    void failedExportWarnsAndKeepsTheOlderFile_data();
+    void failedExportWarnsAndKeepsTheOlderFile();
+    void recordingIntervalSetsTheRide();
+
+private:
+    uint32_t add(FitActivityModel &ride);
+    QTableView *table() const { return form->findChild<QTableView *>("activitiesTableView"); }
+    FitActivityModel *pageRide() const
+    {
+        return form->findChild<FitActivityModel *>(QString(), Qt::FindDirectChildrenOnly);
+    }
+    void clickRow(int row);
+    void doubleClickRow(int row);
+    uint32_t idOfRow(int row) const
+    {
+        return activities->index(row, 0).data(Qt::EditRole).toUInt();
+    }
+    QList<int> selectedRows() const;
+    QString write(const QString &name, const QByteArray &bytes) const;
+    QString exportRide(const QString &name, const QString &filter);
+
+    std::unique_ptr<DatabaseFolder> folder;
+    std::unique_ptr<QTemporaryDir> files;
+    std::unique_ptr<AppSettings> settings;
+    std::unique_ptr<ActivitiesTableModel> activities;
+    std::unique_ptr<ActivityForm> form;
+    std::unique_ptr<DialogAnswerer> answerer;
+};
+
+void TstActivityForm::init()
+{
+    qRegisterMetaType<FitActivityModel *>();
+    folder = std::make_unique<DatabaseFolder>();
+    files = std::make_unique<QTemporaryDir>();
+    settings = std::make_unique<AppSettings>();
+    activities = std::make_unique<ActivitiesTableModel>(folder->db());
+    folder->open();
+    form = std::make_unique<ActivityForm>(nullptr, activities.get(), settings.get());
+    form->resize(1200, 800);
+    form->show();
+    answerer = std::make_unique<DialogAnswerer>();
+}
+
+void TstActivityForm::cleanup()
+{
+    QCOMPARE(answerer->pending(), 0);
+    answerer.reset();
+    form.reset();
+    activities.reset();
+    settings.reset();
+    files.reset();
+    folder.reset();
+}
+
+uint32_t TstActivityForm::add(FitActivityModel &ride)
+{
+    uint32_t id = 0;
+    return activities->addActivity(&ride, &id) ? 0 : id;
+}
+
+void TstActivityForm::clickRow(int row)
+{
+    const QModelIndex index = activities->index(row, 1);
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, table()->visualRect(index).center());
+}
+
+// As a user's: a click, then the second press of a double-click.
+void TstActivityForm::doubleClickRow(int row)
+{
+    const QPoint cell = table()->visualRect(activities->index(row, 1)).center();
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell);
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, cell);
+}
+
+QList<int> TstActivityForm::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &index : table()->selectionModel()->selectedRows())
+        rows << index.row();
+    return rows;
+}
+
+QString TstActivityForm::write(const QString &name, const QByteArray &bytes) const
+{
+    const QString path = files->filePath(name);
+    return DatabaseFolder::writeFile(path, bytes) ? path : QString();
+}
+
+void TstActivityForm::clickLoadsOnceUntilTheListChanges()
+{
+    add(*tenMinutes("Anna"));
+    add(*tenMinutes("Bert"));
+    auto *chart = form->findChild<ActivityChart *>();
+    clickRow(0);
+    QCOMPARE(pageRide()->athleteName(), QString("Anna"));
+    QVERIFY(chart->shownActivity() == pageRide());
+    QCOMPARE(chart->powerGraph()->dataCount(), 601);
+
+    // The ride shown is not read again.
+    pageRide()->clear();
+    clickRow(0);
+    QVERIFY(pageRide()->athleteName().isEmpty());
+
+    // After a search the row number loaded last holds another ride: it loads.
+    QTest::keyClicks(form->findChild<QLineEdit *>("searchLineEdit"), "Bert");
+    QCOMPARE(activities->rowCount(), 1);
+    clickRow(0);
+    QCOMPARE(pageRide()->athleteName(), QString("Bert"));
+    QCOMPARE(answerer->seen().size(), 0);
+}
+
+void TstActivityForm::doubleClickHandsThePagesOwnRide()
+{
+    add(*tenMinutes("Anna"));
+    QSignalSpy handed(form.get(), &ActivityForm::sig_onActivityDoubleClicked);
+    for (int time = 0; time < 2; ++time) {
+        pageRide()->clear();
+        doubleClickRow(0);
+        QCOMPARE(handed.size(), time + 1);
+        QVERIFY(handed.last().first().value<FitActivityModel *>() == pageRide());
+        QCOMPARE(pageRide()->athleteName(), QString("Anna"));
+    }
+}
+
+void TstActivityForm::selectByIdSelectsAndScrollsWithoutCurrent()
+{
+    QList<uint32_t> ids;
+    for (int i = 0; i < 30; ++i)
+        ids << add(*tenMinutes(QString("Rider %1").arg(i)));
+    form->resize(1200, 500);
+    QCoreApplication::processEvents();
+    table()->scrollToBottom();
+    QVERIFY(!table()->viewport()->rect().intersects(table()->visualRect(activities->index(2, 0))));
+
+    form->selectActivityById(ids.at(2));
+    QCOMPARE(selectedRows(), QList<int>{2});
+    QVERIFY(!table()->currentIndex().isValid());
+    QVERIFY(table()->viewport()->rect().contains(table()->visualRect(activities->index(2, 0))));
+    QCOMPARE(pageRide()->athleteName(), QString("Rider 2"));
+
+    // An id no row has changes nothing.
+    form->selectActivityById(ids.last() + 1);
+    QCOMPARE(selectedRows(), QList<int>{2});
+}
+
+void TstActivityForm::unreadableRideEmptiesThePage()
+{
+    add(*tenMinutes("Anna"));
+    add(*tenMinutes("Bert"));
+    clickRow(0);
+    const QString bert =
+        DatabaseFolder::uuidOf(folder->db()->activitiesDb(), "Activities", idOfRow(1));
+    QVERIFY(QFile::remove(folder->db()->activitiesPath() + bert + ".zav"));
+
+    answerer->answer(QMessageBox::Ok);
+    clickRow(1);
+    QTRY_COMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().first().informativeText, QString("The activity could not be read!"));
+    QCOMPARE(pageRide()->sampleCount(), 0);
+    QCOMPARE(form->findChild<ActivityChart *>()->powerGraph()->dataCount(), 0);
+
+    // Neither an export nor a double-click acts on Anna's ride any more.
+    QSignalSpy handed(form.get(), &ActivityForm::sig_onActivityDoubleClicked);
+    form->findChild<QPushButton *>("exportActivityButton")->click();
+    answerer->answer(QMessageBox::Ok);
+    doubleClickRow(1);
+    QTRY_COMPARE(answerer->seen().size(), 2);
+    QCOMPARE(handed.size(), 0);
+    QCOMPARE(pageRide()->sampleCount(), 0);
+}
+
+void TstActivityForm::deleteAsks_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<int>("rowsLeft");
+    QTest::newRow("button, No") << 0 << int(QMessageBox::No) << 2;
+    QTest::newRow("button, Yes") << 0 << int(QMessageBox::Yes) << 1;
+    QTest::newRow("Delete key, Yes") << int(Qt::Key_Delete) << int(QMessageBox::Yes) << 1;
+    QTest::newRow("Escape key") << int(Qt::Key_Escape) << -1 << 2;
+}
+
+void TstActivityForm::deleteAsks()
+{
+    QFETCH(int, key);
+    QFETCH(int, answer);
+    QFETCH(int, rowsLeft);
+    add(*tenMinutes("Anna"));
+    add(*tenMinutes("Bert"));
+    clickRow(0);
+    if (answer != -1)
+        answerer->answer(QMessageBox::StandardButton(answer));
+    if (key)
+        QTest::keyClick(table(), Qt::Key(key));
+    else
+        form->findChild<QPushButton *>("deleteActivityButton")->click();
+    QCOMPARE(activities->rowCount(), rowsLeft);
+    QCOMPARE(answerer->seen().size(), answer == -1 ? 0 : 1);
+    if (answer != -1)
+        QCOMPARE(answerer->seen().first().informativeText,
+                 QString("Do you really want to delete the selected Activity?"));
+    // The chart keeps the ride it showed.
+    QCOMPARE(form->findChild<ActivityChart *>()->powerGraph()->dataCount(), 601);
+}
+
+void TstActivityForm::dropImportsRideFiles_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("warnings");
+    QTest::newRow("fit, text, zav") << QStringList{"a.fit", "b.txt", "c.zav"} << 2 << 0;
+    // Each refused ride file is named in a box; track.tar.fit is no FIT file.
+    QTest::newRow("refused")
+        << QStringList{"track.tar.fit", "folder.fit", "fifo.fit", "big.fit",
+                       "https://127.0.0.1/x.fit"}
+        << 0 << 4;
+}
+
+void TstActivityForm::dropImportsRideFiles()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, stored);
+    QFETCH(int, warnings);
+    auto ride = tenMinutes("Dropped");
+    QCOMPARE(ActivityFitFileExporter().exportActivity(files->filePath("a.fit"), ride.get()), 0);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(files->filePath("c.zav"), ride.get()), 0);
+    QVERIFY(QFile::copy(files->filePath("a.fit"), files->filePath("track.tar.fit")));
+    write("b.txt", "not a ride");
+    QVERIFY(QDir(files->path()).mkdir("folder.fit"));
+    QCOMPARE(mkfifo(QFile::encodeName(files->filePath("fifo.fit")).constData(), 0600), 0);
+    QFile big(files->filePath("big.fit"));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(ActivityForm::kMaxImportBytes + 1));
+    big.close();
+
+    QList<QUrl> urls;
+    for (const QString &name : names)
+        urls << (name.contains("://") ? QUrl(name) : QUrl::fromLocalFile(files->filePath(name)));
+    for (int i = 0; i < warnings; ++i)
+        answerer->answer(QMessageBox::Ok);
+    QMimeData mime;
+    mime.setUrls(urls);
+    auto *frame = form->findChild<QFrame *>("dropTargetFrame");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    // The files are read once the drop has returned.
+    QCOMPARE(activities->rowCount(), 0);
+    QTRY_COMPARE(answerer->pending(), 0);
+    QTRY_COMPARE(activities->rowCount(), stored);
+    QCOMPARE(answerer->seen().size(), warnings);
+    if (stored) {
+        // c.zav came last: the row of the highest id.
+        const uint32_t last = std::max(idOfRow(0), idOfRow(1));
+        QTRY_COMPARE(selectedRows(), QList<int>{activities->rowOfId(last)});
+        QCOMPARE(pageRide()->sampleCount(), 601);
+    } else {
+        QVERIFY(selectedRows().isEmpty());
+    }
+}
+
+void TstActivityForm::importDialog_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("folderBroken");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("fit") << QStringList{"a.fit"} << "*.fit" << false << 1 << "";
+    QTest::newRow("zav") << QStringList{"c.zav"} << "*.zav" << false << 1 << "";
+    QTest::newRow("two files") << QStringList{"a.fit", "c.zav"} << "*.fit" << false << 0 << "";
+    QTest::newRow("zav read as fit") << QStringList{"c.zav"} << "*.fit" << false << 0
+                                     << "FIT file import failed!";
+    QTest::newRow("not stored") << QStringList{"a.fit"} << "*.fit" << true << 0
+                                << "The activity of %1 could not be stored!";
+}
+
+void TstActivityForm::importDialog()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QString, filter);
+    QFETCH(bool, folderBroken);
+    QFETCH(int, stored);
+    QFETCH(QString, warning);
+    auto ride = tenMinutes("Imported");
+    QCOMPARE(ActivityFitFileExporter().exportActivity(files->filePath("a.fit"), ride.get()), 0);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(files->filePath("c.zav"), ride.get()), 0);
+    if (folderBroken) {
+        // Where the rides' folder was is a file now: no ride file can be written.
+        const QString rides = folder->db()->activitiesPath();
+        QVERIFY(QDir(rides).removeRecursively());
+        QVERIFY(DatabaseFolder::writeFile(QDir::cleanPath(rides), "in the way"));
+    }
+    QStringList paths;
+    for (const QString &name : names)
+        paths << files->filePath(name);
+    chooseFiles(*answerer, paths, filter);
+    if (!warning.isEmpty())
+        answerer->answer(QMessageBox::Ok);
+    form->findChild<QPushButton *>("importActivityButton")->click();
+    QCOMPARE(activities->rowCount(), stored);
+    QCOMPARE(answerer->seen().size(), warning.isEmpty() ? 1 : 2);
+    if (!warning.isEmpty())
+        QCOMPARE(answerer->seen().last().informativeText,
+                 warning.contains("%1") ? warning.arg(paths.first()) : warning);
+    if (stored) {
+        QCOMPARE(selectedRows(), QList<int>{0});
+        QCOMPARE(pageRide()->athleteName(), QString("Imported"));
+    }
+}
+
+QString TstActivityForm::exportRide(const QString &name, const QString &filter)
+{
+    const QString path = files->filePath(name);
+    chooseFiles(*answerer, {path}, filter);
+    form->findChild<QPushButton *>("exportActivityButton")->click();
+    return path;
+}
+
+void TstActivityForm::exportWritesTheChosenFormat_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("fit") << "*.fit" << "ride.fit";
+    QTest::newRow("zav") << "*.zav" << "ride.zav";
+    // The filter picks the format, whatever the name's extension.
+    QTest::newRow("png") << "*.png" << "chart.dat";
+    QTest::newRow("jpg") << "*.jpg" << "chart.jpg";
+    QTest::newRow("pdf") << "*.pdf" << "chart.pdf";
+}
+
+void TstActivityForm::exportWritesTheChosenFormat()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, name);
+    add(*tenMinutes("Exported"));
+    clickRow(0);
+    const QString path = exportRide(name, filter);
+    QCOMPARE(answerer->seen().size(), 1);
+    QVERIFY(QFileInfo(path).isFile());
+
+    if (filter == "*.fit" || filter == "*.zav") {
+        FitActivityModel back;
+        const int status = filter == "*.fit"
+                               ? ActivityFitFileImporter().importActivity(path, &back)
+                               : ActivityZavFileImporter().importFile(path, &back);
+        QCOMPARE(status, 0);
+        QCOMPARE(back.athleteName(), QString("Exported"));
+        QCOMPARE(back.workout()->totalDuration(), 600u);
+        // A ride recorded once a second is read back and written again as such.
+        QEXPECT_FAIL("",
+                     "needs both activity importers to set the recording interval from the file",
+                     Continue);
+        QCOMPARE(int(back.recordingInterval()), 10);
+        if (filter == "*.zav") {
+            QEXPECT_FAIL("", "needs the binary activity importer to set the recording interval "
+                             "from the file header",
+                         Continue);
+            QCOMPARE(blocksOf(path), 1);
+        }
+        return;
+    }
+    const QByteArray bytes = DatabaseFolder::readFile(path);
+    if (filter == "*.pdf") {
+        QVERIFY(bytes.startsWith("%PDF"));
+        // The file chosen is the creator, in UTF-16 as the writer stores it.
+        QByteArray creator("/Creator (\xFE\xFF");
+        for (const QChar c : path)
+            creator.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        QVERIFY(bytes.contains(creator + ')'));
+        return;
+    }
+    const QImage image = QImage::fromData(bytes);
+    QCOMPARE(image.size(), QSize(1920, 1200));
+    const QColor corner = image.pixelColor(0, 0);
+    if (filter == "*.png") {
+        QCOMPARE(corner.alpha(), 0);
+        saveWidgetImage(image, "exported-activity");
+    } else {
+        QVERIFY2(corner.red() > 250 && corner.green() > 250 && corner.blue() > 250,
+                 qPrintable(corner.name()));
+    }
+}
+
+void TstActivityForm::exportNameIsSafe_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("safe");
+    QTest::newRow("plain") << "Anna Muster" << "Anna Muster";
+    QTest::newRow("separators") << "../x/..\\evil" << "_x_.._evil";
+    QTest::newRow("reserved") << "a:b*c?d\"e<f>g|h" << "a_b_c_d_e_f_g_h";
+    QTest::newRow("control") << QString("tab\there\x01") << "tab_here_";
+    QTest::newRow("leading dots") << "..hidden" << "hidden";
+}
+
+void TstActivityForm::exportNameIsSafe()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, safe);
+    QCOMPARE(ActivityExport::safeFileName(name), safe);
+    if (QTest::currentDataTag() != QLatin1String("separators"))
+        return;
+    // The save dialog proposes the safe name, in the dialog's own folder.
+    auto ride = tenMinutes(name);
+    add(*ride);
+    clickRow(0);
+    QString proposed;
+    answerer->answerWith([&proposed](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        proposed = files->findChild<QLineEdit *>("fileNameEdit")->text();
+        QCOMPARE(files->nameFilters(), (QStringList{"*.fit", "*.zav", "*.pdf", "*.png", "*.jpg"}));
+        files->reject();
+    });
+    form->findChild<QPushButton *>("exportActivityButton")->click();
+    const QString start = FitActivityModel::fitTimeToDateTime(ride->sessionMsg().startTime)
+                              .toString("yyyy-MM-dd-hh-mm-ss");
+    QCOMPARE(proposed, safe + " - " + start);
+}
+
+void TstActivityForm::failedExportWarnsAndKeepsTheOlderFile_data()
+{
+    QTest::addColumn<QString>("filter");
+    for (const QString &filter : ActivityExport::nameFilters())
+        QTest::newRow(qPrintable(filter)) << filter;
+}
+
+void TstActivityForm::failedExportWarnsAndKeepsTheOlderFile()
+{
+    QFETCH(QString, filter);
+    add(*tenMinutes("Anna"));
+    clickRow(0);
+    const QString older = write("older", "the older file");
+    FileSizeLimit limit(2000);
+    if (!limit.isActive())
+        QSKIP("no file size limit here");
+    chooseFiles(*answerer, {older}, filter);
+    answerer->answer(QMessageBox::Ok);
+    form->findChild<QPushButton *>("exportActivityButton")->click();
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().last().informativeText,
+             QString("The activity could not be exported to %1!").arg(older));
+    QCOMPARE(DatabaseFolder::readFile(older), QByteArray("the older file"));
+    QCOMPARE(QDir(files->path()).entryList(QDir::Files), QStringList{"older"});
+}
+
+void TstActivityForm::recordingIntervalSetsTheRide()
+{
+    settings->setRecordingIntervall(3);
+    QCOMPARE(int(pageRide()->recordingInterval()), 7);
+    settings->setRecordingIntervall(0);
+    QCOMPARE(int(pageRide()->recordingInterval()), 10);
+}
+
+ZAV_TEST_MAIN(TstActivityForm)
+#include "tst_activityform.moc"
