@@ -157,20 +157,70 @@ void logPage(QPainter &p, qreal s)
         p.drawLine(QPointF(20, 18 + i * 10) * s, QPointF(i == 3 ? 34 : 44, 18 + i * 10) * s);
 }
 
-// The activity pulse, small in the upper left, with a sign beside it.
-void activityWith(QPainter &p, qreal s, void (*sign)(QPainter &, qreal))
+// A page's picture, small in the upper left, with a sign beside it.
+void pictureWith(QPainter &p, qreal s, void (*picture)(QPainter &, qreal),
+                 void (*sign)(QPainter &, qreal))
 {
     p.save();
     p.scale(0.7, 0.7);
-    activities(p, s);
+    picture(p, s);
     p.restore();
     p.setPen(linePen(s));
     sign(p, s);
 }
 
+void activityWith(QPainter &p, qreal s, void (*sign)(QPainter &, qreal))
+{
+    pictureWith(p, s, activities, sign);
+}
+
+void workoutWith(QPainter &p, qreal s, void (*sign)(QPainter &, qreal))
+{
+    pictureWith(p, s, workouts, sign);
+}
+
 void minusSign(QPainter &p, qreal s)
 {
     p.drawLine(QPointF(36, 50) * s, QPointF(60, 50) * s);
+}
+
+void plusSign(QPainter &p, qreal s)
+{
+    p.drawLine(QPointF(36, 50) * s, QPointF(60, 50) * s);
+    p.drawLine(QPointF(48, 38) * s, QPointF(48, 62) * s);
+}
+
+void redMinusSign(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s, 5, kAccent));
+    minusSign(p, s);
+}
+
+// The step editor's buttons: a large plus, minus, tick and cross.
+void stepPlus(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s, 7));
+    p.drawLine(QPointF(12, 32) * s, QPointF(52, 32) * s);
+    p.drawLine(QPointF(32, 12) * s, QPointF(32, 52) * s);
+}
+
+void stepMinus(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s, 7, kAccent));
+    p.drawLine(QPointF(12, 32) * s, QPointF(52, 32) * s);
+}
+
+void tick(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s, 7));
+    p.drawPolyline(QPolygonF({QPointF(10, 34) * s, QPointF(26, 50) * s, QPointF(54, 16) * s}));
+}
+
+void cross(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s, 7, kAccent));
+    p.drawLine(QPointF(14, 14) * s, QPointF(50, 50) * s);
+    p.drawLine(QPointF(50, 14) * s, QPointF(14, 50) * s);
 }
 
 void arrowOut(QPainter &p, qreal s)
@@ -317,6 +367,14 @@ int main(int argc, char **argv)
     save("Activities_remove.png", 64, [](QPainter &p, qreal s) { activityWith(p, s, minusSign); });
     save("Activities_Export.png", 64, [](QPainter &p, qreal s) { activityWith(p, s, arrowOut); });
     save("Activities_Import.png", 64, [](QPainter &p, qreal s) { activityWith(p, s, arrowIn); });
+    save("Workout_add.png", 64, [](QPainter &p, qreal s) { workoutWith(p, s, plusSign); });
+    save("Workout_remove.png", 64, [](QPainter &p, qreal s) { workoutWith(p, s, redMinusSign); });
+    save("Workout_Export.png", 64, [](QPainter &p, qreal s) { workoutWith(p, s, arrowOut); });
+    save("Workout_Import.png", 64, [](QPainter &p, qreal s) { workoutWith(p, s, arrowIn); });
+    save("Step_add.png", 64, stepPlus);
+    save("Step_remove.png", 64, stepMinus);
+    save("Step_apply.png", 64, tick);
+    save("Step_cancel.png", 64, cross);
 
     QImage icon(256, 256, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);
