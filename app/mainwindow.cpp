@@ -391,6 +391,10 @@ void MainWindow::setTestLocked(bool locked)
 void MainWindow::on_startTest()
 {
     setTestLocked(true);
+    // A start from the head unit or the device can come while any page shows;
+    // no locked page may stay usable during the ride.
+    if (pages->currentIndex() != TestPage)
+        showPage(TestPage);
 }
 
 void MainWindow::on_stopTest()

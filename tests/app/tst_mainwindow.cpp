@@ -386,7 +386,11 @@ void TstMainWindow::testLocksPageButtons()
     QFETCH(bool, settingsEnabled);
     window->on_controlLoopParamResp(false, 0, 0, 0, 0, 0, 0, 0, 2);
     window->on_controlLoopParamResp(reqTimeout, 0, 0, 0, 0, 0, 0, 0, uint8_t(mode));
+    QTest::mouseClick(window->findChild<QPushButton *>("workoutButton"), Qt::LeftButton);
     window->on_startTest();
+    // A start while another page shows opens the test page.
+    QCOMPARE(window->findChild<QStackedWidget *>()->currentIndex(), int(MainWindow::TestPage));
+    QVERIFY(window->findChild<QPushButton *>("testWindowButton")->isChecked());
     const auto button = [this](const char *name) {
         return window->findChild<QPushButton *>(name)->isEnabled();
     };
