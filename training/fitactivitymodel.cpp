@@ -77,9 +77,17 @@ uint32_t currentFitTime()
     return FitActivityModel::dateTimeToFitTime(QDateTime::currentDateTimeUtc());
 }
 
-bool isWholeSecond(double time)
+bool isUsableTime(double time)
 {
-    return std::isfinite(time) && std::fabs(time) < kMaxSampleSeconds && time == std::trunc(time);
+    return std::isfinite(time) && std::fabs(time) < kMaxSampleSeconds;
+}
+
+// The second a sample falls in: (s - 1, s] is second s; the start itself,
+// and anything before it, counts in the first.
+qint64 secondOf(double time)
+{
+    const qint64 tenths = std::llround(time * 10.0);
+    return std::max<qint64>(1, tenths > 0 ? (tenths + 9) / 10 : 0);
 }
 } // namespace
 
@@ -276,36 +284,35 @@ void FitActivityModel::setFitRecords(const QList<FIT_REC_MSG> &records)
     rebuildSamples();
 }
 
-// One record per whole second: a sample on a whole second closes the means
-// of the samples since the previous record.
+// One record per second ridden: the record at start + s holds the means of
+// the samples in (s - 1, s], the first instant counting in the first second.
+// A sample not later than the one before (a suspended test's clock stands
+// still, or went back) is dropped: what arrives while paused weighs nothing.
 void FitActivityModel::rebuildFitRecords()
 {
     records.clear();
     records.reserve(activitySamples.size() / 10 + 1);
-    qint64 cadenceSum = 0, speedSum = 0, powerSum = 0, count = 0;
-    qint64 lastSecond = 0;
-    bool anyRecord = false;
+    SecondSums sums;
+    qint64 openSecond = 0;
+    const ActivitySample *closing = nullptr;
     for (const ActivitySample &sample : std::as_const(activitySamples)) {
-        cadenceSum += sample.cadence;
-        speedSum += sample.speed;
-        powerSum += sample.power;
-        ++count;
-        if (!isWholeSecond(sample.time))
+        if (!isUsableTime(sample.time) || (closing && sample.time <= closing->time))
             continue;
-        const qint64 second = qint64(sample.time);
-        // A paused test repeats its time: one record per timestamp, in order.
-        if (anyRecord && second <= lastSecond)
-            continue;
-        records.append(fitRecordOf(sample, second, cadenceSum, speedSum, powerSum, count));
-        anyRecord = true;
-        lastSecond = second;
-        cadenceSum = speedSum = powerSum = count = 0;
+        const qint64 second = secondOf(sample.time);
+        if (closing && second != openSecond) {
+            records.append(fitRecordOf(*closing, openSecond, sums));
+            sums = SecondSums();
+        }
+        openSecond = second;
+        sums.add(sample);
+        closing = &sample;
     }
+    if (closing)
+        records.append(fitRecordOf(*closing, openSecond, sums));
 }
 
 FIT_REC_MSG FitActivityModel::fitRecordOf(const ActivitySample &sample, qint64 second,
-                                          qint64 cadenceSum, qint64 speedSum, qint64 powerSum,
-                                          qint64 count) const
+                                          const SecondSums &sums) const
 {
     FIT_REC_MSG record;
     record.timestamp = clampTo<uint32_t>(qint64(session.startTime) + second);
@@ -313,9 +320,9 @@ FIT_REC_MSG FitActivityModel::fitRecordOf(const ActivitySample &sample, qint64 s
     record.positionLong = sample.longitude;
     record.altitude = clampTo<uint16_t>((qint64(sample.altitude) + 100) * 5);
     record.heartRate = sample.heartRate;
-    record.cadence = clampTo<uint8_t>(cadenceSum / count);
-    record.speed = clampTo<uint16_t>(speedSum / count);
-    record.power = clampTo<uint16_t>(powerSum / count);
+    record.cadence = clampTo<uint8_t>(sums.cadence / sums.count);
+    record.speed = clampTo<uint16_t>(sums.speed / sums.count);
+    record.power = clampTo<uint16_t>(sums.power / sums.count);
     record.distance = uint32_t(std::max<int32_t>(0, sample.distance));
     record.temperature = sample.temperature;
     record.leftRightBalance = 0;

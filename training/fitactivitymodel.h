@@ -106,10 +106,24 @@ private:
     void resetMessages();
     void fillUserProfile(const QString &athleteName, uint8_t age, uint8_t gender, uint32_t now);
     void fillCommentMessage(const QString &workoutName, uint32_t now);
+    // Sums of the samples of one second, for its record's means.
+    struct SecondSums {
+        qint64 cadence = 0;
+        qint64 speed = 0;
+        qint64 power = 0;
+        qint64 count = 0;
+        void add(const ActivitySample &sample)
+        {
+            cadence += sample.cadence;
+            speed += sample.speed;
+            power += sample.power;
+            ++count;
+        }
+    };
+
     void rebuildFitRecords();
     void rebuildSamples();
-    FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, qint64 cadenceSum,
-                            qint64 speedSum, qint64 powerSum, qint64 count) const;
+    FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, const SecondSums &sums) const;
     void summarise();
     const ActivitySample *sampleAt(int index) const;
 

@@ -46,6 +46,9 @@ private slots:
     void insertRecord_onlyWhileRecording();
     void fitRecords_meanPerWholeSecond();
     void fitRecords_onePerTimestampWhilePaused();
+    void fitRecords_onePerSecondRidden_data();
+    void fitRecords_onePerSecondRidden();
+    void fitRecords_pausedSamplesWeighNothing();
     void fitRecords_altitudeRoundTrip();
     void samplesFromFitRecords_signedTimes();
     void startRecording_fillsProfileAndComment();
@@ -185,6 +188,75 @@ void TestFitActivityModel::fitRecords_onePerTimestampWhilePaused()
     model.setSamples(samples);
     QCOMPARE(model.fitRecords().size(), 3);
     QCOMPARE(model.fitRecords()[2].timestamp - model.fitRecords()[1].timestamp, 1u);
+}
+
+// The test page stamps each answer with the last tick's time, so stamps can
+// repeat or skip a tenth, whole seconds included, whatever the phase.
+void TestFitActivityModel::fitRecords_onePerSecondRidden_data()
+{
+    QTest::addColumn<QList<int>>("tenths");
+    QList<int> fromFirstTick, fromZero, wholeSecondsSkipped, jittered;
+    for (int t = 1; t <= 70; ++t)
+        fromFirstTick << t;
+    fromZero << 0 << fromFirstTick;
+    for (int t = 1; t <= 70; ++t) {
+        if (t != 10 && t != 30 && t != 70)
+            wholeSecondsSkipped << t;
+    }
+    for (int t = 0; t <= 70; ++t) {
+        if (t % 7 == 3)
+            jittered << t << t; // answered twice in one tick
+        else if (t % 10 != 0 || t == 0)
+            jittered << t;       // every whole second after the start skipped
+    }
+    QTest::newRow("from the first tick") << fromFirstTick;
+    QTest::newRow("from 0.0") << fromZero;
+    QTest::newRow("whole seconds skipped") << wholeSecondsSkipped;
+    QTest::newRow("tenths repeated and skipped") << jittered;
+}
+
+void TestFitActivityModel::fitRecords_onePerSecondRidden()
+{
+    QFETCH(QList<int>, tenths);
+    QuietDebug quiet;
+    FitActivityModel model;
+    startOn(model);
+    for (int t : tenths)
+        insert(model, t / 10.0, 200);
+    model.stopRecording();
+    const QList<FIT_REC_MSG> records = model.fitRecords();
+    QCOMPARE(records.size(), 7);
+    for (int i = 0; i < records.size(); ++i) {
+        QCOMPARE(records[i].timestamp, model.sessionMsg().startTime + uint32_t(i + 1));
+        QCOMPARE(records[i].power, uint16_t(200));
+    }
+    QCOMPARE(model.sessionMsg().totalTimerTime, 7000u);
+}
+
+// While a test is suspended its time stands still; what arrives then (the
+// rider has stopped) must not weigh into the next second.
+void TestFitActivityModel::fitRecords_pausedSamplesWeighNothing()
+{
+    QList<ActivitySample> samples;
+    for (int t = 1; t <= 303; ++t)
+        samples << sampleAt(t / 10.0, 200, 90, 5000);
+    for (int i = 0; i < 600; ++i)
+        samples << sampleAt(30.3, 0, 0, 0); // paused between whole seconds
+    for (int t = 304; t <= 320; ++t)
+        samples << sampleAt(t / 10.0, 200, 90, 5000);
+    for (int i = 0; i < 600; ++i)
+        samples << sampleAt(32.0, 0, 0, 0); // paused on a whole second
+    for (int t = 321; t <= 330; ++t)
+        samples << sampleAt(t / 10.0, 200, 90, 5000);
+    FitActivityModel model;
+    model.setSamples(samples);
+    const QList<FIT_REC_MSG> records = model.fitRecords();
+    QCOMPARE(records.size(), 33);
+    for (const FIT_REC_MSG &record : records) {
+        QCOMPARE(record.power, uint16_t(200));
+        QCOMPARE(record.cadence, uint8_t(90));
+        QCOMPARE(record.speed, uint16_t(5000));
+    }
 }
 
 void TestFitActivityModel::fitRecords_altitudeRoundTrip()

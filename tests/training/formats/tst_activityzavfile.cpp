@@ -492,7 +492,8 @@ void TestActivityZavFile::roundTrip_twoHourRideWithWorkout()
     QCOMPARE(back.workout()->workoutName(), QStringLiteral("Zwei Stunden"));
     QCOMPARE(back.athleteName(), QStringLiteral("Anna Berg"));
     QCOMPARE(back.startTime().toSecsSinceEpoch(), model.startTime().toSecsSinceEpoch());
-    QCOMPARE(back.fitRecords().size(), 7201);
+    // The sample closing the last step falls in the ride's last second.
+    QCOMPARE(back.fitRecords().size(), 7200);
 }
 
 ZAV_TEST_MAIN(TestActivityZavFile)
