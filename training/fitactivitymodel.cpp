@@ -83,11 +83,11 @@ bool isUsableTime(double time)
 }
 
 // The second a sample falls in: (s - 1, s] is second s; the start itself,
-// and anything before it, counts in the first.
+// and anything before it, is second 0.
 qint64 secondOf(double time)
 {
     const qint64 tenths = std::llround(time * 10.0);
-    return std::max<qint64>(1, tenths > 0 ? (tenths + 9) / 10 : 0);
+    return tenths > 0 ? (tenths + 9) / 10 : 0;
 }
 } // namespace
 
@@ -151,13 +151,14 @@ void FitActivityModel::startRecording(const QString &athleteName, uint8_t age, u
     interval = 1;
     identifier.clear();
 
-    const uint32_t now = currentFitTime();
+    // One reading of the clock: the records count from the start's whole second.
+    start = QDateTime::currentDateTime();
+    const uint32_t now = dateTimeToFitTime(start);
     session.startTime = now;
     athlete = athleteName;
     fillUserProfile(athleteName, age, gender, now);
     workoutComment = workoutName;
     fillCommentMessage(workoutName, now);
-    start = QDateTime::currentDateTime();
     recording = true;
 }
 
@@ -285,9 +286,11 @@ void FitActivityModel::setFitRecords(const QList<FIT_REC_MSG> &records)
 }
 
 // One record per second ridden: the record at start + s holds the means of
-// the samples in (s - 1, s], the first instant counting in the first second.
-// A sample not later than the one before (a suspended test's clock stands
-// still, or went back) is dropped: what arrives while paused weighs nothing.
+// the samples in (s - 1, s]. The start instant gets a record of its own only
+// where nothing follows within the first second (once-a-second data); at
+// finer rates it opens the first second. A sample not later than the one
+// before (a suspended test's clock stands still, or went back) is dropped:
+// what arrives while paused weighs nothing.
 void FitActivityModel::rebuildFitRecords()
 {
     records.clear();
@@ -299,7 +302,8 @@ void FitActivityModel::rebuildFitRecords()
         if (!isUsableTime(sample.time) || (closing && sample.time <= closing->time))
             continue;
         const qint64 second = secondOf(sample.time);
-        if (closing && second != openSecond) {
+        const bool opensFirstSecond = openSecond == 0 && second == 1 && sample.time < 1.0;
+        if (closing && second != openSecond && !opensFirstSecond) {
             records.append(fitRecordOf(*closing, openSecond, sums));
             sums = SecondSums();
         }

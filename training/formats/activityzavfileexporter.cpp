@@ -95,19 +95,28 @@ bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &sam
 }
 
 // The grid is kept in whole tenths of a second, so it never drifts however
-// long the ride. Samples between grid points add to the means of the next.
+// long the ride. Samples between grid points add to the means of the next,
+// from the first sample on: the first grid point is the first at or after
+// it. A sample not later than the one before (a suspended test's clock
+// stands still) adds nothing.
 void ActivityZavFileExporter::resample(const QList<ActivitySample> &samples, qint64 step)
 {
     grid.reserve(samples.size());
     qint64 heartRateSum = 0, cadenceSum = 0, speedSum = 0, powerSum = 0, count = 0;
     qint64 gridTenths = 0;
+    qint64 lastTenths = std::numeric_limits<qint64>::min();
     for (const ActivitySample &sample : samples) {
+        const qint64 tenths = std::llround(sample.time * 10.0);
+        if (tenths <= lastTenths)
+            continue;
+        if (grid.isEmpty() && count == 0 && tenths > 0)
+            gridTenths = (tenths + step - 1) / step * step;
+        lastTenths = tenths;
         heartRateSum += sample.heartRate;
         cadenceSum += sample.cadence;
         speedSum += sample.speed;
         powerSum += sample.power;
         ++count;
-        const qint64 tenths = std::llround(sample.time * 10.0);
         if (tenths >= gridTenths + step)
             gridTenths += (tenths - gridTenths) / step * step;
         if (tenths < gridTenths)
@@ -188,13 +197,15 @@ qint64 ActivityZavFileExporter::closeStep(qint64 index, qint64 endTenths)
 }
 
 // A new block begins after a gap in the grid, or where a block is full.
+// Every block, the first too, starts at the start plus its first sample's
+// time. The start is taken at its whole second, as the records count from
+// it, so the samples read back at the times they were taken.
 bool ActivityZavFileExporter::buildBlocks(const QDateTime &start, qint64 step)
 {
-    const qint64 startOfDayMs = start.time().isValid() ? start.time().msecsSinceStartOfDay() : 0;
-    blocks.append(Block{startOfDayMs, 1});
-    for (qsizetype i = 1; i < grid.size(); ++i) {
-        const qint64 gap = grid.at(i).tenths - grid.at(i - 1).tenths;
-        if (gap > step || blocks.last().recordCount == kMaxBlockRecords) {
+    const qint64 startOfDayMs = start.time().isValid() ? start.time().msecsSinceStartOfDay() / 1000 * 1000 : 0;
+    for (qsizetype i = 0; i < grid.size(); ++i) {
+        const qint64 gap = i == 0 ? 0 : grid.at(i).tenths - grid.at(i - 1).tenths;
+        if (i == 0 || gap > step || blocks.last().recordCount == kMaxBlockRecords) {
             const qint64 startMs = startOfDayMs + grid.at(i).tenths * 100;
             // Announced in milliseconds of 32 bits by every reader.
             if (startMs > qint64(0xFFFFFFFFu))

@@ -19,6 +19,7 @@ constexpr uint8_t kEventTypeStop = 1;
 constexpr uint8_t kFitInvalid8 = 0xFF;
 constexpr uint16_t kFitInvalid16 = 0xFFFF;
 constexpr int kFriendlyNameBytes = 29;
+constexpr qint64 kTenthsPerSecond = 10;
 constexpr double kPositionScale = 2147483647.0;
 const char kCommentPrefix[] = "ERGOTEST: ";
 constexpr int kCommentPrefixLength = sizeof kCommentPrefix - 1;
@@ -163,6 +164,16 @@ void ActivityZavFileImporter::on_zavFileCalibrationDataMsg(ZAV_FILE_CALIBRATION_
     calibration = msg;
 }
 
+// The ride starts at the whole second of its first block; the block's
+// fraction of a second is the time of its first record, as the records of
+// an activity count from a whole second.
+void ActivityZavFileImporter::takeStart()
+{
+    const qint64 firstStartMs = blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
+    startDateTime = QDateTime(fileDate, QTime(0, 0)).addMSecs(firstStartMs / 1000 * 1000);
+    blockStartSeconds = double(firstStartMs % 1000) / 1000.0;
+}
+
 // Moves past full blocks (and blocks of no records). The next block starts
 // at its own start time, or right after this one where that lies earlier.
 void ActivityZavFileImporter::enterNextBlocks()
@@ -181,10 +192,8 @@ void ActivityZavFileImporter::on_zavFileBlockMsg(ZAV_FILE_BLOCK_MSG msg)
 {
     if (!headerRead || intervalMs <= 0)
         return;
-    if (samples.isEmpty()) {
-        const qint64 firstStartMs = blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
-        startDateTime = QDateTime(fileDate, QTime(0, 0)).addMSecs(firstStartMs);
-    }
+    if (samples.isEmpty())
+        takeStart();
     enterNextBlocks();
     const double time = blockStartSeconds + double(recordsInBlock) * intervalSeconds;
     runningMetres += (msg.speed < 0 ? 0.0 : double(msg.speed) / 1000.0) * intervalSeconds;
@@ -219,8 +228,12 @@ void ActivityZavFileImporter::buildSteps()
     qint64 stepEnd = 0;
     for (int i = 1; i < markers.size(); ++i) {
         const ZAV_FILE_MARKER_MSG &marker = markers.at(i);
-        const qint64 from = tenthsAtIndex(marker.firstIndex);
+        qint64 from = tenthsAtIndex(marker.firstIndex);
         const qint64 to = tenthsAtIndex(marker.lastIndex);
+        // Less than a second before a step (the first answer comes a tick
+        // after the start) is no step of its own.
+        if (from > stepEnd && from - stepEnd < kTenthsPerSecond)
+            from = stepEnd;
         if (from > stepEnd)
             appendStep(stepEnd, from, nullptr);
         if (from <= to) {
@@ -235,7 +248,8 @@ void ActivityZavFileImporter::buildSteps()
 void ActivityZavFileImporter::appendStep(qint64 fromTenths, qint64 toTenths,
                                          const ZAV_FILE_MARKER_MSG *marker)
 {
-    const qint64 seconds = std::max<qint64>(0, toTenths - fromTenths) / 10;
+    // Whole seconds, rounded: a step boundary can fall a tick either side.
+    const qint64 seconds = (std::max<qint64>(0, toTenths - fromTenths) + kTenthsPerSecond / 2) / kTenthsPerSecond;
     durations.append(ErgoTestModel::stepDurationTime(uint32_t(std::min<qint64>(seconds, 0xFFFFFFFF))));
     if (!marker) {
         controlByCodes.append(kControlByPower);

@@ -38,6 +38,7 @@ private:
     template <typename Decode>
     int import(FitActivityModel *activity, Decode decode);
     void reset();
+    void takeStart();
     void enterNextBlocks();
     qint64 tenthsAtIndex(uint32_t index) const;
     void buildSteps();

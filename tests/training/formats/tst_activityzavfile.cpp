@@ -145,6 +145,9 @@ private slots:
     void import_refuses();
     void import_summaries();
     void roundTrip_twoHourRideWithWorkout();
+    void roundTrip_threeHourRideFromTheFirstTick();
+    void export_pausedSamplesWeighNothing_data();
+    void export_pausedSamplesWeighNothing();
 
 private:
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -494,6 +497,81 @@ void TestActivityZavFile::roundTrip_twoHourRideWithWorkout()
     QCOMPARE(back.startTime().toSecsSinceEpoch(), model.startTime().toSecsSinceEpoch());
     // The sample closing the last step falls in the ride's last second.
     QCOMPARE(back.fitRecords().size(), 7200);
+}
+
+// The first answer of a test comes a tick after its start. Every sample,
+// record and step must come back where it was, across the block that a
+// full 16-bit record count closes.
+void TestActivityZavFile::roundTrip_threeHourRideFromTheFirstTick()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    ErgoTestModel workout;
+    setWorkout(&workout, QStringLiteral("Drei Stunden"),
+               {{3600, 150, 80, 0, 0.0f, 1, QStringLiteral("eins")},
+                {3600, 200, 90, 0, 0.0f, 1, QStringLiteral("zwei")},
+                {3600, 0, 95, 0, 0.0f, 2, QStringLiteral("drei")}});
+    FitActivityModel model;
+    model.startRecording(QStringLiteral("Anna Berg"), 30, 0, workout.workoutName(), &workout);
+    for (int tenth = 1; tenth <= 108000; ++tenth)
+        model.insertRecord(tenth / 10.0, uint16_t(100 + tenth % 300), 90, 140, 30.0f, 21.0f, 200, 0, 0);
+    model.stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(model.fitRecords().size(), 10800);
+
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("three.zav"), &model), 0);
+    const Decoded file = decode(path("three.zav"));
+    QCOMPARE(file.blocks.size(), 2);
+    const QDateTime wholeSecond = FitActivityModel::fitTimeToDateTime(model.sessionMsg().startTime);
+    QCOMPARE(qint64(file.blocks[0].startTime), wholeSecond.time().msecsSinceStartOfDay() + 100);
+    QCOMPARE(file.blocks[0].recordCount, 65535u);
+
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("three.zav"), &back), 0);
+    QCOMPARE(back.startTime(), wholeSecond);
+    QCOMPARE(back.sampleCount(), 108000);
+    for (int i = 0; i < 108000; ++i) {
+        if (back.timeAt(i) != model.timeAt(i) || back.powerAt(i) != model.powerAt(i))
+            QFAIL(qPrintable(QStringLiteral("sample %1 at %2 s back at %3 s").arg(i).arg(model.timeAt(i)).arg(back.timeAt(i))));
+    }
+    QCOMPARE(back.fitRecords().size(), 10800);
+    QCOMPARE(back.fitRecords().first().timestamp, model.fitRecords().first().timestamp);
+    QCOMPARE(back.fitRecords().last().timestamp, model.fitRecords().last().timestamp);
+    QCOMPARE(stepsOf(back.workout()), stepsOf(&workout));
+}
+
+// While a test is suspended its time stands still; what arrives then must
+// not weigh into the next grid point.
+void TestActivityZavFile::export_pausedSamplesWeighNothing_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("0.1 s") << 1;
+    QTest::newRow("1 s") << 10;
+}
+
+void TestActivityZavFile::export_pausedSamplesWeighNothing()
+{
+    QFETCH(int, interval);
+    QList<ActivitySample> samples;
+    for (int t = 1; t <= 303; ++t)
+        samples << sampleAt(t / 10.0, 200);
+    for (int i = 0; i < 600; ++i)
+        samples << sampleAt(30.3, 0, 0); // paused between whole seconds
+    for (int t = 304; t <= 320; ++t)
+        samples << sampleAt(t / 10.0, 200);
+    for (int i = 0; i < 600; ++i)
+        samples << sampleAt(32.0, 0, 0); // paused on a whole second
+    for (int t = 321; t <= 330; ++t)
+        samples << sampleAt(t / 10.0, 200);
+    FitActivityModel model;
+    fill(model, samples, uint8_t(interval));
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("pause.zav"), &model), 0);
+    const Decoded file = decode(path("pause.zav"));
+    QCOMPARE(file.blocks.size(), 1);
+    QCOMPARE(file.records.size(), interval == 1 ? 330 : 33);
+    for (const ZAV_FILE_BLOCK_MSG &record : file.records) {
+        QCOMPARE(record.power, 200u);
+        QCOMPARE(record.speed, 5000);
+    }
 }
 
 ZAV_TEST_MAIN(TestActivityZavFile)
