@@ -20,6 +20,7 @@ constexpr uint8_t kFitInvalid8 = 0xFF;
 constexpr uint16_t kFitInvalid16 = 0xFFFF;
 constexpr int kFriendlyNameBytes = 29;
 constexpr qint64 kTenthsPerSecond = 10;
+constexpr qint64 kMsPerDay = 86400000;
 constexpr double kPositionScale = 2147483647.0;
 const char kCommentPrefix[] = "ERGOTEST: ";
 constexpr int kCommentPrefixLength = sizeof kCommentPrefix - 1;
@@ -170,8 +171,19 @@ void ActivityZavFileImporter::on_zavFileCalibrationDataMsg(ZAV_FILE_CALIBRATION_
 void ActivityZavFileImporter::takeStart()
 {
     const qint64 firstStartMs = blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
-    startDateTime = QDateTime(fileDate, QTime(0, 0)).addMSecs(firstStartMs / 1000 * 1000);
+    startDateTime = wallClockTime(fileDate, firstStartMs / 1000 * 1000);
     blockStartSeconds = double(firstStartMs % 1000) / 1000.0;
+}
+
+// The time of day read on the clock of that date, however long the day was
+// (the clocks change on two days a year). A time the clocks skipped counts
+// from midnight instead.
+QDateTime ActivityZavFileImporter::wallClockTime(const QDate &date, qint64 msSinceMidnight)
+{
+    const QDate day = date.addDays(msSinceMidnight / kMsPerDay);
+    const int msOfDay = int(msSinceMidnight % kMsPerDay);
+    const QDateTime onTheClock(day, QTime::fromMSecsSinceStartOfDay(msOfDay));
+    return onTheClock.isValid() ? onTheClock : QDateTime(day, QTime(0, 0)).addMSecs(msOfDay);
 }
 
 // Moves past full blocks (and blocks of no records). The next block starts

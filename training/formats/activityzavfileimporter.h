@@ -39,6 +39,7 @@ private:
     int import(FitActivityModel *activity, Decode decode);
     void reset();
     void takeStart();
+    static QDateTime wallClockTime(const QDate &date, qint64 msSinceMidnight);
     void enterNextBlocks();
     qint64 tenthsAtIndex(uint32_t index) const;
     void buildSteps();
