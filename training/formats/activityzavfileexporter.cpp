@@ -3,6 +3,7 @@
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/fixedtext.h"
+#include "training/formats/stagedfile.h"
 #include "training/formats/zavzavdecoder.h"
 #include "training/formats/zavzavencoder.h"
 
@@ -274,10 +275,13 @@ QList<ZAV_FILE_BLOCK_MSG> ActivityZavFileExporter::dataRecords() const
     return records;
 }
 
+// Written beside the target and put in its place only when whole: a failed
+// write neither destroys the file it replaces nor leaves a partial one.
 int ActivityZavFileExporter::write(const QString &path, const ZAV_FILE_HEADER_MSG &header) const
 {
+    StagedFile staged(path);
     ZAVZavEncoder encoder;
-    if (encoder.open(path) != ZAVZavEncoder::StatusOk)
+    if (!staged.isReady() || encoder.open(staged.stagingPath()) != ZAVZavEncoder::StatusOk)
         return 1;
     int status = encoder.writeHeader(header);
     for (int i = 0; status == ZAVZavEncoder::StatusOk && i < markers.size(); ++i)
@@ -289,5 +293,7 @@ int ActivityZavFileExporter::write(const QString &path, const ZAV_FILE_HEADER_MS
     if (status == ZAVZavEncoder::StatusOk)
         status = encoder.writeData(dataRecords());
     const int closeStatus = encoder.close();
-    return status == ZAVZavEncoder::StatusOk && closeStatus == ZAVZavEncoder::StatusOk ? 0 : 1;
+    if (status != ZAVZavEncoder::StatusOk || closeStatus != ZAVZavEncoder::StatusOk)
+        return 1;
+    return staged.commit() ? 0 : 1;
 }

@@ -5,8 +5,10 @@
 #include "training/formats/zavzavdecoder.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/filebytes.h"
+#include "tests/training/formats/filesizelimit.h"
 #include "tests/training/formats/zavfixture.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cmath>
@@ -138,6 +140,7 @@ private slots:
     void export_fileDate();
     void export_refuses_data();
     void export_refuses();
+    void export_failedWriteKeepsTheOlderFile();
     void import_deviceFiles_data();
     void import_deviceFiles();
     void import_blockTimes();
@@ -318,6 +321,22 @@ void TestActivityZavFile::export_refuses()
     // Refused before anything was written.
     QCOMPARE(readAll(file), QByteArray("an older file"));
     QCOMPARE(ActivityZavFileExporter().exportActivity(file, nullptr), 1);
+}
+
+void TestActivityZavFile::export_failedWriteKeepsTheOlderFile()
+{
+    const QByteArray older(500, 'o');
+    QVERIFY(writeAll(path("a.zav"), older));
+    FitActivityModel model;
+    fill(model, samplesFromTo(0, 300, 0.1), 1);
+    {
+        FileSizeLimit limit(2000);
+        if (!limit.isActive())
+            QSKIP("no file size limit on this system");
+        QCOMPARE(ActivityZavFileExporter().exportActivity(path("a.zav"), &model), 1);
+    }
+    QCOMPARE(readAll(path("a.zav")), older);
+    QCOMPARE(QDir(dir.path()).entryList({"a.zav*"}, QDir::Files), QStringList{"a.zav"});
 }
 
 void TestActivityZavFile::import_deviceFiles_data()
