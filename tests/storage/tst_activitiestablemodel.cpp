@@ -183,17 +183,24 @@ void TstActivitiesTableModel::unsavedFileLeavesNoRow_data()
 {
     QTest::addColumn<bool>("folderIsAFile");
     QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("undoRefused"); // the database takes no DELETE (a full disk)
 
     // A regular file where the folder belongs stops root as well.
-    QTest::newRow("activities folder is a file") << true << 60;
-    QTest::newRow("ride without samples") << false << 0;
+    QTest::newRow("activities folder is a file") << true << 60 << false;
+    QTest::newRow("ride without samples") << false << 0 << false;
+    QTest::newRow("folder is a file, undo refused") << true << 60 << true;
 }
 
 void TstActivitiesTableModel::unsavedFileLeavesNoRow()
 {
     QFETCH(bool, folderIsAFile);
     QFETCH(int, seconds);
+    QFETCH(bool, undoRefused);
     add(*recordRide("Kept", "Ramp", 30));
+    if (undoRefused)
+        QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(),
+                                     "CREATE TRIGGER refuse BEFORE DELETE ON Activities BEGIN "
+                                     "SELECT RAISE(ABORT, 'database or disk is full'); END"));
     if (folderIsAFile) {
         const QString activities = folder->path() + "/activities";
         QVERIFY(QDir(activities).removeRecursively());

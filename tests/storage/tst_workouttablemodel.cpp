@@ -48,6 +48,9 @@ private slots:
     void filter();
     void removeDeletesRowAndFile();
     void unwritableFolderLeavesNoRow();
+    void failedAddLeavesNeitherRowNorFile_data();
+    void failedAddLeavesNeitherRowNorFile();
+    void updateRefusedByTheDatabaseKeepsTheFile();
     void tamperedIdentifierTouchesNoFile();
     void headers();
     void listEditsStayInMemory();
@@ -276,6 +279,58 @@ void TstWorkoutTableModel::unwritableFolderLeavesNoRow()
     QCOMPARE(DatabaseFolder::value(folder->db()->workoutDb(), "SELECT count(*) FROM Workouts")
                  .toInt(),
              1);
+}
+
+// Also when the database itself takes no change (a full disk): nothing may
+// be listed that does not load, nor a file left that no row names.
+void TstWorkoutTableModel::failedAddLeavesNeitherRowNorFile_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::newRow("insert refused") << "INSERT" << false;
+    QTest::newRow("file unwritable, undo refused") << "DELETE" << true;
+}
+
+void TstWorkoutTableModel::failedAddLeavesNeitherRowNorFile()
+{
+    QFETCH(QString, refused);
+    QFETCH(bool, folderIsAFile);
+    add("Kept", {60});
+    const QStringList filesBefore = workoutFiles();
+    QVERIFY(DatabaseFolder::exec(folder->db()->workoutDb(),
+                                 "CREATE TRIGGER refuse BEFORE " + refused + " ON Workouts BEGIN "
+                                 "SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    const QString workouts = folder->path() + "/workouts";
+    if (folderIsAFile) {
+        QVERIFY(QDir(workouts).removeRecursively());
+        QVERIFY(DatabaseFolder::writeFile(workouts, "not a folder"));
+    }
+    uint32_t id = 4711;
+    const auto workout = makeWorkout("Lost", {300});
+
+    QVERIFY(model->addWorkout(workout.get(), &id));
+
+    QCOMPARE(id, 4711u);
+    QCOMPARE(names(), QStringList{"Kept"});
+    if (!folderIsAFile)
+        QCOMPARE(workoutFiles(), filesBefore);
+}
+
+void TstWorkoutTableModel::updateRefusedByTheDatabaseKeepsTheFile()
+{
+    add("Ramp", {300, 600, 300});
+    const QString path = folder->db()->workoutsPath() + uuidOfRow(0) + ".fit";
+    const QByteArray before = DatabaseFolder::readFile(path);
+    QVERIFY(DatabaseFolder::exec(folder->db()->workoutDb(),
+                                 "CREATE TRIGGER refuse BEFORE UPDATE ON Workouts BEGIN "
+                                 "SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    const auto edited = makeWorkout("Long ramp", {600, 600, 600, 600});
+
+    QVERIFY(model->updateWorkout(model->index(0, 0), edited.get()));
+
+    QCOMPARE(names(), QStringList{"Ramp"});
+    QCOMPARE(DatabaseFolder::readFile(path), before);
+    QCOMPARE(workoutFiles().size(), 1);
 }
 
 void TstWorkoutTableModel::tamperedIdentifierTouchesNoFile()
