@@ -351,6 +351,7 @@ void ActivitiesTableModel::copyActivity(const FitActivityModel &from, FitActivit
     to->setUserProfileMsg(from.userProfileMsg());
     to->setCommentMsg(from.commentMsg());
     to->setRecordingInterval(from.recordingInterval());
+    to->setComment(from.comment());
     to->workout()->copyFrom(from.workout());
 }
 

@@ -63,6 +63,8 @@ public:
     const QString &uuid() const { return identifier; }
     const QString &athleteName() const { return athlete; }
     const QString &comment() const { return workoutComment; }
+    // The workout's name, as a recorded ride has it.
+    void setComment(const QString &comment) { workoutComment = comment; }
     const QDateTime &startTime() const { return start; }
     // The activity's own copy of the workout; owned by the model.
     ErgoTestModel *workout() const { return workoutCopy; }

@@ -159,6 +159,8 @@ void TstActivitiesTableModel::addStoresRowAndFile()
     QCOMPARE(loaded.fitRecords().size(), 1830);
     QCOMPARE(loaded.athleteName(), QString("Erika Mustermann"));
     QCOMPARE(loaded.workout()->workoutName(), QString("Ramp"));
+    QCOMPARE(loaded.comment(), QString("Ramp"));
+    QCOMPARE(loaded.recordingInterval(), uint8_t(10));
     QCOMPARE(loaded.workout()->rowCount(), 1);
     QCOMPARE(loaded.fitMaxPower(), uint16_t(200));
 }

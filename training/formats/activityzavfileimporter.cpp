@@ -97,6 +97,7 @@ void ActivityZavFileImporter::reset()
     headerRead = false;
     intervalSeconds = 0.0;
     intervalMs = 0;
+    intervalTenths = 1;
     currentBlock = 0;
     recordsInBlock = 0;
     blockStartSeconds = 0.0;
@@ -145,6 +146,8 @@ void ActivityZavFileImporter::on_zavHeaderMsg(ZAV_FILE_HEADER_MSG msg)
     if (msg.intervalDenominator != 0) {
         intervalSeconds = double(msg.intervalNumerator) / double(msg.intervalDenominator);
         intervalMs = std::llround(intervalSeconds * 1000.0);
+        // The activity keeps it in tenths, so a ride written again keeps its spacing.
+        intervalTenths = uint8_t(std::clamp<qint64>(std::llround(intervalSeconds * 10.0), 1, 0xFF));
     }
     fileDate = QDate(1880, 1, 1).addDays(msg.date);
     workoutName = workoutNameOf(msg);
@@ -342,4 +345,6 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
         activity->workout()->setSteps(durations, powers, cadences, heartRates, extraValues,
                                       controlByCodes, comments);
     activity->workout()->setWorkoutName(workoutName);
+    activity->setComment(workoutName);
+    activity->setRecordingInterval(intervalTenths);
 }

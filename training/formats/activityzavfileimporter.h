@@ -63,6 +63,7 @@ private:
     bool headerRead = false;
     double intervalSeconds = 0.0;
     qint64 intervalMs = 0;
+    uint8_t intervalTenths = 1;
     int currentBlock = 0;
     qint64 recordsInBlock = 0;
     double blockStartSeconds = 0.0; // time of the current block's first record

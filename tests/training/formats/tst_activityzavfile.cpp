@@ -144,6 +144,9 @@ private slots:
     void import_deviceFiles_data();
     void import_deviceFiles();
     void import_blockTimes();
+    void import_recordingInterval_data();
+    void import_recordingInterval();
+    void roundTrip_tenMinutesAtOneSecondStaysOneBlock();
     void import_refuses_data();
     void import_refuses();
     void import_summaries();
@@ -352,19 +355,20 @@ void TestActivityZavFile::import_deviceFiles_data()
     QTest::addColumn<int>("lastDistance");
     QTest::addColumn<QString>("workoutName");
     QTest::addColumn<QString>("athlete");
+    QTest::addColumn<int>("interval"); // tenths of a second
     // Version 5 at 1 s: 236 mm/s, no temperature (held at -128).
     QTest::newRow("5") << deviceFile('5', QByteArray::fromHex("7FF3125A82").repeated(4), 4, 1, 1) << 4 << 3.0
                        << 291u << 236 << 0 << -128 << 0 << 94 << QStringLiteral("Ramp")
-                       << QStringLiteral("Ann"); // three comment bytes in version 5
+                       << QStringLiteral("Ann") << 10; // three comment bytes in version 5
     // Version 7 at 0.5 s, 10000 mm/s: 5 m a record. 23.5 degrees round to 24;
     // 65486 is the 16-bit form of -50.
     QTest::newRow("7") << deviceFile('7', record('7', 250, 90, 140, 10000, 65486, 235).repeated(3), 3, 1, 2)
                        << 3 << 1.0 << 250u << 10000 << -50 << 24 << 0 << 1500 << QStringLiteral("Ramp")
-                       << QStringLiteral("Anna Berg");
+                       << QStringLiteral("Anna Berg") << 5;
     QTest::newRow("9") << deviceFile('9', record('9', 300, 90, 140, 0, -20, -55, 1073741824, 5).repeated(2), 2, 1,
                                      10, QByteArray("Trainingslog"))
                        << 2 << 0.1 << 300u << 0 << -20 << -6 << 1073741824 << 0 << QString()
-                       << QStringLiteral("Anna Berg");
+                       << QStringLiteral("Anna Berg") << 1;
 }
 
 void TestActivityZavFile::import_deviceFiles()
@@ -383,10 +387,11 @@ void TestActivityZavFile::import_deviceFiles()
     QTEST(int(last.latitude), "lastLatitude");
     QTEST(int(last.distance), "lastDistance");
     QTEST(model.workout()->workoutName(), "workoutName");
+    QTEST(model.comment(), "workoutName"); // as a recorded ride has it
     QTEST(model.athleteName(), "athlete");
     // Date 52000 days after 1880-01-01, first block at 01:00:00.
     QCOMPARE(model.startTime(), QDateTime(QDate(1880, 1, 1).addDays(52000), QTime(1, 0)));
-    QCOMPARE(model.recordingInterval(), uint8_t(1));
+    QTEST(int(model.recordingInterval()), "interval");
 }
 
 // Block starts decide the times between blocks; a block without records,
@@ -406,6 +411,59 @@ void TestActivityZavFile::import_blockTimes()
     for (const ActivitySample &sample : model.samples())
         times << sample.time;
     QCOMPARE(times, (QList<double>{0.0, 0.1, 20.0, 20.1, 20.2, 20.3}));
+}
+
+void TestActivityZavFile::import_recordingInterval_data()
+{
+    QTest::addColumn<int>("numerator");
+    QTest::addColumn<int>("denominator");
+    QTest::addColumn<int>("tenths");
+    QTest::newRow("0.1 s") << 1 << 10 << 1;
+    QTest::newRow("1 s") << 1 << 1 << 10;
+    QTest::newRow("1/3 s, rounded") << 1 << 3 << 3;
+    QTest::newRow("2/3 s, rounded") << 2 << 3 << 7;
+    QTest::newRow("below a tenth") << 1 << 100 << 1;
+    QTest::newRow("beyond the byte") << 255 << 1 << 255;
+}
+
+void TestActivityZavFile::import_recordingInterval()
+{
+    QFETCH(int, numerator);
+    QFETCH(int, denominator);
+    const QByteArray records = record('7', 100, 90, 140, 0, 0, 0).repeated(2);
+    QVERIFY(writeAll(path("interval.zav"), deviceFile('7', records, 2, uint8_t(numerator), uint8_t(denominator))));
+    FitActivityModel model;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("interval.zav"), &model), 0);
+    QTEST(int(model.recordingInterval()), "tenths");
+}
+
+// Read back, a ride recorded at 1 s keeps its interval: written again it is
+// still one block, and its records stay as they were.
+void TestActivityZavFile::roundTrip_tenMinutesAtOneSecondStaysOneBlock()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    FitActivityModel model;
+    model.startRecording(QStringLiteral("Anna Berg"), 30, 0, QStringLiteral("Zehn"), nullptr);
+    for (int tenth = 1; tenth <= 6000; ++tenth)
+        model.insertRecord(tenth / 10.0, 200, 90, 140, 30.0f, 21.0f, 0, 0, 0);
+    model.stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    model.setRecordingInterval(10);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("ten.zav"), &model), 0);
+    QCOMPARE(decode(path("ten.zav")).blocks.size(), 1);
+
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &back), 0);
+    QCOMPARE(back.recordingInterval(), uint8_t(10));
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("again.zav"), &back), 0);
+    const Decoded again = decode(path("again.zav"));
+    QCOMPARE(again.blocks.size(), 1);
+    QCOMPARE(again.records.size(), 600);
+    FitActivityModel twice;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("again.zav"), &twice), 0);
+    QCOMPARE(twice.fitRecords().size(), model.fitRecords().size());
+    QCOMPARE(twice.fitRecords().first().timestamp, model.fitRecords().first().timestamp);
+    QCOMPARE(twice.fitRecords().last().timestamp, model.fitRecords().last().timestamp);
 }
 
 void TestActivityZavFile::import_refuses_data()
