@@ -37,6 +37,7 @@ private slots:
     void opensFourConnectionsOnThreeFiles();
     void sameFolderTwiceReopens();
     void missingFolderIsCreatedPrivate();
+    void folderBelowAMissingParentIsRefused();
     void unusableFolderLeavesAllClosed_data();
     void unusableFolderLeavesAllClosed();
     void workoutAndActivitiesShareOneFile();
@@ -124,15 +125,29 @@ void TstAppDatabase::sameFolderTwiceReopens()
 void TstAppDatabase::missingFolderIsCreatedPrivate()
 {
     QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
-    const QString folder = root->path() + "/Ergo/Data";
+    const QString folder = root->path() + "/Ergo";
 
     announce(folder);
 
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(openCount(), 4);
-    for (const QString &created : {root->path() + "/Ergo", folder, folder + "/workouts",
-                                   folder + "/activities"})
+    for (const QString &created : {folder, folder + "/workouts", folder + "/activities"})
         QVERIFY2(isPrivate(created), qPrintable(created));
+}
+
+// A folder on a drive that is not there (unmounted) never gets a fresh,
+// empty library built with all its parents somewhere else.
+void TstAppDatabase::folderBelowAMissingParentIsRefused()
+{
+    announce(root->path());
+    QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+    QTest::ignoreMessage(QtDebugMsg, "Databases could not be opened.");
+
+    announce(root->path() + "/media/usb/Ergo");
+
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(openCount(), 0);
+    QVERIFY(!QFileInfo::exists(root->path() + "/media"));
 }
 
 void TstAppDatabase::unusableFolderLeavesAllClosed_data()
@@ -223,7 +238,8 @@ void TstAppDatabase::firstStartOpensTheDefaultFolder()
         store.sync();
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QVERIFY(QDir(folder).removeRecursively());
+    // The default folder is made with its parents.
+    QVERIFY(QDir(QFileInfo(folder).path()).removeRecursively());
     QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
 
     settings->loadSettings();
