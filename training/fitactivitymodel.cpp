@@ -46,30 +46,77 @@ T clampTo(double value)
     return T(std::clamp(value, low, high));
 }
 
-// Sums in 64 bits whatever the field width, so long rides never wrap.
-template <typename List, typename Field>
-qint64 meanOf(const List &list, Field field)
+// Each channel's value in a sample and in a FIT record, and whether the item
+// has a reading of it: FIT files mark a value they lack with the field's
+// invalid value, and a sample made from such a record notes it.
+struct PowerChannel {
+    static qint64 of(const ActivitySample &s) { return s.power; }
+    static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Power); }
+    static qint64 of(const FIT_REC_MSG &r) { return r.power; }
+    static bool in(const FIT_REC_MSG &r) { return r.power != kFitInvalid16; }
+};
+struct CadenceChannel {
+    static qint64 of(const ActivitySample &s) { return s.cadence; }
+    static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Cadence); }
+    static qint64 of(const FIT_REC_MSG &r) { return r.cadence; }
+    static bool in(const FIT_REC_MSG &r) { return r.cadence != kFitInvalid8; }
+};
+struct HeartRateChannel {
+    static qint64 of(const ActivitySample &s) { return s.heartRate; }
+    static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::HeartRate); }
+    static qint64 of(const FIT_REC_MSG &r) { return r.heartRate; }
+    static bool in(const FIT_REC_MSG &r) { return r.heartRate != kFitInvalid8; }
+};
+struct SpeedChannel {
+    static qint64 of(const ActivitySample &s) { return s.speed; }
+    static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Speed); }
+    static qint64 of(const FIT_REC_MSG &r) { return r.speed; }
+    static bool in(const FIT_REC_MSG &r) { return r.speed != kFitInvalid16; }
+};
+struct TemperatureChannel {
+    static qint64 of(const FIT_REC_MSG &r) { return r.temperature; }
+    static bool in(const FIT_REC_MSG &) { return true; }
+};
+
+// Sums in 64 bits whatever the field width, so long rides never wrap; 0
+// when no item has a reading.
+template <typename Channel, typename List>
+qint64 meanOf(const List &list)
 {
-    if (list.isEmpty())
-        return 0;
-    qint64 sum = 0;
-    for (const auto &item : list)
-        sum += qint64(field(item));
-    return sum / qint64(list.size());
+    qint64 sum = 0, count = 0;
+    for (const auto &item : list) {
+        if (Channel::in(item)) {
+            sum += Channel::of(item);
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
 }
 
-template <typename List, typename Field>
-qint64 maxOf(const List &list, Field field)
+template <typename Channel, typename List>
+qint64 maxOf(const List &list)
 {
     qint64 largest = 0;
     bool first = true;
     for (const auto &item : list) {
-        const qint64 value = qint64(field(item));
-        if (first || value > largest)
-            largest = value;
+        if (!Channel::in(item))
+            continue;
+        if (first || Channel::of(item) > largest)
+            largest = Channel::of(item);
         first = false;
     }
     return largest;
+}
+
+// A record's value as a sample takes it: 0, noted as no reading, for an
+// invalid one.
+template <typename Channel>
+qint64 readingOf(const FIT_REC_MSG &record, ActivitySample::Channel channel, uint8_t *missing)
+{
+    if (Channel::in(record))
+        return Channel::of(record);
+    *missing |= channel;
+    return 0;
 }
 
 uint32_t currentFitTime()
@@ -102,6 +149,11 @@ FitActivityModel::FitActivityModel(QObject *parent)
 FitActivityModel::~FitActivityModel()
 {
     delete workoutCopy;
+}
+
+uint32_t FitActivityModel::localFitTime(uint32_t fitSeconds)
+{
+    return clampTo<uint32_t>(qint64(fitSeconds) + fitTimeToDateTime(fitSeconds).toLocalTime().offsetFromUtc());
 }
 
 uint32_t FitActivityModel::dateTimeToFitTime(const QDateTime &dateTime)
@@ -226,19 +278,13 @@ void FitActivityModel::stopRecording()
 void FitActivityModel::summarise()
 {
     const uint32_t now = currentFitTime();
-    const auto power = [](const FIT_REC_MSG &r) { return r.power; };
-    const auto cadence = [](const FIT_REC_MSG &r) { return r.cadence; };
-    const auto heartRate = [](const FIT_REC_MSG &r) { return r.heartRate; };
-    const auto speed = [](const FIT_REC_MSG &r) { return r.speed; };
-    const auto temperature = [](const FIT_REC_MSG &r) { return r.temperature; };
-
     session.timestamp = now;
     session.sport = kSportCycling;
     session.subSport = kFitInvalid8;
-    session.avgPower = clampTo<uint16_t>(meanOf(records, power));
-    session.avgCadence = clampTo<uint8_t>(meanOf(records, cadence));
-    session.avgHeartRate = clampTo<uint8_t>(meanOf(records, heartRate));
-    session.avgSpeed = kmhToFitSpeed(speedToKmh(meanOf(records, speed)));
+    session.avgPower = fitAveragePower();
+    session.avgCadence = fitAverageCadence();
+    session.avgHeartRate = fitAverageHeartRate();
+    session.avgSpeed = kmhToFitSpeed(fitAverageSpeed());
     // The clock may have been set back during the ride.
     session.totalElapsedTime = clampTo<uint32_t>(std::max<qint64>(0, qint64(now) - qint64(session.startTime)) * 1000);
     session.totalMovingTime = clampTo<uint32_t>(qint64(records.size()) * 1000);
@@ -247,10 +293,10 @@ void FitActivityModel::summarise()
     session.firstLapIndex = 0;
     session.totalDistance = 0;
     session.totalWork = 0;
-    session.maxSpeed = kmhToFitSpeed(speedToKmh(maxOf(records, speed)));
-    session.maxPower = clampTo<uint16_t>(maxOf(records, power));
-    session.maxCadence = clampTo<uint8_t>(maxOf(records, cadence));
-    session.maxHeartRate = clampTo<uint8_t>(maxOf(records, heartRate));
+    session.maxSpeed = kmhToFitSpeed(fitMaxSpeed());
+    session.maxPower = fitMaxPower();
+    session.maxCadence = fitMaxCadence();
+    session.maxHeartRate = fitMaxHeartRate();
     session.maxAltitude = kFitInvalid16;
     session.minAltitude = kFitInvalid16;
     session.normalizedPower = kFitInvalid16;
@@ -259,7 +305,7 @@ void FitActivityModel::summarise()
     session.totalAscent = kFitInvalid16;
     session.totalDescent = kFitInvalid16;
     // Records hold whole degrees Celsius, as does the session field.
-    session.avgTemperature = clampTo<int8_t>(meanOf(records, temperature));
+    session.avgTemperature = clampTo<int8_t>(meanOf<TemperatureChannel>(records));
     session.event = kEventSession;
     session.eventType = kEventTypeStop;
     session.thresholdPower = kFitInvalid16;
@@ -267,7 +313,8 @@ void FitActivityModel::summarise()
     activity.numSessions = 1;
     activity.timestamp = now;
     activity.totalTimerTime = session.totalTimerTime;
-    activity.localTimestamp = dateTimeToFitTime(QDateTime::currentDateTime());
+    // Local time, as the profile has it: UTC plus the offset of the moment.
+    activity.localTimestamp = localFitTime(now);
     activity.type = 0;
     activity.event = kEventActivity;
     activity.eventType = kEventTypeStop;
@@ -295,7 +342,7 @@ void FitActivityModel::rebuildFitRecords()
 {
     records.clear();
     records.reserve(activitySamples.size() / 10 + 1);
-    SecondSums sums;
+    ActivitySums sums;
     qint64 openSecond = 0;
     const ActivitySample *closing = nullptr;
     for (const ActivitySample &sample : std::as_const(activitySamples)) {
@@ -305,7 +352,7 @@ void FitActivityModel::rebuildFitRecords()
         const bool opensFirstSecond = openSecond == 0 && second == 1 && sample.time < 1.0;
         if (closing && second != openSecond && !opensFirstSecond) {
             records.append(fitRecordOf(*closing, openSecond, sums));
-            sums = SecondSums();
+            sums = ActivitySums();
         }
         openSecond = second;
         sums.add(sample);
@@ -315,18 +362,19 @@ void FitActivityModel::rebuildFitRecords()
         records.append(fitRecordOf(*closing, openSecond, sums));
 }
 
+// A second without any reading of a channel keeps the channel's invalid value.
 FIT_REC_MSG FitActivityModel::fitRecordOf(const ActivitySample &sample, qint64 second,
-                                          const SecondSums &sums) const
+                                          const ActivitySums &sums) const
 {
     FIT_REC_MSG record;
     record.timestamp = clampTo<uint32_t>(qint64(session.startTime) + second);
     record.positionLat = sample.latitude;
     record.positionLong = sample.longitude;
     record.altitude = clampTo<uint16_t>((qint64(sample.altitude) + 100) * 5);
-    record.heartRate = sample.heartRate;
-    record.cadence = clampTo<uint8_t>(sums.cadence / sums.count);
-    record.speed = clampTo<uint16_t>(sums.speed / sums.count);
-    record.power = clampTo<uint16_t>(sums.power / sums.count);
+    record.heartRate = sample.hasReading(ActivitySample::HeartRate) ? sample.heartRate : kFitInvalid8;
+    record.cadence = clampTo<uint8_t>(sums.cadence.mean(kFitInvalid8));
+    record.speed = clampTo<uint16_t>(sums.speed.mean(kFitInvalid16));
+    record.power = clampTo<uint16_t>(sums.power.mean(kFitInvalid16));
     record.distance = uint32_t(std::max<int32_t>(0, sample.distance));
     record.temperature = sample.temperature;
     record.leftRightBalance = 0;
@@ -355,12 +403,12 @@ void FitActivityModel::rebuildSamples()
         sample.time = time;
         sample.latitude = record.positionLat;
         sample.longitude = record.positionLong;
-        sample.heartRate = record.heartRate;
-        sample.cadence = record.cadence;
+        sample.heartRate = readingOf<HeartRateChannel>(record, ActivitySample::HeartRate, &sample.missing);
+        sample.cadence = readingOf<CadenceChannel>(record, ActivitySample::Cadence, &sample.missing);
         sample.distance = clampTo<int32_t>(qint64(record.distance));
-        sample.power = record.power;
+        sample.power = readingOf<PowerChannel>(record, ActivitySample::Power, &sample.missing);
         sample.temperature = record.temperature;
-        sample.speed = record.speed;
+        sample.speed = readingOf<SpeedChannel>(record, ActivitySample::Speed, &sample.missing);
         sample.altitude = clampTo<int16_t>((qint64(record.altitude) - 500) / 5);
         activitySamples.append(sample);
     }
@@ -397,37 +445,37 @@ const ActivitySample *FitActivityModel::sampleAt(int index) const
 
 uint16_t FitActivityModel::averagePower() const
 {
-    return clampTo<uint16_t>(meanOf(activitySamples, [](const ActivitySample &s) { return s.power; }));
+    return clampTo<uint16_t>(meanOf<PowerChannel>(activitySamples));
 }
 
 uint16_t FitActivityModel::maxPower() const
 {
-    return clampTo<uint16_t>(maxOf(activitySamples, [](const ActivitySample &s) { return s.power; }));
+    return clampTo<uint16_t>(maxOf<PowerChannel>(activitySamples));
 }
 
 uint8_t FitActivityModel::averageCadence() const
 {
-    return clampTo<uint8_t>(meanOf(activitySamples, [](const ActivitySample &s) { return s.cadence; }));
+    return clampTo<uint8_t>(meanOf<CadenceChannel>(activitySamples));
 }
 
 uint8_t FitActivityModel::maxCadence() const
 {
-    return clampTo<uint8_t>(maxOf(activitySamples, [](const ActivitySample &s) { return s.cadence; }));
+    return clampTo<uint8_t>(maxOf<CadenceChannel>(activitySamples));
 }
 
 uint8_t FitActivityModel::averageHeartRate() const
 {
-    return clampTo<uint8_t>(meanOf(activitySamples, [](const ActivitySample &s) { return s.heartRate; }));
+    return clampTo<uint8_t>(meanOf<HeartRateChannel>(activitySamples));
 }
 
 uint8_t FitActivityModel::maxHeartRate() const
 {
-    return clampTo<uint8_t>(maxOf(activitySamples, [](const ActivitySample &s) { return s.heartRate; }));
+    return clampTo<uint8_t>(maxOf<HeartRateChannel>(activitySamples));
 }
 
 float FitActivityModel::averageSpeed() const
 {
-    return speedToKmh(meanOf(activitySamples, [](const ActivitySample &s) { return s.speed; }));
+    return speedToKmh(meanOf<SpeedChannel>(activitySamples));
 }
 
 uint16_t FitActivityModel::powerAt(int index) const
@@ -462,45 +510,45 @@ float FitActivityModel::speedAt(int index) const
 
 uint16_t FitActivityModel::fitAveragePower() const
 {
-    return clampTo<uint16_t>(meanOf(records, [](const FIT_REC_MSG &r) { return r.power; }));
+    return clampTo<uint16_t>(meanOf<PowerChannel>(records));
 }
 
 uint16_t FitActivityModel::fitMaxPower() const
 {
-    return clampTo<uint16_t>(maxOf(records, [](const FIT_REC_MSG &r) { return r.power; }));
+    return clampTo<uint16_t>(maxOf<PowerChannel>(records));
 }
 
 uint8_t FitActivityModel::fitAverageCadence() const
 {
-    return clampTo<uint8_t>(meanOf(records, [](const FIT_REC_MSG &r) { return r.cadence; }));
+    return clampTo<uint8_t>(meanOf<CadenceChannel>(records));
 }
 
 uint8_t FitActivityModel::fitMaxCadence() const
 {
-    return clampTo<uint8_t>(maxOf(records, [](const FIT_REC_MSG &r) { return r.cadence; }));
+    return clampTo<uint8_t>(maxOf<CadenceChannel>(records));
 }
 
 uint8_t FitActivityModel::fitAverageHeartRate() const
 {
-    return clampTo<uint8_t>(meanOf(records, [](const FIT_REC_MSG &r) { return r.heartRate; }));
+    return clampTo<uint8_t>(meanOf<HeartRateChannel>(records));
 }
 
 uint8_t FitActivityModel::fitMaxHeartRate() const
 {
-    return clampTo<uint8_t>(maxOf(records, [](const FIT_REC_MSG &r) { return r.heartRate; }));
+    return clampTo<uint8_t>(maxOf<HeartRateChannel>(records));
 }
 
 float FitActivityModel::fitAverageSpeed() const
 {
-    return speedToKmh(meanOf(records, [](const FIT_REC_MSG &r) { return r.speed; }));
+    return speedToKmh(meanOf<SpeedChannel>(records));
 }
 
 float FitActivityModel::fitMaxSpeed() const
 {
-    return speedToKmh(maxOf(records, [](const FIT_REC_MSG &r) { return r.speed; }));
+    return speedToKmh(maxOf<SpeedChannel>(records));
 }
 
 float FitActivityModel::fitAverageTemperature() const
 {
-    return float(meanOf(records, [](const FIT_REC_MSG &r) { return r.temperature; }));
+    return float(meanOf<TemperatureChannel>(records));
 }

@@ -29,6 +29,8 @@ public:
     // FIT seconds of a date-time; 0 for the FIT epoch and earlier.
     static uint32_t dateTimeToFitTime(const QDateTime &dateTime);
     static QDateTime fitTimeToDateTime(uint32_t fitSeconds);
+    // The local time of a FIT time, as FIT's local timestamps hold it.
+    static uint32_t localFitTime(uint32_t fitSeconds);
 
     void startRecording(const QString &athleteName, uint8_t age, uint8_t gender,
                         const QString &workoutName, const ErgoTestModel *workout);
@@ -108,24 +110,9 @@ private:
     void resetMessages();
     void fillUserProfile(const QString &athleteName, uint8_t age, uint8_t gender, uint32_t now);
     void fillCommentMessage(const QString &workoutName, uint32_t now);
-    // Sums of the samples of one second, for its record's means.
-    struct SecondSums {
-        qint64 cadence = 0;
-        qint64 speed = 0;
-        qint64 power = 0;
-        qint64 count = 0;
-        void add(const ActivitySample &sample)
-        {
-            cadence += sample.cadence;
-            speed += sample.speed;
-            power += sample.power;
-            ++count;
-        }
-    };
-
     void rebuildFitRecords();
     void rebuildSamples();
-    FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, const SecondSums &sums) const;
+    FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, const ActivitySums &sums) const;
     void summarise();
     const ActivitySample *sampleAt(int index) const;
 

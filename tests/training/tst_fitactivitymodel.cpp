@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <cstring>
+#include <ctime>
 
 namespace {
 // Every sample writes a debug line; tests that record many keep them quiet.
@@ -50,6 +51,8 @@ private slots:
     void fitRecords_onePerSecondRidden();
     void fitRecords_pausedSamplesWeighNothing();
     void fitRecords_altitudeRoundTrip();
+    void invalidValuesCountAsAbsent();
+    void localTimestampIsLocalTime();
     void samplesFromFitRecords_signedTimes();
     void startRecording_fillsProfileAndComment();
     void startRecording_nameFieldLimits_data();
@@ -257,6 +260,70 @@ void TestFitActivityModel::fitRecords_pausedSamplesWeighNothing()
         QCOMPARE(record.cadence, uint8_t(90));
         QCOMPARE(record.speed, uint16_t(5000));
     }
+}
+
+// FIT files from other programs mark a value they do not have with the
+// field's invalid value; it enters no average or maximum, and a chart sees
+// no reading rather than 65535 W.
+void TestFitActivityModel::invalidValuesCountAsAbsent()
+{
+    QList<FIT_REC_MSG> records(3);
+    const uint16_t powers[] = {100, 0xFFFF, 300};
+    const uint8_t cadences[] = {0xFF, 80, 90};
+    const uint16_t speeds[] = {0xFFFF, 5000, 7000};
+    for (int i = 0; i < 3; ++i) {
+        records[i].timestamp = uint32_t(1000 + i);
+        records[i].power = powers[i];
+        records[i].cadence = cadences[i];
+        records[i].heartRate = 0xFF; // no strap
+        records[i].speed = speeds[i];
+    }
+    FitActivityModel model;
+    model.setFitRecords(records);
+    QCOMPARE(model.fitAveragePower(), uint16_t(200));
+    QCOMPARE(model.fitMaxPower(), uint16_t(300));
+    QCOMPARE(model.fitAverageCadence(), uint8_t(85));
+    QCOMPARE(model.fitAverageHeartRate(), uint8_t(0));
+    QCOMPARE(model.fitMaxHeartRate(), uint8_t(0));
+    QCOMPARE(model.fitAverageSpeed(), FitActivityModel::speedToKmh(6000));
+    QCOMPARE(model.fitMaxSpeed(), FitActivityModel::speedToKmh(7000));
+
+    QCOMPARE(model.powerAt(1), uint16_t(0));
+    QCOMPARE(model.heartRateAt(0), uint8_t(0));
+    QCOMPARE(model.speedAt(0), 0.0f);
+    QCOMPARE(model.averagePower(), uint16_t(200));
+    QCOMPARE(model.maxPower(), uint16_t(300));
+    QCOMPARE(model.averageCadence(), uint8_t(85));
+    QCOMPARE(model.maxHeartRate(), uint8_t(0));
+    QCOMPARE(model.averageSpeed(), FitActivityModel::speedToKmh(6000));
+
+    // Condensed again, a second without a reading keeps the invalid value.
+    model.setSamples(model.samples());
+    QCOMPARE(model.fitRecords().size(), 3);
+    QCOMPARE(model.fitRecords()[1].power, uint16_t(0xFFFF));
+    QCOMPARE(model.fitRecords()[0].cadence, uint8_t(0xFF));
+    QCOMPARE(model.fitRecords()[2].heartRate, uint8_t(0xFF));
+    QCOMPARE(model.fitRecords()[0].speed, uint16_t(0xFFFF));
+    QCOMPARE(model.fitRecords()[2].power, uint16_t(300));
+}
+
+// The FIT profile's local timestamp is the local time: UTC plus the offset.
+void TestFitActivityModel::localTimestampIsLocalTime()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Kolkata"); // 5:30 east, all year
+    tzset();
+    FitActivityModel model;
+    startOn(model);
+    model.stopRecording();
+    const FIT_ACTIVITY_MSG activity = model.activityMsg();
+    const int offset = int(activity.localTimestamp) - int(activity.timestamp);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    QCOMPARE(offset, 19800);
 }
 
 void TestFitActivityModel::fitRecords_altitudeRoundTrip()

@@ -41,9 +41,9 @@ qint64 gregorianDayNumber(int year, int month, int day)
 }
 
 template <typename T>
-T meanOf(qint64 sum, qint64 count)
+T clampTo(qint64 value)
 {
-    return T(std::clamp<qint64>(sum / count, 0, std::numeric_limits<T>::max()));
+    return T(std::clamp<qint64>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
 }
 
 double semicirclesToDegrees(int32_t semicircles)
@@ -103,37 +103,42 @@ bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &sam
 void ActivityZavFileExporter::resample(const QList<ActivitySample> &samples, qint64 step)
 {
     grid.reserve(samples.size());
-    qint64 heartRateSum = 0, cadenceSum = 0, speedSum = 0, powerSum = 0, count = 0;
+    ActivitySums sums;
     qint64 gridTenths = 0;
     qint64 lastTenths = std::numeric_limits<qint64>::min();
     for (const ActivitySample &sample : samples) {
         const qint64 tenths = std::llround(sample.time * 10.0);
         if (tenths <= lastTenths)
             continue;
-        if (grid.isEmpty() && count == 0 && tenths > 0)
+        if (lastTenths == std::numeric_limits<qint64>::min() && tenths > 0)
             gridTenths = (tenths + step - 1) / step * step;
         lastTenths = tenths;
-        heartRateSum += sample.heartRate;
-        cadenceSum += sample.cadence;
-        speedSum += sample.speed;
-        powerSum += sample.power;
-        ++count;
+        sums.add(sample);
         if (tenths >= gridTenths + step)
             gridTenths += (tenths - gridTenths) / step * step;
         if (tenths < gridTenths)
             continue;
-        GridSample point;
-        point.tenths = gridTenths;
-        point.values = sample;
-        point.values.time = double(gridTenths) / 10.0;
-        point.values.heartRate = meanOf<uint8_t>(heartRateSum, count);
-        point.values.cadence = meanOf<uint8_t>(cadenceSum, count);
-        point.values.speed = int32_t(speedSum / count);
-        point.values.power = meanOf<uint16_t>(powerSum, count);
-        grid.append(point);
+        grid.append(gridPoint(sample, gridTenths, sums));
         gridTenths += step;
-        heartRateSum = cadenceSum = speedSum = powerSum = count = 0;
+        sums = ActivitySums();
     }
+}
+
+// The means of the samples since the last point; the file knows no missing
+// value, so a channel without any reading is written as 0.
+ActivityZavFileExporter::GridSample ActivityZavFileExporter::gridPoint(const ActivitySample &sample,
+                                                                      qint64 tenths, const ActivitySums &sums)
+{
+    GridSample point;
+    point.tenths = tenths;
+    point.values = sample;
+    point.values.time = double(tenths) / 10.0;
+    point.values.heartRate = clampTo<uint8_t>(sums.heartRate.mean(0));
+    point.values.cadence = clampTo<uint8_t>(sums.cadence.mean(0));
+    point.values.speed = clampTo<int32_t>(sums.speed.mean(0));
+    point.values.power = clampTo<uint16_t>(sums.power.mean(0));
+    point.values.missing = 0;
+    return point;
 }
 
 void ActivityZavFileExporter::buildMarkers(const FitActivityModel *activity)

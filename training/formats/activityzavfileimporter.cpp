@@ -333,7 +333,8 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
     summary.numSessions = 1;
     summary.timestamp = start == 0 ? 0 : session.timestamp;
     summary.totalTimerTime = totalMs;
-    summary.localTimestamp = summary.timestamp;
+    // Local time, as the profile has it: UTC plus the offset of the moment.
+    summary.localTimestamp = start == 0 ? 0 : FitActivityModel::localFitTime(summary.timestamp);
     summary.type = 0;
     summary.event = kEventActivity;
     summary.eventType = kEventTypeStop;

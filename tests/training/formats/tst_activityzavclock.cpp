@@ -61,15 +61,16 @@ void TestActivityZavClock::startComesBackOnItsWallClock_data()
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<int>("offsetAtStart"); // seconds east of UTC, to prove the zone took
     QTest::addColumn<int>("gapAfter");
+    QTest::addColumn<int>("offsetAtEnd");
     const QDate berlinSpring(2024, 3, 31), berlinAutumn(2024, 10, 27);
     const QDate sydneySpring(2024, 10, 6), sydneyAutumn(2024, 4, 7);
-    QTest::newRow("Berlin, clocks forward") << QByteArray("Europe/Berlin") << QDateTime(berlinSpring, QTime(10, 0)) << 7200 << 0;
-    QTest::newRow("Berlin, clocks back") << QByteArray("Europe/Berlin") << QDateTime(berlinAutumn, QTime(10, 0)) << 3600 << 0;
-    QTest::newRow("Berlin, through the change") << QByteArray("Europe/Berlin") << QDateTime(berlinSpring, QTime(1, 50)) << 3600 << 700;
-    QTest::newRow("Sydney, clocks forward") << QByteArray("Australia/Sydney") << QDateTime(sydneySpring, QTime(10, 0)) << 39600 << 0;
-    QTest::newRow("Sydney, clocks back") << QByteArray("Australia/Sydney") << QDateTime(sydneyAutumn, QTime(10, 0)) << 36000 << 0;
-    QTest::newRow("across midnight") << QByteArray("Europe/Berlin") << QDateTime(QDate(2024, 2, 19), QTime(23, 58, 30)) << 3600 << 120;
-    QTest::newRow("across midnight into the change") << QByteArray("Europe/Berlin") << QDateTime(berlinSpring.addDays(-1), QTime(23, 59)) << 3600 << 90;
+    QTest::newRow("Berlin, clocks forward") << QByteArray("Europe/Berlin") << QDateTime(berlinSpring, QTime(10, 0)) << 7200 << 0 << 7200;
+    QTest::newRow("Berlin, clocks back") << QByteArray("Europe/Berlin") << QDateTime(berlinAutumn, QTime(10, 0)) << 3600 << 0 << 3600;
+    QTest::newRow("Berlin, through the change") << QByteArray("Europe/Berlin") << QDateTime(berlinSpring, QTime(1, 50)) << 3600 << 700 << 7200;
+    QTest::newRow("Sydney, clocks forward") << QByteArray("Australia/Sydney") << QDateTime(sydneySpring, QTime(10, 0)) << 39600 << 0 << 39600;
+    QTest::newRow("Sydney, clocks back") << QByteArray("Australia/Sydney") << QDateTime(sydneyAutumn, QTime(10, 0)) << 36000 << 0 << 36000;
+    QTest::newRow("across midnight") << QByteArray("Europe/Berlin") << QDateTime(QDate(2024, 2, 19), QTime(23, 58, 30)) << 3600 << 120 << 3600;
+    QTest::newRow("across midnight into the change") << QByteArray("Europe/Berlin") << QDateTime(berlinSpring.addDays(-1), QTime(23, 59)) << 3600 << 90 << 3600;
 }
 
 void TestActivityZavClock::startComesBackOnItsWallClock()
@@ -101,6 +102,9 @@ void TestActivityZavClock::startComesBackOnItsWallClock()
             QFAIL(qPrintable(QStringLiteral("sample %1 at %2 s back at %3 s").arg(i).arg(model.timeAt(i)).arg(back.timeAt(i))));
     }
     QCOMPARE(back.fitRecords().last().timestamp, model.fitRecords().last().timestamp);
+    // FIT's local timestamp: UTC plus the offset at the ride's end.
+    const FIT_ACTIVITY_MSG summary = back.activityMsg();
+    QTEST(int(summary.localTimestamp - summary.timestamp), "offsetAtEnd");
 }
 
 // A device file can name a time of day the clocks skipped that day.

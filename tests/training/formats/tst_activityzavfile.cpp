@@ -141,6 +141,7 @@ private slots:
     void export_refuses_data();
     void export_refuses();
     void export_failedWriteKeepsTheOlderFile();
+    void export_valuesAFitFileLacks();
     void import_deviceFiles_data();
     void import_deviceFiles();
     void import_blockTimes();
@@ -340,6 +341,33 @@ void TestActivityZavFile::export_failedWriteKeepsTheOlderFile()
     }
     QCOMPARE(readAll(path("a.zav")), older);
     QCOMPARE(QDir(dir.path()).entryList({"a.zav*"}, QDir::Files), QStringList{"a.zav"});
+}
+
+// A FIT file from another program marks the values it lacks invalid: they
+// enter no mean, and the binary file, which knows no missing value, holds 0.
+void TestActivityZavFile::export_valuesAFitFileLacks()
+{
+    QList<FIT_REC_MSG> records(4);
+    const uint16_t powers[] = {100, 0xFFFF, 300, 0xFFFF};
+    for (int i = 0; i < 4; ++i) {
+        records[i].timestamp = uint32_t(1000000000 + i);
+        records[i].power = powers[i];
+        records[i].heartRate = 0xFF;
+        records[i].cadence = 90;
+        records[i].speed = 0xFFFF;
+    }
+    FitActivityModel model;
+    model.setFitRecords(records);
+    model.setRecordingInterval(10);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("other.zav"), &model), 0);
+    const Decoded file = decode(path("other.zav"));
+    QCOMPARE(file.records.size(), 4);
+    QCOMPARE(file.records[1].power, 0u);
+    QCOMPARE(file.records[2].power, 300u);
+    QCOMPARE(file.records[0].heartRate, 0u);
+    QCOMPARE(file.records[0].speed, 0);
+    QCOMPARE(file.markers[0].values[ZavMarkerPower], uint16_t(200));
+    QCOMPARE(file.markers[0].values[ZavMarkerHeartRate], uint16_t(0));
 }
 
 void TestActivityZavFile::import_deviceFiles_data()
