@@ -1,11 +1,13 @@
 #include "storage/activitiestablemodel.h"
 #include "storage/rowuuid.h"
 #include "tests/support/databasefolder.h"
+#include "tests/storage/childrun.h"
 #include "tests/storage/debugcapture.h"
 #include "tests/support/testmain.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileexporter.h"
+#include "training/formats/activityzavfileexporter.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -55,6 +57,8 @@ private slots:
     void failedInsertWritesNoFile();
     void unsavedFileLeavesNoRow_data();
     void unsavedFileLeavesNoRow();
+    void fullDiskLeavesNeitherRowNorFile_data();
+    void fullDiskLeavesNeitherRowNorFile();
     void loadReadsZavOrElseFit_data();
     void loadReadsZavOrElseFit();
     void removeDeletesBothFilesAndKeepsAnalysis();
@@ -220,6 +224,47 @@ void TstActivitiesTableModel::unsavedFileLeavesNoRow()
                                    "SELECT count(*) FROM Activities")
                  .toInt(),
              1);
+}
+
+// A real full disk (a small one of the test's own): the ride's file may not
+// fit, fit while the database has no room left for the row, or the row fit
+// and the file not.
+void TstActivitiesTableModel::fullDiskLeavesNeitherRowNorFile_data()
+{
+    QTest::addColumn<int>("room"); // bytes left; -1: just the ride's file
+    QTest::newRow("no room at all") << 0;
+    QTest::newRow("room for the file only") << -1;
+    QTest::newRow("room for the row, not the file") << 16384;
+}
+
+void TstActivitiesTableModel::fullDiskLeavesNeitherRowNorFile()
+{
+    ZAV_RUN_ON_SMALL_DISK(2048);
+    QFETCH(int, room);
+    add(*recordRide("Kept", "Ramp", 30));
+    const QStringList keptFiles = activityFiles();
+    const auto ride = recordRide("Lost", "Ramp", 3600);
+    const QString scratch = folder->path() + "/scratch.zav";
+    QCOMPARE(ActivityZavFileExporter().exportActivity(scratch, ride.get()), 0);
+    const qint64 fileSize = QFileInfo(scratch).size();
+    QVERIFY(fileSize > 16384);
+    QVERIFY(QFile::remove(scratch));
+    QVERIFY(ChildRun::fillSmallDisk(room < 0 ? fileSize : room));
+    uint32_t id = 4711;
+
+    QVERIFY(model->addActivity(ride.get(), &id));
+
+    QCOMPARE(id, 4711u);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(activityFiles(), keptFiles);
+    ChildRun::emptySmallDisk();
+    model->reload();
+    QCOMPARE(DatabaseFolder::value(folder->db()->activitiesDb(), "SELECT count(*) FROM Activities").toInt(), 1);
+    // With room again the same ride is stored and opens.
+    QVERIFY(!model->addActivity(ride.get(), &id));
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(model->rowOfId(id), 0), &loaded));
+    QCOMPARE(loaded.fitRecords().size(), 3600);
 }
 
 void TstActivitiesTableModel::loadReadsZavOrElseFit_data()

@@ -1,6 +1,7 @@
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "tests/support/databasefolder.h"
+#include "tests/storage/childrun.h"
 #include "tests/support/testmain.h"
 
 #include <QDir>
@@ -169,6 +170,9 @@ void TstAppDatabase::unusableFolderLeavesAllClosed()
 {
     QFETCH(QString, folder);
     QFETCH(QString, keptFile);
+    // Permissions do not bind root, and CI runs as root.
+    if (folder == "locked" || folder == "rofile")
+        ZAV_RUN_UNPRIVILEGED();
     const QString base = root->path() + "/";
     QVERIFY(DatabaseFolder::writeFile(base + "plain", "not a folder"));
     QVERIFY(QDir(base).mkpath("dirdb/zavErgo_Workouts.db3"));

@@ -1,6 +1,7 @@
 #include "storage/rowuuid.h"
 #include "storage/workouttablemodel.h"
 #include "tests/support/databasefolder.h"
+#include "tests/storage/childrun.h"
 #include "tests/storage/debugcapture.h"
 #include "tests/support/testmain.h"
 #include "training/ergotestmodel.h"
@@ -51,6 +52,8 @@ private slots:
     void failedAddLeavesNeitherRowNorFile_data();
     void failedAddLeavesNeitherRowNorFile();
     void updateRefusedByTheDatabaseKeepsTheFile();
+    void fullDiskChangesNothing_data();
+    void fullDiskChangesNothing();
     void tamperedIdentifierTouchesNoFile();
     void headers();
     void listEditsStayInMemory();
@@ -331,6 +334,42 @@ void TstWorkoutTableModel::updateRefusedByTheDatabaseKeepsTheFile()
     QCOMPARE(names(), QStringList{"Ramp"});
     QCOMPARE(DatabaseFolder::readFile(path), before);
     QCOMPARE(workoutFiles().size(), 1);
+}
+
+// A real full disk (a small one of the test's own): the workout's file may
+// not fit, or fit while the database has no room left for the change.
+void TstWorkoutTableModel::fullDiskChangesNothing_data()
+{
+    QTest::addColumn<bool>("update"); // else add
+    QTest::addColumn<int>("room");    // bytes left
+    QTest::newRow("add, no room at all") << false << 0;
+    QTest::newRow("add, room for the file only") << false << 4096;
+    QTest::newRow("update, no room at all") << true << 0;
+    QTest::newRow("update, room for the file only") << true << 4096;
+}
+
+void TstWorkoutTableModel::fullDiskChangesNothing()
+{
+    ZAV_RUN_ON_SMALL_DISK(1024);
+    QFETCH(bool, update);
+    QFETCH(int, room);
+    add("Kept", {300, 600, 300});
+    const QString path = folder->db()->workoutsPath() + uuidOfRow(0) + ".fit";
+    const QByteArray before = DatabaseFolder::readFile(path);
+    const auto workout = makeWorkout("Changed", {600, 600});
+    QVERIFY(ChildRun::fillSmallDisk(room));
+    uint32_t id = 4711;
+
+    QVERIFY(update ? model->updateWorkout(model->index(0, 0), workout.get())
+                   : model->addWorkout(workout.get(), &id));
+
+    QCOMPARE(id, 4711u);
+    QCOMPARE(names(), QStringList{"Kept"});
+    QCOMPARE(workoutFiles(), QStringList{uuidOfRow(0) + ".fit"});
+    QCOMPARE(DatabaseFolder::readFile(path), before);
+    ChildRun::emptySmallDisk();
+    QVERIFY(!(update ? model->updateWorkout(model->index(0, 0), workout.get())
+                     : model->addWorkout(workout.get(), &id)));
 }
 
 void TstWorkoutTableModel::tamperedIdentifierTouchesNoFile()
