@@ -1,5 +1,6 @@
 #include "training/fitactivitymodel.h"
 
+#include "training/clamp.h"
 #include "training/ergotestmodel.h"
 #include "training/fixedtext.h"
 
@@ -11,13 +12,7 @@
 #include <utility>
 
 namespace {
-constexpr uint8_t kSportCycling = 2;
-constexpr uint8_t kEventSession = 8;
-constexpr uint8_t kEventActivity = 26;
-constexpr uint8_t kEventTypeStop = 1;
 constexpr uint8_t kCommentKindWorkoutName = 1;
-constexpr uint16_t kFitInvalid16 = 0xFFFF;
-constexpr uint8_t kFitInvalid8 = 0xFF;
 // Beyond this a time cannot be a second count of a ride (and would not
 // convert to an integer safely).
 constexpr double kMaxSampleSeconds = 1e12;
@@ -30,22 +25,6 @@ T zeroed()
     return record;
 }
 
-template <typename T>
-T clampTo(qint64 value)
-{
-    return T(std::clamp<qint64>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-}
-
-template <typename T>
-T clampTo(double value)
-{
-    if (std::isnan(value))
-        return T(0);
-    const double low = double(std::numeric_limits<T>::min());
-    const double high = double(std::numeric_limits<T>::max());
-    return T(std::clamp(value, low, high));
-}
-
 // Each channel's value in a sample and in a FIT record, and whether the item
 // has a reading of it: FIT files mark a value they lack with the field's
 // invalid value, and a sample made from such a record notes it.
@@ -53,25 +32,25 @@ struct PowerChannel {
     static qint64 of(const ActivitySample &s) { return s.power; }
     static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Power); }
     static qint64 of(const FIT_REC_MSG &r) { return r.power; }
-    static bool in(const FIT_REC_MSG &r) { return r.power != kFitInvalid16; }
+    static bool in(const FIT_REC_MSG &r) { return r.power != kFitInvalidUInt16; }
 };
 struct CadenceChannel {
     static qint64 of(const ActivitySample &s) { return s.cadence; }
     static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Cadence); }
     static qint64 of(const FIT_REC_MSG &r) { return r.cadence; }
-    static bool in(const FIT_REC_MSG &r) { return r.cadence != kFitInvalid8; }
+    static bool in(const FIT_REC_MSG &r) { return r.cadence != kFitInvalidUInt8; }
 };
 struct HeartRateChannel {
     static qint64 of(const ActivitySample &s) { return s.heartRate; }
     static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::HeartRate); }
     static qint64 of(const FIT_REC_MSG &r) { return r.heartRate; }
-    static bool in(const FIT_REC_MSG &r) { return r.heartRate != kFitInvalid8; }
+    static bool in(const FIT_REC_MSG &r) { return r.heartRate != kFitInvalidUInt8; }
 };
 struct SpeedChannel {
     static qint64 of(const ActivitySample &s) { return s.speed; }
     static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Speed); }
     static qint64 of(const FIT_REC_MSG &r) { return r.speed; }
-    static bool in(const FIT_REC_MSG &r) { return r.speed != kFitInvalid16; }
+    static bool in(const FIT_REC_MSG &r) { return r.speed != kFitInvalidUInt16; }
 };
 struct TemperatureChannel {
     static qint64 of(const FIT_REC_MSG &r) { return r.temperature; }
@@ -224,20 +203,20 @@ void FitActivityModel::fillUserProfile(const QString &athleteName, uint8_t age, 
                      name.size() < int(sizeof userProfile.friendlyName) ? name : QByteArray("inv"));
     userProfile.gender = gender;
     userProfile.age = age;
-    userProfile.height = kFitInvalid8;
-    userProfile.language = kFitInvalid8;
-    userProfile.restingHeartRate = kFitInvalid8;
-    userProfile.defaultMaxBikingHeartRate = kFitInvalid8;
-    userProfile.defaultMaxHeartRate = kFitInvalid8;
-    userProfile.powerSetting = kFitInvalid8;
-    userProfile.elevationSetting = kFitInvalid8;
-    userProfile.weightSetting = kFitInvalid8;
-    userProfile.speedSetting = kFitInvalid8;
-    userProfile.distanceSetting = kFitInvalid8;
-    userProfile.temperatureSetting = kFitInvalid8;
-    userProfile.heightSetting = kFitInvalid8;
-    userProfile.weight = kFitInvalid16;
-    userProfile.localId = kFitInvalid16;
+    userProfile.height = kFitInvalidUInt8;
+    userProfile.language = kFitInvalidUInt8;
+    userProfile.restingHeartRate = kFitInvalidUInt8;
+    userProfile.defaultMaxBikingHeartRate = kFitInvalidUInt8;
+    userProfile.defaultMaxHeartRate = kFitInvalidUInt8;
+    userProfile.powerSetting = kFitInvalidUInt8;
+    userProfile.elevationSetting = kFitInvalidUInt8;
+    userProfile.weightSetting = kFitInvalidUInt8;
+    userProfile.speedSetting = kFitInvalidUInt8;
+    userProfile.distanceSetting = kFitInvalidUInt8;
+    userProfile.temperatureSetting = kFitInvalidUInt8;
+    userProfile.heightSetting = kFitInvalidUInt8;
+    userProfile.weight = kFitInvalidUInt16;
+    userProfile.localId = kFitInvalidUInt16;
 }
 
 void FitActivityModel::fillCommentMessage(const QString &workoutName, uint32_t now)
@@ -262,7 +241,7 @@ void FitActivityModel::insertRecord(double time, uint16_t power, uint8_t cadence
     sample.power = power;
     sample.cadence = cadence;
     sample.heartRate = heartRate;
-    sample.speed = clampTo<int32_t>(std::round(double(speed * 10000.0f / 36.0f)));
+    sample.speed = roundedTo<int32_t>(double(speed * 10000.0f / 36.0f));
     sample.altitude = clampTo<int16_t>(qint64(altitudeValue));
     sample.temperature = clampTo<int8_t>(std::trunc(double(temperatureValue)));
     activitySamples.append(sample);
@@ -279,8 +258,8 @@ void FitActivityModel::summarise()
 {
     const uint32_t now = currentFitTime();
     session.timestamp = now;
-    session.sport = kSportCycling;
-    session.subSport = kFitInvalid8;
+    session.sport = kFitSportCycling;
+    session.subSport = kFitInvalidUInt8;
     session.avgPower = fitAveragePower();
     session.avgCadence = fitAverageCadence();
     session.avgHeartRate = fitAverageHeartRate();
@@ -297,18 +276,18 @@ void FitActivityModel::summarise()
     session.maxPower = fitMaxPower();
     session.maxCadence = fitMaxCadence();
     session.maxHeartRate = fitMaxHeartRate();
-    session.maxAltitude = kFitInvalid16;
-    session.minAltitude = kFitInvalid16;
-    session.normalizedPower = kFitInvalid16;
-    session.trainingStressScore = kFitInvalid16;
-    session.intensityFactor = kFitInvalid16;
-    session.totalAscent = kFitInvalid16;
-    session.totalDescent = kFitInvalid16;
+    session.maxAltitude = kFitInvalidUInt16;
+    session.minAltitude = kFitInvalidUInt16;
+    session.normalizedPower = kFitInvalidUInt16;
+    session.trainingStressScore = kFitInvalidUInt16;
+    session.intensityFactor = kFitInvalidUInt16;
+    session.totalAscent = kFitInvalidUInt16;
+    session.totalDescent = kFitInvalidUInt16;
     // Records hold whole degrees Celsius, as does the session field.
     session.avgTemperature = clampTo<int8_t>(meanOf<TemperatureChannel>(records));
-    session.event = kEventSession;
-    session.eventType = kEventTypeStop;
-    session.thresholdPower = kFitInvalid16;
+    session.event = kFitEventSession;
+    session.eventType = kFitEventTypeStop;
+    session.thresholdPower = kFitInvalidUInt16;
 
     activity.numSessions = 1;
     activity.timestamp = now;
@@ -316,8 +295,8 @@ void FitActivityModel::summarise()
     // Local time, as the profile has it: UTC plus the offset of the moment.
     activity.localTimestamp = localFitTime(now);
     activity.type = 0;
-    activity.event = kEventActivity;
-    activity.eventType = kEventTypeStop;
+    activity.event = kFitEventActivity;
+    activity.eventType = kFitEventTypeStop;
 }
 
 void FitActivityModel::setSamples(const QList<ActivitySample> &samples)
@@ -371,10 +350,10 @@ FIT_REC_MSG FitActivityModel::fitRecordOf(const ActivitySample &sample, qint64 s
     record.positionLat = sample.latitude;
     record.positionLong = sample.longitude;
     record.altitude = clampTo<uint16_t>((qint64(sample.altitude) + 100) * 5);
-    record.heartRate = sample.hasReading(ActivitySample::HeartRate) ? sample.heartRate : kFitInvalid8;
-    record.cadence = clampTo<uint8_t>(sums.cadence.mean(kFitInvalid8));
-    record.speed = clampTo<uint16_t>(sums.speed.mean(kFitInvalid16));
-    record.power = clampTo<uint16_t>(sums.power.mean(kFitInvalid16));
+    record.heartRate = sample.hasReading(ActivitySample::HeartRate) ? sample.heartRate : kFitInvalidUInt8;
+    record.cadence = clampTo<uint8_t>(sums.cadence.mean(kFitInvalidUInt8));
+    record.speed = clampTo<uint16_t>(sums.speed.mean(kFitInvalidUInt16));
+    record.power = clampTo<uint16_t>(sums.power.mean(kFitInvalidUInt16));
     record.distance = uint32_t(std::max<int32_t>(0, sample.distance));
     record.temperature = sample.temperature;
     record.leftRightBalance = 0;
@@ -433,7 +412,7 @@ float FitActivityModel::speedToKmh(qint64 millimetresPerSecond)
 
 uint16_t FitActivityModel::kmhToFitSpeed(float kmh)
 {
-    return clampTo<uint16_t>(std::round(double(kmh * 10000.0f / 36.0f)));
+    return roundedTo<uint16_t>(double(kmh * 10000.0f / 36.0f));
 }
 
 const ActivitySample *FitActivityModel::sampleAt(int index) const

@@ -1,5 +1,7 @@
 #include "training/formats/activityzavfileexporter.h"
 
+#include "link/scmindoor.h"
+#include "training/clamp.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/fixedtext.h"
@@ -13,7 +15,6 @@
 #include <limits>
 
 namespace {
-constexpr uint8_t kControlByPower = 1;
 constexpr uint8_t kIntervalDenominator = 10;
 constexpr int kMarkerCommentBytes = 255;
 constexpr int kMaxCommentCharacters = 254;
@@ -21,7 +22,6 @@ constexpr int kMaxCommentCharacters = 254;
 constexpr int kDaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 // A sample time beyond this (about 31 years) is not a ride.
 constexpr double kMaxSampleSeconds = 1e9;
-constexpr double kPositionScale = 2147483647.0;
 const char kCommentPrefix[] = "ERGOTEST: "; // stored with its terminating zero
 
 bool isLeapYear(qint64 year)
@@ -40,15 +40,10 @@ qint64 gregorianDayNumber(int year, int month, int day)
     return days;
 }
 
-template <typename T>
-T clampTo(qint64 value)
-{
-    return T(std::clamp<qint64>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-}
 
 double semicirclesToDegrees(int32_t semicircles)
 {
-    return double(semicircles) * 180.0 / kPositionScale;
+    return double(semicircles) * 180.0 / kZavPositionScale;
 }
 } // namespace
 
@@ -150,7 +145,7 @@ void ActivityZavFileExporter::buildMarkers(const FitActivityModel *activity)
     marker.values[ZavMarkerPower] = activity->averagePower();
     marker.values[ZavMarkerHeartRate] = activity->averageHeartRate();
     marker.values[ZavMarkerCadence] = activity->averageCadence();
-    marker.values[ZavMarkerSpeed] = uint16_t(std::clamp(std::lround(activity->averageSpeed()), 0L, 0xFFFFL));
+    marker.values[ZavMarkerSpeed] = roundedTo<uint16_t>(double(activity->averageSpeed()));
     marker.values[ZavMarkerStepValue] = 0;
     const QByteArray friendlyName = FixedText::read(activity->userProfileMsg().friendlyName,
                                                     sizeof activity->userProfileMsg().friendlyName).toUtf8();
@@ -170,13 +165,12 @@ void ActivityZavFileExporter::buildMarkers(const FitActivityModel *activity)
         marker.values[ZavMarkerPower] = workout->stepPower(step);
         marker.values[ZavMarkerHeartRate] = workout->stepHeartrate(step);
         marker.values[ZavMarkerCadence] = workout->stepCadence(step);
-        marker.values[ZavMarkerStepValue] = uint16_t(
-            std::clamp(std::lround(double(workout->stepExtraValue(step)) * 10.0), 0L, 0xFFFFL));
+        marker.values[ZavMarkerStepValue] = roundedTo<uint16_t>(double(workout->stepExtraValue(step)) * 10.0);
         marker.firstIndex = uint32_t(index);
         endTenths += qint64(workout->stepDuration(step)) * 10;
         index = closeStep(index, endTenths);
         marker.lastIndex = uint32_t(index);
-        if (!(marker.active == kControlByPower && marker.values[ZavMarkerPower] == 0))
+        if (!(marker.active == ScmIndoor::Power && marker.values[ZavMarkerPower] == 0))
             markers.append(marker);
     }
 }

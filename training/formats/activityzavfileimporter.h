@@ -1,6 +1,7 @@
 #pragma once
 
 #include "training/activitysample.h"
+#include "training/formats/workoutsteplists.h"
 #include "training/formats/zavfilemessages.h"
 
 #include <QDate>
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTime>
 
 class FitActivityModel;
 class QIODevice;
@@ -47,13 +47,7 @@ private:
     void fillActivity(FitActivityModel *activity) const;
 
     QString workoutName;
-    QList<QTime> durations;
-    QList<uint16_t> powers;
-    QList<uint8_t> cadences;
-    QList<uint8_t> heartRates;
-    QList<float> extraValues;
-    QList<uint8_t> controlByCodes;
-    QList<QString> comments;
+    WorkoutStepLists steps;
     QList<ActivitySample> samples;
     QDate fileDate;
     QDateTime startDateTime;

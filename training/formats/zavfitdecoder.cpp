@@ -18,7 +18,6 @@ constexpr uint8_t kRecordAltitude = 2;
 constexpr uint8_t kRecordSpeed = 6;
 constexpr uint8_t kRecordEnhancedSpeed = 73;
 constexpr uint8_t kRecordEnhancedAltitude = 78;
-constexpr uint32_t kFitInvalidUInt16 = 0xFFFF;
 } // namespace
 
 ZAVFitDecoder::ZAVFitDecoder()
