@@ -12,6 +12,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <memory>
 
@@ -57,6 +58,7 @@ private slots:
     void failedInsertWritesNoFile();
     void unsavedFileLeavesNoRow_data();
     void unsavedFileLeavesNoRow();
+    void threeHourRideKeepsEverySecond();
     void fullDiskLeavesNeitherRowNorFile_data();
     void fullDiskLeavesNeitherRowNorFile();
     void loadReadsZavOrElseFit_data();
@@ -224,6 +226,43 @@ void TstActivitiesTableModel::unsavedFileLeavesNoRow()
                                    "SELECT count(*) FROM Activities")
                  .toInt(),
              1);
+}
+
+// A long test at 10 Hz, stored and opened again: past the 65535 records a
+// block of the file holds, every sample, second and step comes back.
+void TstActivitiesTableModel::threeHourRideKeepsEverySecond()
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName("Drei Stunden");
+    workout.setSteps({QTime(1, 0), QTime(1, 30), QTime(0, 30)}, {150, 220, 0}, {80, 90, 95}, {0, 0, 0},
+                     {0.0f, 0.0f, 0.0f}, {1, 1, 2}, {"eins", "zwei", "drei"});
+    FitActivityModel ride;
+    // Every sample writes a debug line.
+    QLoggingCategory::setFilterRules("default.debug=false");
+    ride.startRecording("Erika Mustermann", 40, 1, workout.workoutName(), &workout);
+    for (int tenth = 1; tenth <= 108000; ++tenth)
+        ride.insertRecord(tenth / 10.0, uint16_t(100 + tenth % 250), 90, 140, 30.0f, 21.0f, 0, 0, 0);
+    ride.stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    uint32_t id = 0;
+
+    QVERIFY(!model->addActivity(&ride, &id));
+
+    const int row = model->rowOfId(id);
+    QCOMPARE(model->index(row, 4).data().toString(), QString("03:00:00"));
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+    QCOMPARE(loaded.sampleCount(), ride.sampleCount());
+    for (int i = 0; i < ride.sampleCount(); ++i) {
+        if (loaded.timeAt(i) != ride.timeAt(i) || loaded.powerAt(i) != ride.powerAt(i))
+            QFAIL(qPrintable(QString("sample %1 at %2 s back at %3 s").arg(i).arg(ride.timeAt(i)).arg(loaded.timeAt(i))));
+    }
+    QCOMPARE(loaded.fitRecords().size(), 10800);
+    QCOMPARE(loaded.fitRecords().last().timestamp, ride.fitRecords().last().timestamp);
+    QCOMPARE(loaded.workout()->rowCount(), 3);
+    for (uint16_t step = 0; step < 3; ++step)
+        QCOMPARE(loaded.workout()->stepDuration(step), workout.stepDuration(step));
+    QCOMPARE(loaded.comment(), QString("Drei Stunden"));
 }
 
 // A real full disk (a small one of the test's own): the ride's file may not
