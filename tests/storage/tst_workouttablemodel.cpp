@@ -61,6 +61,9 @@ private slots:
 
 private:
     uint32_t add(const QString &name, const QList<int> &seconds);
+    void replaceWorkoutsFolderByAFile();
+    // Adds a workout that must not be stored: only "Kept" stays listed.
+    void addFails();
     QString uuidOfRow(int row) const;
     QStringList names() const;
     QStringList workoutFiles() const;
@@ -92,6 +95,22 @@ uint32_t TstWorkoutTableModel::add(const QString &name, const QList<int> &second
     uint32_t id = 0;
     const auto workout = makeWorkout(name, seconds);
     return model->addWorkout(workout.get(), &id) ? 0 : id;
+}
+
+void TstWorkoutTableModel::replaceWorkoutsFolderByAFile()
+{
+    const QString workouts = folder->path() + "/workouts";
+    QVERIFY(QDir(workouts).removeRecursively());
+    QVERIFY(DatabaseFolder::writeFile(workouts, "not a folder"));
+}
+
+void TstWorkoutTableModel::addFails()
+{
+    uint32_t id = 4711;
+    const auto workout = makeWorkout("Lost", {300});
+    QVERIFY(model->addWorkout(workout.get(), &id));
+    QCOMPARE(id, 4711u);
+    QCOMPARE(names(), QStringList{"Kept"});
 }
 
 QString TstWorkoutTableModel::uuidOfRow(int row) const
@@ -269,16 +288,10 @@ void TstWorkoutTableModel::unwritableFolderLeavesNoRow()
 {
     add("Kept", {60});
     // A regular file where the workouts folder belongs stops root as well.
-    const QString workouts = folder->path() + "/workouts";
-    QVERIFY(QDir(workouts).removeRecursively());
-    QVERIFY(DatabaseFolder::writeFile(workouts, "not a folder"));
-    uint32_t id = 4711;
-    const auto workout = makeWorkout("Lost", {300});
+    replaceWorkoutsFolderByAFile();
 
-    QVERIFY(model->addWorkout(workout.get(), &id));
+    addFails();
 
-    QCOMPARE(id, 4711u);
-    QCOMPARE(names(), QStringList{"Kept"});
     QCOMPARE(DatabaseFolder::value(folder->db()->workoutDb(), "SELECT count(*) FROM Workouts")
                  .toInt(),
              1);
@@ -303,18 +316,11 @@ void TstWorkoutTableModel::failedAddLeavesNeitherRowNorFile()
     QVERIFY(DatabaseFolder::exec(folder->db()->workoutDb(),
                                  "CREATE TRIGGER refuse BEFORE " + refused + " ON Workouts BEGIN "
                                  "SELECT RAISE(ABORT, 'database or disk is full'); END"));
-    const QString workouts = folder->path() + "/workouts";
-    if (folderIsAFile) {
-        QVERIFY(QDir(workouts).removeRecursively());
-        QVERIFY(DatabaseFolder::writeFile(workouts, "not a folder"));
-    }
-    uint32_t id = 4711;
-    const auto workout = makeWorkout("Lost", {300});
+    if (folderIsAFile)
+        replaceWorkoutsFolderByAFile();
 
-    QVERIFY(model->addWorkout(workout.get(), &id));
+    addFails();
 
-    QCOMPARE(id, 4711u);
-    QCOMPARE(names(), QStringList{"Kept"});
     if (!folderIsAFile)
         QCOMPARE(workoutFiles(), filesBefore);
 }

@@ -153,6 +153,7 @@ private slots:
     void import_summaries();
     void roundTrip_twoHourRideWithWorkout();
     void roundTrip_threeHourRideFromTheFirstTick();
+    void roundTrip_stampsThatRepeatAndSkip();
     void export_pausedSamplesWeighNothing_data();
     void export_pausedSamplesWeighNothing();
 
@@ -642,6 +643,38 @@ void TestActivityZavFile::roundTrip_threeHourRideFromTheFirstTick()
     QCOMPARE(back.fitRecords().first().timestamp, model.fitRecords().first().timestamp);
     QCOMPARE(back.fitRecords().last().timestamp, model.fitRecords().last().timestamp);
     QCOMPARE(stepsOf(back.workout()), stepsOf(&workout));
+}
+
+// The test page stamps answers with the last tick's time: a stamp can repeat
+// or skip a tenth. A skipped tenth is a gap of the 0.1 s grid (a block of
+// its own begins); every sample comes back at its time, every second too.
+void TestActivityZavFile::roundTrip_stampsThatRepeatAndSkip()
+{
+    QList<ActivitySample> samples;
+    QList<double> distinct;
+    for (int t = 1; t <= 600; ++t) {
+        if (t % 10 == 0 && t % 30 != 0)
+            continue; // most whole seconds skipped
+        samples << sampleAt(t / 10.0, uint16_t(100 + t));
+        distinct << t / 10.0;
+        if (t % 7 == 3)
+            samples << sampleAt(t / 10.0, 0); // answered twice in one tick
+    }
+    FitActivityModel model;
+    fill(model, samples, 1);
+    QCOMPARE(model.fitRecords().size(), 60);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("jitter.zav"), &model), 0);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("jitter.zav"), &back), 0);
+    QList<double> times;
+    for (const ActivitySample &sample : back.samples())
+        times << sample.time;
+    QCOMPARE(times, distinct);
+    QCOMPARE(back.fitRecords().size(), 60);
+    for (int i = 0; i < 60; ++i) {
+        QCOMPARE(back.fitRecords()[i].timestamp, model.fitRecords()[i].timestamp);
+        QCOMPARE(back.fitRecords()[i].power, model.fitRecords()[i].power);
+    }
 }
 
 // While a test is suspended its time stands still; what arrives then must
