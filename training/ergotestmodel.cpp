@@ -5,7 +5,6 @@
 #include <algorithm>
 
 namespace {
-
 uint32_t secondsOf(const QTime &time)
 {
     return uint32_t(time.hour()) * 3600 + uint32_t(time.minute()) * 60 + uint32_t(time.second());

@@ -119,7 +119,7 @@ void ActivityZavFileImporter::on_zavHeaderMsg(ZAV_FILE_HEADER_MSG msg)
         intervalSeconds = double(msg.intervalNumerator) / double(msg.intervalDenominator);
         intervalMs = std::llround(intervalSeconds * 1000.0);
         // The activity keeps it in tenths, so a ride written again keeps its spacing.
-        intervalTenths = uint8_t(std::clamp<qint64>(std::llround(intervalSeconds * 10.0), 1, 0xFF));
+        intervalTenths = std::max<uint8_t>(1, roundedTo<uint8_t>(intervalSeconds * 10.0));
     }
     fileDate = QDate(1880, 1, 1).addDays(msg.date);
     workoutName = workoutNameOf(msg);
