@@ -1,14 +1,12 @@
 #include "charts/thirtysecondchart.h"
 
 #include "charts/chartcolorpalette.h"
+#include "link/scmindoor.h"
 #include "training/ergotestmodel.h"
 
 #include <algorithm>
 
 namespace {
-constexpr uint8_t kControlByPower = 1;
-constexpr uint8_t kControlByCadence = 2;
-
 QPen averagePen(const QColor &color, int width)
 {
     QPen pen;
@@ -136,9 +134,9 @@ void ThirtySecondChart::takeWorkoutHighs(const ErgoTestModel *model)
     const int stepCount = model->rowCount();
     for (int step = 0; step < stepCount; ++step) {
         const uint8_t controlBy = model->stepControlBy(uint16_t(step));
-        if (controlBy == kControlByPower)
+        if (controlBy == ScmIndoor::Power)
             maxPower = std::max(maxPower, model->stepPower(uint16_t(step)));
-        else if (controlBy == kControlByCadence)
+        else if (controlBy == ScmIndoor::Cadence)
             maxCadence = std::max(maxCadence, model->stepCadence(uint16_t(step)));
     }
     powerLimits().setAutomaticHigh(maxPower);

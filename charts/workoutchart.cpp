@@ -1,16 +1,13 @@
 #include "charts/workoutchart.h"
 
 #include "charts/chartcolorpalette.h"
+#include "link/scmindoor.h"
 #include "training/ergotestmodel.h"
 
 #include <QTimer>
 #include <algorithm>
 
 namespace {
-// Control-by codes of a step, as the ergometer knows them.
-constexpr uint8_t kControlByIdle = 0;
-constexpr uint8_t kControlByPower = 1;
-constexpr uint8_t kControlByCadence = 2;
 // The live points of a shown span stay near this many per channel.
 constexpr uint32_t kSecondsPerPointStep = 1000;
 } // namespace
@@ -116,17 +113,17 @@ void WorkoutChart::drawTargetProfile()
         const uint16_t power = test->stepPower(uint16_t(step));
         const uint8_t cadence = test->stepCadence(uint16_t(step));
         switch (test->stepControlBy(uint16_t(step))) {
-        case kControlByPower:
+        case ScmIndoor::Power:
             targetPowerProfile->addData(start, power);
             targetCadenceProfile->addData(start, 0);
             maxPower = std::max(maxPower, power);
             break;
-        case kControlByCadence:
+        case ScmIndoor::Cadence:
             targetPowerProfile->addData(start, 0);
             targetCadenceProfile->addData(start, cadence);
             maxCadence = std::max(maxCadence, cadence);
             break;
-        case kControlByIdle:
+        case ScmIndoor::Idle:
             targetPowerProfile->addData(start, 0);
             targetCadenceProfile->addData(start, 0);
             break;
@@ -140,10 +137,10 @@ void WorkoutChart::drawTargetProfile()
 
     // Close the last step so that its block reaches the end of the workout.
     const uint16_t last = uint16_t(stepCount - 1);
-    if (test->stepControlBy(last) == kControlByPower) {
+    if (test->stepControlBy(last) == ScmIndoor::Power) {
         targetPowerProfile->addData(start, test->stepPower(last));
         targetCadenceProfile->addData(start, 0);
-    } else if (test->stepControlBy(last) == kControlByCadence) {
+    } else if (test->stepControlBy(last) == ScmIndoor::Cadence) {
         targetPowerProfile->addData(start, 0);
         targetCadenceProfile->addData(start, test->stepCadence(last));
     }

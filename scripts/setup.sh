@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 BUILD_DIR=${1:-build}
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config tzdata
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
   libqt6sql6-sqlite libqcustomplot-dev libgl-dev libglx-mesa0 libgl1-mesa-dri
   libbenchmark-dev clang libclang-rt-14-dev xvfb xauth imagemagick iproute2 util-linux

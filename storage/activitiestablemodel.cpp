@@ -269,32 +269,33 @@ RowFile ActivitiesTableModel::fileOf(const QString &uuid) const
     return RowFile(database->activitiesPath(), uuid);
 }
 
+// The file first, then the row: a ride is never listed without its file,
+// and when the row cannot be stored (a full disk) the file goes again.
 bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *newId)
 {
     if (!activity)
         return true;
     const QString uuid = AppDatabase::newRowUuid();
-    QSqlQuery query(database->activitiesDb());
-    LoggedQuery::prepare(query, kInsert);
-    query.addBindValue(activity->startTime());
-    query.addBindValue(activity->athleteName());
-    query.addBindValue(activity->comment());
-    query.addBindValue(durationOf(*activity));
-    query.addBindValue(uuid);
-    bool failed = !LoggedQuery::exec(query);
-    uint32_t rowId = 0;
-    const bool idRead = !failed && LoggedQuery::readInsertedId(query, &rowId);
-    // A ride must never be listed as saved while its file is missing.
-    if (!failed
-        && ActivityZavFileExporter().exportActivity(fileOf(uuid).path(".zav"), activity) != 0) {
+    const RowFile file = fileOf(uuid);
+    if (ActivityZavFileExporter().exportActivity(file.path(".zav"), activity) != 0) {
         qDebug("Activity file could not be written.");
-        deleteRow(uuid);
-        failed = true;
+        reload();
+        return true;
     }
-    if (!failed && idRead && newId)
+    QSqlQuery query(database->activitiesDb());
+    uint32_t rowId = 0;
+    const LoggedQuery::Insert inserted = LoggedQuery::insert(
+        query, kInsert,
+        {activity->startTime(), activity->athleteName(), activity->comment(), durationOf(*activity), uuid},
+        &rowId);
+    // A row that cannot be taken out again keeps its file, so it still opens.
+    const bool rowLeft = inserted == LoggedQuery::Insert::InsertedWithoutId && !deleteRow(uuid);
+    if (inserted != LoggedQuery::Insert::Stored && !rowLeft)
+        file.remove({".zav"});
+    if (inserted == LoggedQuery::Insert::Stored && newId)
         *newId = rowId;
     reload();
-    return failed;
+    return inserted != LoggedQuery::Insert::Stored;
 }
 
 bool ActivitiesTableModel::loadActivity(const QModelIndex &index, FitActivityModel *activity)
@@ -350,6 +351,7 @@ void ActivitiesTableModel::copyActivity(const FitActivityModel &from, FitActivit
     to->setUserProfileMsg(from.userProfileMsg());
     to->setCommentMsg(from.commentMsg());
     to->setRecordingInterval(from.recordingInterval());
+    to->setComment(from.comment());
     to->workout()->copyFrom(from.workout());
 }
 

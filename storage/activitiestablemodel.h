@@ -43,8 +43,8 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // True on failure. A row stays only when its file was written; newId
-    // is set only on success.
+    // True on failure, leaving neither row nor file; newId is set only on
+    // success.
     bool addActivity(FitActivityModel *activity, uint32_t *newId);
     // True when the activity was filled from the row's file; on failure the
     // activity is left as it was.

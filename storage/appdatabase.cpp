@@ -2,6 +2,7 @@
 #include "storage/appsettings.h"
 #include "storage/privatefolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlError>
@@ -108,6 +109,13 @@ bool AppDatabase::openOne(QSqlDatabase &connection)
 
 bool AppDatabase::folderExists() const
 {
+    // A missing folder is made only where its parent is: a path on a drive
+    // that is not there (unmounted) must not get a fresh, empty library.
+    const QFileInfo folder(QDir::cleanPath(QFileInfo(databaseFolder).absoluteFilePath()));
+    if (!databaseFolder.isEmpty() && !folder.exists() && !QFileInfo(folder.path()).isDir()) {
+        qDebug().noquote() << "Database folder" << databaseFolder << "has no parent folder.";
+        return false;
+    }
     if (PrivateFolder::ensure(databaseFolder))
         return true;
     qDebug().noquote() << "Database folder" << databaseFolder << "could not be created.";

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QtDebug>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 const char *const kOrganizationName = "ZAV GmbH";
@@ -421,10 +422,20 @@ void AppSettings::setCadenceHighValue(uint8_t value)
     emit sig_setCadenceHighValue(cadenceHigh);
 }
 
+// No number, or an infinite one, is refused as a power high beyond its
+// limit is: the held value stays and nothing is announced.
+bool AppSettings::takeAxisValue(float &member, float value, float limit)
+{
+    if (!std::isfinite(value))
+        return false;
+    member = std::min(value, limit);
+    return true;
+}
+
 void AppSettings::setSpeedHighValue(float value)
 {
-    speedHigh = std::min(value, kSpeedLimit);
-    emit sig_setSpeedHighValue(speedHigh);
+    if (takeAxisValue(speedHigh, value, kSpeedLimit))
+        emit sig_setSpeedHighValue(speedHigh);
 }
 
 void AppSettings::setHeartrateHighValue(uint8_t value)
@@ -435,8 +446,8 @@ void AppSettings::setHeartrateHighValue(uint8_t value)
 
 void AppSettings::setTorqueHighValue(float value)
 {
-    torqueHigh = std::min(value, kTorqueLimit);
-    emit sig_setTorqueHighValue(torqueHigh);
+    if (takeAxisValue(torqueHigh, value, kTorqueLimit))
+        emit sig_setTorqueHighValue(torqueHigh);
 }
 
 void AppSettings::setPowerLowValue(uint16_t value)
@@ -453,8 +464,8 @@ void AppSettings::setCadenceLowValue(uint8_t value)
 
 void AppSettings::setSpeedLowValue(float value)
 {
-    speedLow = std::min(value, kSpeedLimit);
-    emit sig_setSpeedLowValue(speedLow);
+    if (takeAxisValue(speedLow, value, kSpeedLimit))
+        emit sig_setSpeedLowValue(speedLow);
 }
 
 void AppSettings::setHeartrateLowValue(uint8_t value)
@@ -465,8 +476,8 @@ void AppSettings::setHeartrateLowValue(uint8_t value)
 
 void AppSettings::setTorqueLowValue(float value)
 {
-    torqueLow = std::min(value, kTorqueLimit);
-    emit sig_setTorqueLowValue(torqueLow);
+    if (takeAxisValue(torqueLow, value, kTorqueLimit))
+        emit sig_setTorqueLowValue(torqueLow);
 }
 
 void AppSettings::setAutoPowerHighValue(bool value)

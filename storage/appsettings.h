@@ -147,6 +147,7 @@ signals:
     void sig_settingsLoaded();
 
 private:
+    static bool takeAxisValue(float &member, float value, float limit);
     void loadNetwork();
     void loadChartColors();
     void loadChartFlags();

@@ -46,6 +46,18 @@ bool LoggedQuery::readInsertedId(QSqlQuery &query, uint32_t *id)
     return read;
 }
 
+LoggedQuery::Insert LoggedQuery::insert(QSqlQuery &query, const QString &statement,
+                                        const QVariantList &values, uint32_t *id)
+{
+    if (!prepare(query, statement))
+        return Insert::NotInserted;
+    for (const QVariant &value : values)
+        query.addBindValue(value);
+    if (!exec(query))
+        return Insert::NotInserted;
+    return readInsertedId(query, id) ? Insert::Stored : Insert::InsertedWithoutId;
+}
+
 void LoggedQuery::createTableIfMissing(const QSqlDatabase &db, const QString &table,
                                        const QString &statement, const char *createdMessage,
                                        const char *failedMessage)

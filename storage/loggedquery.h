@@ -6,6 +6,8 @@
 class QSqlDatabase;
 class QSqlQuery;
 class QVariant;
+template <typename T> class QList;
+using QVariantList = QList<QVariant>;
 
 // The table models' one way to run SQL: every failure is written as a debug
 // message with the driver's error text and reported to the caller as false.
@@ -22,6 +24,12 @@ public:
     // Right after an insert on the query's connection: the new row's id.
     // False, id untouched, when none could be read.
     static bool readInsertedId(QSqlQuery &query, uint32_t *id);
+
+    enum class Insert { Stored, NotInserted, InsertedWithoutId };
+    // Prepares an insert, binds the values in order, executes it and reads
+    // the new row's id (id untouched unless Stored).
+    static Insert insert(QSqlQuery &query, const QString &statement, const QVariantList &values,
+                         uint32_t *id);
 
     // Executes the CREATE statement unless the connection already has a
     // table of exactly that name; logs createdMessage, or failedMessage with

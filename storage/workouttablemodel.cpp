@@ -4,6 +4,7 @@
 #include "storage/rowfile.h"
 #include "training/ergotestmodel.h"
 #include "training/formats/workoutfitfileexporter.h"
+#include "training/formats/stagedfile.h"
 #include "training/formats/workoutfitfileimporter.h"
 
 #include <QSize>
@@ -217,49 +218,60 @@ int WorkoutTableModel::rowOfId(uint32_t id) const
     return int(ids.indexOf(id));
 }
 
+// The file first, then the row: a workout is never listed without its file,
+// and when the row cannot be stored (a full disk) the file goes again.
 bool WorkoutTableModel::addWorkout(ErgoTestModel *workout, uint32_t *newId)
 {
     if (!workout)
         return true;
     const QString uuid = AppDatabase::newRowUuid();
-    QSqlQuery query(database->workoutDb());
-    LoggedQuery::prepare(query, kInsert);
-    query.addBindValue(workout->workoutName());
-    query.addBindValue(durationOf(*workout));
-    query.addBindValue(uuid);
-    bool failed = !LoggedQuery::exec(query);
-    uint32_t rowId = 0;
-    const bool idRead = !failed && LoggedQuery::readInsertedId(query, &rowId);
-    // A row without its file could never be loaded: it goes again.
-    if (!failed
-        && WorkoutFitFileExporter().exportWorkout(fileOf(uuid).path(kFileExtension), workout)) {
+    const RowFile file = fileOf(uuid);
+    if (WorkoutFitFileExporter().exportWorkout(file.path(kFileExtension), workout)) {
         qDebug("Workout file could not be written.");
-        deleteRow(uuid);
-        failed = true;
+        reload();
+        return true;
     }
-    if (!failed && idRead && newId)
+    QSqlQuery query(database->workoutDb());
+    uint32_t rowId = 0;
+    const LoggedQuery::Insert inserted = LoggedQuery::insert(
+        query, kInsert, {workout->workoutName(), durationOf(*workout), uuid}, &rowId);
+    // A row that cannot be taken out again keeps its file, so it still loads.
+    const bool rowLeft = inserted == LoggedQuery::Insert::InsertedWithoutId && !deleteRow(uuid);
+    if (inserted != LoggedQuery::Insert::Stored && !rowLeft)
+        file.remove({kFileExtension});
+    if (inserted == LoggedQuery::Insert::Stored && newId)
         *newId = rowId;
     reload();
-    return failed;
+    return inserted != LoggedQuery::Insert::Stored;
 }
 
+// The new file waits beside the old one and replaces it only once the row
+// has changed, so a refused update leaves both as they were.
 bool WorkoutTableModel::updateWorkout(const QModelIndex &index, ErgoTestModel *workout)
 {
     if (!workout || !hasRow(index))
         return true;
     const QString uuid = identifiers.at(index.row());
     const QString path = fileOf(uuid).path(kFileExtension);
-    // The exporter replaces the file whole or keeps the old one.
-    bool failed = path.isEmpty() || WorkoutFitFileExporter().exportWorkout(path, workout);
+    if (path.isEmpty())
+        return true;
+    StagedFile staged(path);
+    bool failed = !staged.isReady() || WorkoutFitFileExporter().exportWorkout(staged.stagingPath(), workout);
     if (failed) {
         qDebug("Workout file could not be written.");
     } else {
         QSqlQuery query(database->workoutDb());
-        LoggedQuery::prepare(query, kUpdate);
-        query.bindValue(":value1", workout->workoutName());
-        query.bindValue(":value2", durationOf(*workout));
-        query.bindValue(":value3", uuid);
-        failed = !LoggedQuery::exec(query);
+        failed = !LoggedQuery::prepare(query, kUpdate);
+        if (!failed) {
+            query.bindValue(":value1", workout->workoutName());
+            query.bindValue(":value2", durationOf(*workout));
+            query.bindValue(":value3", uuid);
+            failed = !LoggedQuery::exec(query);
+        }
+        if (!failed && !staged.commit()) {
+            qDebug("Workout file could not be replaced.");
+            failed = true;
+        }
     }
     reload();
     return failed;

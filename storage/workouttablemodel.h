@@ -34,11 +34,11 @@ public:
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // True on failure. A row stays only when its file was written; newId
-    // is set only on success.
+    // True on failure, leaving neither row nor file; newId is set only on
+    // success.
     bool addWorkout(ErgoTestModel *workout, uint32_t *newId);
-    // True on failure. The file is replaced first, whole or not at all, and
-    // the row changes only when that succeeded.
+    // True on failure. The file is replaced, whole, only once the row has
+    // changed; a failure leaves both as they were.
     bool updateWorkout(const QModelIndex &index, ErgoTestModel *workout);
     // True when the workout was filled from the row's file.
     bool loadWorkout(const QModelIndex &index, ErgoTestModel *workout);

@@ -5,6 +5,10 @@
 
 // One live sample of a ride as it was received (or read back from a file).
 struct ActivitySample {
+    // Channels a sample has no reading of: FIT files from other programs
+    // mark such values invalid. They read as 0 and enter no mean or maximum.
+    enum Channel : uint8_t { Power = 1, Cadence = 2, HeartRate = 4, Speed = 8 };
+
     double time = 0.0;     // seconds since the start of the activity
     int32_t latitude = 0;  // semicircles, as in FIT records; 0 in recorded tests
     int32_t longitude = 0; // semicircles; 0 in recorded tests
@@ -16,6 +20,38 @@ struct ActivitySample {
     int32_t distance = 0;  // centimetres, the FIT record unit
     uint16_t power = 0;    // W
     int8_t temperature = 0; // whole degrees Celsius
+    uint8_t missing = 0;   // bits of the channels without a reading
+
+    bool hasReading(Channel channel) const { return !(missing & channel); }
 };
 
 Q_DECLARE_METATYPE(ActivitySample)
+
+// Sums of the samples' channels, each over the samples with a reading of it.
+struct ActivitySums {
+    struct Sum {
+        qint64 total = 0;
+        qint64 count = 0;
+        void add(qint64 value)
+        {
+            total += value;
+            ++count;
+        }
+        // The integer mean, or absent when no sample had a reading.
+        qint64 mean(qint64 absent) const { return count ? total / count : absent; }
+    };
+
+    Sum heartRate, cadence, speed, power;
+
+    void add(const ActivitySample &sample)
+    {
+        if (sample.hasReading(ActivitySample::HeartRate))
+            heartRate.add(sample.heartRate);
+        if (sample.hasReading(ActivitySample::Cadence))
+            cadence.add(sample.cadence);
+        if (sample.hasReading(ActivitySample::Speed))
+            speed.add(sample.speed);
+        if (sample.hasReading(ActivitySample::Power))
+            power.add(sample.power);
+    }
+};

@@ -1,5 +1,7 @@
 #include "training/athlete.h"
 
+#include "training/clamp.h"
+
 #include <algorithm>
 
 Athlete::Athlete() = default;
@@ -32,7 +34,7 @@ uint8_t Athlete::ageOn(const QDate &today) const
     if (today.month() < dateOfBirth.month()
         || (today.month() == dateOfBirth.month() && today.day() < dateOfBirth.day()))
         --years;
-    return uint8_t(std::clamp(years, 0, 255));
+    return clampTo<uint8_t>(qint64(years));
 }
 
 QString Athlete::genderString() const

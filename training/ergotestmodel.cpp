@@ -1,13 +1,10 @@
 #include "training/ergotestmodel.h"
 
+#include "link/scmindoor.h"
+
 #include <algorithm>
 
 namespace {
-// Control-by codes as the ergometer knows them.
-constexpr uint8_t kControlByIdle = 0;
-constexpr uint8_t kControlByPower = 1;
-constexpr uint8_t kControlByCadence = 2;
-
 uint32_t secondsOf(const QTime &time)
 {
     return uint32_t(time.hour()) * 3600 + uint32_t(time.minute()) * 60 + uint32_t(time.second());
@@ -23,11 +20,11 @@ QTime heldDuration(const QTime &time)
 QString controlByText(uint8_t code)
 {
     switch (code) {
-    case kControlByIdle:
+    case ScmIndoor::Idle:
         return QStringLiteral("Control by Idle");
-    case kControlByPower:
+    case ScmIndoor::Power:
         return QStringLiteral("Control by Power");
-    case kControlByCadence:
+    case ScmIndoor::Cadence:
         return QStringLiteral("Control by Cadence");
     default:
         return QStringLiteral("invalid");
@@ -181,7 +178,7 @@ bool ErgoTestModel::insertRows(int row, int count, const QModelIndex &parent)
         cadences.insert(row, 0);
         heartRates.insert(row, 0);
         extraValues.insert(row, 0.0f);
-        controlByCodes.insert(row, kControlByPower);
+        controlByCodes.insert(row, ScmIndoor::Power);
         comments.insert(row, QStringLiteral(" "));
     }
     endInsertRows();
@@ -366,9 +363,9 @@ uint16_t ErgoTestModel::stepTarget(uint16_t step) const
 
 uint16_t ErgoTestModel::stepControlValue(uint16_t step, uint8_t controlBy) const
 {
-    if (controlBy == kControlByPower)
+    if (controlBy == ScmIndoor::Power)
         return stepPower(step);
-    if (controlBy == kControlByCadence)
+    if (controlBy == ScmIndoor::Cadence)
         return stepCadence(step);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "training/fitactivitymodel.h"
 
+#include "training/clamp.h"
 #include "training/ergotestmodel.h"
 #include "training/fixedtext.h"
 
@@ -11,13 +12,7 @@
 #include <utility>
 
 namespace {
-constexpr uint8_t kSportCycling = 2;
-constexpr uint8_t kEventSession = 8;
-constexpr uint8_t kEventActivity = 26;
-constexpr uint8_t kEventTypeStop = 1;
 constexpr uint8_t kCommentKindWorkoutName = 1;
-constexpr uint16_t kFitInvalid16 = 0xFFFF;
-constexpr uint8_t kFitInvalid8 = 0xFF;
 // Beyond this a time cannot be a second count of a ride (and would not
 // convert to an integer safely).
 constexpr double kMaxSampleSeconds = 1e12;
@@ -30,46 +25,77 @@ T zeroed()
     return record;
 }
 
-template <typename T>
-T clampTo(qint64 value)
+// Each channel's value in a sample and in a FIT record, and whether the item
+// has a reading of it: FIT files mark a value they lack with the field's
+// invalid value, and a sample made from such a record notes it.
+struct PowerChannel {
+    static qint64 of(const ActivitySample &s) { return s.power; }
+    static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Power); }
+    static qint64 of(const FIT_REC_MSG &r) { return r.power; }
+    static bool in(const FIT_REC_MSG &r) { return r.power != kFitInvalidUInt16; }
+};
+struct CadenceChannel {
+    static qint64 of(const ActivitySample &s) { return s.cadence; }
+    static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Cadence); }
+    static qint64 of(const FIT_REC_MSG &r) { return r.cadence; }
+    static bool in(const FIT_REC_MSG &r) { return r.cadence != kFitInvalidUInt8; }
+};
+struct HeartRateChannel {
+    static qint64 of(const ActivitySample &s) { return s.heartRate; }
+    static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::HeartRate); }
+    static qint64 of(const FIT_REC_MSG &r) { return r.heartRate; }
+    static bool in(const FIT_REC_MSG &r) { return r.heartRate != kFitInvalidUInt8; }
+};
+struct SpeedChannel {
+    static qint64 of(const ActivitySample &s) { return s.speed; }
+    static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Speed); }
+    static qint64 of(const FIT_REC_MSG &r) { return r.speed; }
+    static bool in(const FIT_REC_MSG &r) { return r.speed != kFitInvalidUInt16; }
+};
+struct TemperatureChannel {
+    static qint64 of(const FIT_REC_MSG &r) { return r.temperature; }
+    static bool in(const FIT_REC_MSG &) { return true; }
+};
+
+// Sums in 64 bits whatever the field width, so long rides never wrap; 0
+// when no item has a reading.
+template <typename Channel, typename List>
+qint64 meanOf(const List &list)
 {
-    return T(std::clamp<qint64>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+    qint64 sum = 0, count = 0;
+    for (const auto &item : list) {
+        if (Channel::in(item)) {
+            sum += Channel::of(item);
+            ++count;
+        }
+    }
+    return count ? sum / count : 0;
 }
 
-template <typename T>
-T clampTo(double value)
-{
-    if (std::isnan(value))
-        return T(0);
-    const double low = double(std::numeric_limits<T>::min());
-    const double high = double(std::numeric_limits<T>::max());
-    return T(std::clamp(value, low, high));
-}
-
-// Sums in 64 bits whatever the field width, so long rides never wrap.
-template <typename List, typename Field>
-qint64 meanOf(const List &list, Field field)
-{
-    if (list.isEmpty())
-        return 0;
-    qint64 sum = 0;
-    for (const auto &item : list)
-        sum += qint64(field(item));
-    return sum / qint64(list.size());
-}
-
-template <typename List, typename Field>
-qint64 maxOf(const List &list, Field field)
+template <typename Channel, typename List>
+qint64 maxOf(const List &list)
 {
     qint64 largest = 0;
     bool first = true;
     for (const auto &item : list) {
-        const qint64 value = qint64(field(item));
-        if (first || value > largest)
-            largest = value;
+        if (!Channel::in(item))
+            continue;
+        if (first || Channel::of(item) > largest)
+            largest = Channel::of(item);
         first = false;
     }
     return largest;
+}
+
+// A record's value as a sample takes it: 0, noted as no reading, for an
+// invalid one.
+template <typename Channel>
+qint64 readingOf(const FIT_REC_MSG &record, ActivitySample::Channel channel, uint8_t *missing)
+{
+    if (Channel::in(record))
+        return Channel::of(record);
+    *missing |= channel;
+    return 0;
 }
 
 uint32_t currentFitTime()
@@ -77,9 +103,17 @@ uint32_t currentFitTime()
     return FitActivityModel::dateTimeToFitTime(QDateTime::currentDateTimeUtc());
 }
 
-bool isWholeSecond(double time)
+bool isUsableTime(double time)
 {
-    return std::isfinite(time) && std::fabs(time) < kMaxSampleSeconds && time == std::trunc(time);
+    return std::isfinite(time) && std::fabs(time) < kMaxSampleSeconds;
+}
+
+// The second a sample falls in: (s - 1, s] is second s; the start itself,
+// and anything before it, is second 0.
+qint64 secondOf(double time)
+{
+    const qint64 tenths = std::llround(time * 10.0);
+    return tenths > 0 ? (tenths + 9) / 10 : 0;
 }
 } // namespace
 
@@ -94,6 +128,11 @@ FitActivityModel::FitActivityModel(QObject *parent)
 FitActivityModel::~FitActivityModel()
 {
     delete workoutCopy;
+}
+
+uint32_t FitActivityModel::localFitTime(uint32_t fitSeconds)
+{
+    return clampTo<uint32_t>(qint64(fitSeconds) + fitTimeToDateTime(fitSeconds).toLocalTime().offsetFromUtc());
 }
 
 uint32_t FitActivityModel::dateTimeToFitTime(const QDateTime &dateTime)
@@ -143,13 +182,14 @@ void FitActivityModel::startRecording(const QString &athleteName, uint8_t age, u
     interval = 1;
     identifier.clear();
 
-    const uint32_t now = currentFitTime();
+    // One reading of the clock: the records count from the start's whole second.
+    start = QDateTime::currentDateTime();
+    const uint32_t now = dateTimeToFitTime(start);
     session.startTime = now;
     athlete = athleteName;
     fillUserProfile(athleteName, age, gender, now);
     workoutComment = workoutName;
     fillCommentMessage(workoutName, now);
-    start = QDateTime::currentDateTime();
     recording = true;
 }
 
@@ -163,20 +203,20 @@ void FitActivityModel::fillUserProfile(const QString &athleteName, uint8_t age, 
                      name.size() < int(sizeof userProfile.friendlyName) ? name : QByteArray("inv"));
     userProfile.gender = gender;
     userProfile.age = age;
-    userProfile.height = kFitInvalid8;
-    userProfile.language = kFitInvalid8;
-    userProfile.restingHeartRate = kFitInvalid8;
-    userProfile.defaultMaxBikingHeartRate = kFitInvalid8;
-    userProfile.defaultMaxHeartRate = kFitInvalid8;
-    userProfile.powerSetting = kFitInvalid8;
-    userProfile.elevationSetting = kFitInvalid8;
-    userProfile.weightSetting = kFitInvalid8;
-    userProfile.speedSetting = kFitInvalid8;
-    userProfile.distanceSetting = kFitInvalid8;
-    userProfile.temperatureSetting = kFitInvalid8;
-    userProfile.heightSetting = kFitInvalid8;
-    userProfile.weight = kFitInvalid16;
-    userProfile.localId = kFitInvalid16;
+    userProfile.height = kFitInvalidUInt8;
+    userProfile.language = kFitInvalidUInt8;
+    userProfile.restingHeartRate = kFitInvalidUInt8;
+    userProfile.defaultMaxBikingHeartRate = kFitInvalidUInt8;
+    userProfile.defaultMaxHeartRate = kFitInvalidUInt8;
+    userProfile.powerSetting = kFitInvalidUInt8;
+    userProfile.elevationSetting = kFitInvalidUInt8;
+    userProfile.weightSetting = kFitInvalidUInt8;
+    userProfile.speedSetting = kFitInvalidUInt8;
+    userProfile.distanceSetting = kFitInvalidUInt8;
+    userProfile.temperatureSetting = kFitInvalidUInt8;
+    userProfile.heightSetting = kFitInvalidUInt8;
+    userProfile.weight = kFitInvalidUInt16;
+    userProfile.localId = kFitInvalidUInt16;
 }
 
 void FitActivityModel::fillCommentMessage(const QString &workoutName, uint32_t now)
@@ -201,7 +241,7 @@ void FitActivityModel::insertRecord(double time, uint16_t power, uint8_t cadence
     sample.power = power;
     sample.cadence = cadence;
     sample.heartRate = heartRate;
-    sample.speed = clampTo<int32_t>(std::round(double(speed * 10000.0f / 36.0f)));
+    sample.speed = roundedTo<int32_t>(double(speed * 10000.0f / 36.0f));
     sample.altitude = clampTo<int16_t>(qint64(altitudeValue));
     sample.temperature = clampTo<int8_t>(std::trunc(double(temperatureValue)));
     activitySamples.append(sample);
@@ -217,19 +257,13 @@ void FitActivityModel::stopRecording()
 void FitActivityModel::summarise()
 {
     const uint32_t now = currentFitTime();
-    const auto power = [](const FIT_REC_MSG &r) { return r.power; };
-    const auto cadence = [](const FIT_REC_MSG &r) { return r.cadence; };
-    const auto heartRate = [](const FIT_REC_MSG &r) { return r.heartRate; };
-    const auto speed = [](const FIT_REC_MSG &r) { return r.speed; };
-    const auto temperature = [](const FIT_REC_MSG &r) { return r.temperature; };
-
     session.timestamp = now;
-    session.sport = kSportCycling;
-    session.subSport = kFitInvalid8;
-    session.avgPower = clampTo<uint16_t>(meanOf(records, power));
-    session.avgCadence = clampTo<uint8_t>(meanOf(records, cadence));
-    session.avgHeartRate = clampTo<uint8_t>(meanOf(records, heartRate));
-    session.avgSpeed = kmhToFitSpeed(speedToKmh(meanOf(records, speed)));
+    session.sport = kFitSportCycling;
+    session.subSport = kFitInvalidUInt8;
+    session.avgPower = fitAveragePower();
+    session.avgCadence = fitAverageCadence();
+    session.avgHeartRate = fitAverageHeartRate();
+    session.avgSpeed = kmhToFitSpeed(fitAverageSpeed());
     // The clock may have been set back during the ride.
     session.totalElapsedTime = clampTo<uint32_t>(std::max<qint64>(0, qint64(now) - qint64(session.startTime)) * 1000);
     session.totalMovingTime = clampTo<uint32_t>(qint64(records.size()) * 1000);
@@ -238,30 +272,31 @@ void FitActivityModel::summarise()
     session.firstLapIndex = 0;
     session.totalDistance = 0;
     session.totalWork = 0;
-    session.maxSpeed = kmhToFitSpeed(speedToKmh(maxOf(records, speed)));
-    session.maxPower = clampTo<uint16_t>(maxOf(records, power));
-    session.maxCadence = clampTo<uint8_t>(maxOf(records, cadence));
-    session.maxHeartRate = clampTo<uint8_t>(maxOf(records, heartRate));
-    session.maxAltitude = kFitInvalid16;
-    session.minAltitude = kFitInvalid16;
-    session.normalizedPower = kFitInvalid16;
-    session.trainingStressScore = kFitInvalid16;
-    session.intensityFactor = kFitInvalid16;
-    session.totalAscent = kFitInvalid16;
-    session.totalDescent = kFitInvalid16;
+    session.maxSpeed = kmhToFitSpeed(fitMaxSpeed());
+    session.maxPower = fitMaxPower();
+    session.maxCadence = fitMaxCadence();
+    session.maxHeartRate = fitMaxHeartRate();
+    session.maxAltitude = kFitInvalidUInt16;
+    session.minAltitude = kFitInvalidUInt16;
+    session.normalizedPower = kFitInvalidUInt16;
+    session.trainingStressScore = kFitInvalidUInt16;
+    session.intensityFactor = kFitInvalidUInt16;
+    session.totalAscent = kFitInvalidUInt16;
+    session.totalDescent = kFitInvalidUInt16;
     // Records hold whole degrees Celsius, as does the session field.
-    session.avgTemperature = clampTo<int8_t>(meanOf(records, temperature));
-    session.event = kEventSession;
-    session.eventType = kEventTypeStop;
-    session.thresholdPower = kFitInvalid16;
+    session.avgTemperature = clampTo<int8_t>(meanOf<TemperatureChannel>(records));
+    session.event = kFitEventSession;
+    session.eventType = kFitEventTypeStop;
+    session.thresholdPower = kFitInvalidUInt16;
 
     activity.numSessions = 1;
     activity.timestamp = now;
     activity.totalTimerTime = session.totalTimerTime;
-    activity.localTimestamp = dateTimeToFitTime(QDateTime::currentDateTime());
+    // Local time, as the profile has it: UTC plus the offset of the moment.
+    activity.localTimestamp = localFitTime(now);
     activity.type = 0;
-    activity.event = kEventActivity;
-    activity.eventType = kEventTypeStop;
+    activity.event = kFitEventActivity;
+    activity.eventType = kFitEventTypeStop;
 }
 
 void FitActivityModel::setSamples(const QList<ActivitySample> &samples)
@@ -276,46 +311,49 @@ void FitActivityModel::setFitRecords(const QList<FIT_REC_MSG> &records)
     rebuildSamples();
 }
 
-// One record per whole second: a sample on a whole second closes the means
-// of the samples since the previous record.
+// One record per second ridden: the record at start + s holds the means of
+// the samples in (s - 1, s]. The start instant gets a record of its own only
+// where nothing follows within the first second (once-a-second data); at
+// finer rates it opens the first second. A sample not later than the one
+// before (a suspended test's clock stands still, or went back) is dropped:
+// what arrives while paused weighs nothing.
 void FitActivityModel::rebuildFitRecords()
 {
     records.clear();
     records.reserve(activitySamples.size() / 10 + 1);
-    qint64 cadenceSum = 0, speedSum = 0, powerSum = 0, count = 0;
-    qint64 lastSecond = 0;
-    bool anyRecord = false;
+    ActivitySums sums;
+    qint64 openSecond = 0;
+    const ActivitySample *closing = nullptr;
     for (const ActivitySample &sample : std::as_const(activitySamples)) {
-        cadenceSum += sample.cadence;
-        speedSum += sample.speed;
-        powerSum += sample.power;
-        ++count;
-        if (!isWholeSecond(sample.time))
+        if (!isUsableTime(sample.time) || (closing && sample.time <= closing->time))
             continue;
-        const qint64 second = qint64(sample.time);
-        // A paused test repeats its time: one record per timestamp, in order.
-        if (anyRecord && second <= lastSecond)
-            continue;
-        records.append(fitRecordOf(sample, second, cadenceSum, speedSum, powerSum, count));
-        anyRecord = true;
-        lastSecond = second;
-        cadenceSum = speedSum = powerSum = count = 0;
+        const qint64 second = secondOf(sample.time);
+        const bool opensFirstSecond = openSecond == 0 && second == 1 && sample.time < 1.0;
+        if (closing && second != openSecond && !opensFirstSecond) {
+            records.append(fitRecordOf(*closing, openSecond, sums));
+            sums = ActivitySums();
+        }
+        openSecond = second;
+        sums.add(sample);
+        closing = &sample;
     }
+    if (closing)
+        records.append(fitRecordOf(*closing, openSecond, sums));
 }
 
+// A second without any reading of a channel keeps the channel's invalid value.
 FIT_REC_MSG FitActivityModel::fitRecordOf(const ActivitySample &sample, qint64 second,
-                                          qint64 cadenceSum, qint64 speedSum, qint64 powerSum,
-                                          qint64 count) const
+                                          const ActivitySums &sums) const
 {
     FIT_REC_MSG record;
     record.timestamp = clampTo<uint32_t>(qint64(session.startTime) + second);
     record.positionLat = sample.latitude;
     record.positionLong = sample.longitude;
     record.altitude = clampTo<uint16_t>((qint64(sample.altitude) + 100) * 5);
-    record.heartRate = sample.heartRate;
-    record.cadence = clampTo<uint8_t>(cadenceSum / count);
-    record.speed = clampTo<uint16_t>(speedSum / count);
-    record.power = clampTo<uint16_t>(powerSum / count);
+    record.heartRate = sample.hasReading(ActivitySample::HeartRate) ? sample.heartRate : kFitInvalidUInt8;
+    record.cadence = clampTo<uint8_t>(sums.cadence.mean(kFitInvalidUInt8));
+    record.speed = clampTo<uint16_t>(sums.speed.mean(kFitInvalidUInt16));
+    record.power = clampTo<uint16_t>(sums.power.mean(kFitInvalidUInt16));
     record.distance = uint32_t(std::max<int32_t>(0, sample.distance));
     record.temperature = sample.temperature;
     record.leftRightBalance = 0;
@@ -344,12 +382,12 @@ void FitActivityModel::rebuildSamples()
         sample.time = time;
         sample.latitude = record.positionLat;
         sample.longitude = record.positionLong;
-        sample.heartRate = record.heartRate;
-        sample.cadence = record.cadence;
+        sample.heartRate = readingOf<HeartRateChannel>(record, ActivitySample::HeartRate, &sample.missing);
+        sample.cadence = readingOf<CadenceChannel>(record, ActivitySample::Cadence, &sample.missing);
         sample.distance = clampTo<int32_t>(qint64(record.distance));
-        sample.power = record.power;
+        sample.power = readingOf<PowerChannel>(record, ActivitySample::Power, &sample.missing);
         sample.temperature = record.temperature;
-        sample.speed = record.speed;
+        sample.speed = readingOf<SpeedChannel>(record, ActivitySample::Speed, &sample.missing);
         sample.altitude = clampTo<int16_t>((qint64(record.altitude) - 500) / 5);
         activitySamples.append(sample);
     }
@@ -374,7 +412,7 @@ float FitActivityModel::speedToKmh(qint64 millimetresPerSecond)
 
 uint16_t FitActivityModel::kmhToFitSpeed(float kmh)
 {
-    return clampTo<uint16_t>(std::round(double(kmh * 10000.0f / 36.0f)));
+    return roundedTo<uint16_t>(double(kmh * 10000.0f / 36.0f));
 }
 
 const ActivitySample *FitActivityModel::sampleAt(int index) const
@@ -386,37 +424,37 @@ const ActivitySample *FitActivityModel::sampleAt(int index) const
 
 uint16_t FitActivityModel::averagePower() const
 {
-    return clampTo<uint16_t>(meanOf(activitySamples, [](const ActivitySample &s) { return s.power; }));
+    return clampTo<uint16_t>(meanOf<PowerChannel>(activitySamples));
 }
 
 uint16_t FitActivityModel::maxPower() const
 {
-    return clampTo<uint16_t>(maxOf(activitySamples, [](const ActivitySample &s) { return s.power; }));
+    return clampTo<uint16_t>(maxOf<PowerChannel>(activitySamples));
 }
 
 uint8_t FitActivityModel::averageCadence() const
 {
-    return clampTo<uint8_t>(meanOf(activitySamples, [](const ActivitySample &s) { return s.cadence; }));
+    return clampTo<uint8_t>(meanOf<CadenceChannel>(activitySamples));
 }
 
 uint8_t FitActivityModel::maxCadence() const
 {
-    return clampTo<uint8_t>(maxOf(activitySamples, [](const ActivitySample &s) { return s.cadence; }));
+    return clampTo<uint8_t>(maxOf<CadenceChannel>(activitySamples));
 }
 
 uint8_t FitActivityModel::averageHeartRate() const
 {
-    return clampTo<uint8_t>(meanOf(activitySamples, [](const ActivitySample &s) { return s.heartRate; }));
+    return clampTo<uint8_t>(meanOf<HeartRateChannel>(activitySamples));
 }
 
 uint8_t FitActivityModel::maxHeartRate() const
 {
-    return clampTo<uint8_t>(maxOf(activitySamples, [](const ActivitySample &s) { return s.heartRate; }));
+    return clampTo<uint8_t>(maxOf<HeartRateChannel>(activitySamples));
 }
 
 float FitActivityModel::averageSpeed() const
 {
-    return speedToKmh(meanOf(activitySamples, [](const ActivitySample &s) { return s.speed; }));
+    return speedToKmh(meanOf<SpeedChannel>(activitySamples));
 }
 
 uint16_t FitActivityModel::powerAt(int index) const
@@ -451,45 +489,45 @@ float FitActivityModel::speedAt(int index) const
 
 uint16_t FitActivityModel::fitAveragePower() const
 {
-    return clampTo<uint16_t>(meanOf(records, [](const FIT_REC_MSG &r) { return r.power; }));
+    return clampTo<uint16_t>(meanOf<PowerChannel>(records));
 }
 
 uint16_t FitActivityModel::fitMaxPower() const
 {
-    return clampTo<uint16_t>(maxOf(records, [](const FIT_REC_MSG &r) { return r.power; }));
+    return clampTo<uint16_t>(maxOf<PowerChannel>(records));
 }
 
 uint8_t FitActivityModel::fitAverageCadence() const
 {
-    return clampTo<uint8_t>(meanOf(records, [](const FIT_REC_MSG &r) { return r.cadence; }));
+    return clampTo<uint8_t>(meanOf<CadenceChannel>(records));
 }
 
 uint8_t FitActivityModel::fitMaxCadence() const
 {
-    return clampTo<uint8_t>(maxOf(records, [](const FIT_REC_MSG &r) { return r.cadence; }));
+    return clampTo<uint8_t>(maxOf<CadenceChannel>(records));
 }
 
 uint8_t FitActivityModel::fitAverageHeartRate() const
 {
-    return clampTo<uint8_t>(meanOf(records, [](const FIT_REC_MSG &r) { return r.heartRate; }));
+    return clampTo<uint8_t>(meanOf<HeartRateChannel>(records));
 }
 
 uint8_t FitActivityModel::fitMaxHeartRate() const
 {
-    return clampTo<uint8_t>(maxOf(records, [](const FIT_REC_MSG &r) { return r.heartRate; }));
+    return clampTo<uint8_t>(maxOf<HeartRateChannel>(records));
 }
 
 float FitActivityModel::fitAverageSpeed() const
 {
-    return speedToKmh(meanOf(records, [](const FIT_REC_MSG &r) { return r.speed; }));
+    return speedToKmh(meanOf<SpeedChannel>(records));
 }
 
 float FitActivityModel::fitMaxSpeed() const
 {
-    return speedToKmh(maxOf(records, [](const FIT_REC_MSG &r) { return r.speed; }));
+    return speedToKmh(maxOf<SpeedChannel>(records));
 }
 
 float FitActivityModel::fitAverageTemperature() const
 {
-    return float(meanOf(records, [](const FIT_REC_MSG &r) { return r.temperature; }));
+    return float(meanOf<TemperatureChannel>(records));
 }

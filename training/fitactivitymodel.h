@@ -29,6 +29,8 @@ public:
     // FIT seconds of a date-time; 0 for the FIT epoch and earlier.
     static uint32_t dateTimeToFitTime(const QDateTime &dateTime);
     static QDateTime fitTimeToDateTime(uint32_t fitSeconds);
+    // The local time of a FIT time, as FIT's local timestamps hold it.
+    static uint32_t localFitTime(uint32_t fitSeconds);
 
     void startRecording(const QString &athleteName, uint8_t age, uint8_t gender,
                         const QString &workoutName, const ErgoTestModel *workout);
@@ -63,6 +65,8 @@ public:
     const QString &uuid() const { return identifier; }
     const QString &athleteName() const { return athlete; }
     const QString &comment() const { return workoutComment; }
+    // The workout's name, as a recorded ride has it.
+    void setComment(const QString &comment) { workoutComment = comment; }
     const QDateTime &startTime() const { return start; }
     // The activity's own copy of the workout; owned by the model.
     ErgoTestModel *workout() const { return workoutCopy; }
@@ -108,8 +112,7 @@ private:
     void fillCommentMessage(const QString &workoutName, uint32_t now);
     void rebuildFitRecords();
     void rebuildSamples();
-    FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, qint64 cadenceSum,
-                            qint64 speedSum, qint64 powerSum, qint64 count) const;
+    FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, const ActivitySums &sums) const;
     void summarise();
     const ActivitySample *sampleAt(int index) const;
 

@@ -1,15 +1,18 @@
 #include "storage/activitiestablemodel.h"
 #include "storage/rowuuid.h"
 #include "tests/support/databasefolder.h"
+#include "tests/storage/childrun.h"
 #include "tests/storage/debugcapture.h"
 #include "tests/support/testmain.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileexporter.h"
+#include "training/formats/activityzavfileexporter.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <memory>
 
@@ -55,6 +58,9 @@ private slots:
     void failedInsertWritesNoFile();
     void unsavedFileLeavesNoRow_data();
     void unsavedFileLeavesNoRow();
+    void threeHourRideKeepsEverySecond();
+    void fullDiskLeavesNeitherRowNorFile_data();
+    void fullDiskLeavesNeitherRowNorFile();
     void loadReadsZavOrElseFit_data();
     void loadReadsZavOrElseFit();
     void removeDeletesBothFilesAndKeepsAnalysis();
@@ -159,6 +165,8 @@ void TstActivitiesTableModel::addStoresRowAndFile()
     QCOMPARE(loaded.fitRecords().size(), 1830);
     QCOMPARE(loaded.athleteName(), QString("Erika Mustermann"));
     QCOMPARE(loaded.workout()->workoutName(), QString("Ramp"));
+    QCOMPARE(loaded.comment(), QString("Ramp"));
+    QCOMPARE(loaded.recordingInterval(), uint8_t(10));
     QCOMPARE(loaded.workout()->rowCount(), 1);
     QCOMPARE(loaded.fitMaxPower(), uint16_t(200));
 }
@@ -183,17 +191,24 @@ void TstActivitiesTableModel::unsavedFileLeavesNoRow_data()
 {
     QTest::addColumn<bool>("folderIsAFile");
     QTest::addColumn<int>("seconds");
+    QTest::addColumn<bool>("undoRefused"); // the database takes no DELETE (a full disk)
 
     // A regular file where the folder belongs stops root as well.
-    QTest::newRow("activities folder is a file") << true << 60;
-    QTest::newRow("ride without samples") << false << 0;
+    QTest::newRow("activities folder is a file") << true << 60 << false;
+    QTest::newRow("ride without samples") << false << 0 << false;
+    QTest::newRow("folder is a file, undo refused") << true << 60 << true;
 }
 
 void TstActivitiesTableModel::unsavedFileLeavesNoRow()
 {
     QFETCH(bool, folderIsAFile);
     QFETCH(int, seconds);
+    QFETCH(bool, undoRefused);
     add(*recordRide("Kept", "Ramp", 30));
+    if (undoRefused)
+        QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(),
+                                     "CREATE TRIGGER refuse BEFORE DELETE ON Activities BEGIN "
+                                     "SELECT RAISE(ABORT, 'database or disk is full'); END"));
     if (folderIsAFile) {
         const QString activities = folder->path() + "/activities";
         QVERIFY(QDir(activities).removeRecursively());
@@ -211,6 +226,84 @@ void TstActivitiesTableModel::unsavedFileLeavesNoRow()
                                    "SELECT count(*) FROM Activities")
                  .toInt(),
              1);
+}
+
+// A long test at 10 Hz, stored and opened again: past the 65535 records a
+// block of the file holds, every sample, second and step comes back.
+void TstActivitiesTableModel::threeHourRideKeepsEverySecond()
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName("Drei Stunden");
+    workout.setSteps({QTime(1, 0), QTime(1, 30), QTime(0, 30)}, {150, 220, 0}, {80, 90, 95}, {0, 0, 0},
+                     {0.0f, 0.0f, 0.0f}, {1, 1, 2}, {"eins", "zwei", "drei"});
+    FitActivityModel ride;
+    // Every sample writes a debug line.
+    QLoggingCategory::setFilterRules("default.debug=false");
+    ride.startRecording("Erika Mustermann", 40, 1, workout.workoutName(), &workout);
+    for (int tenth = 1; tenth <= 108000; ++tenth)
+        ride.insertRecord(tenth / 10.0, uint16_t(100 + tenth % 250), 90, 140, 30.0f, 21.0f, 0, 0, 0);
+    ride.stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    uint32_t id = 0;
+
+    QVERIFY(!model->addActivity(&ride, &id));
+
+    const int row = model->rowOfId(id);
+    QCOMPARE(model->index(row, 4).data().toString(), QString("03:00:00"));
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+    QCOMPARE(loaded.sampleCount(), ride.sampleCount());
+    for (int i = 0; i < ride.sampleCount(); ++i) {
+        if (loaded.timeAt(i) != ride.timeAt(i) || loaded.powerAt(i) != ride.powerAt(i))
+            QFAIL(qPrintable(QString("sample %1 at %2 s back at %3 s").arg(i).arg(ride.timeAt(i)).arg(loaded.timeAt(i))));
+    }
+    QCOMPARE(loaded.fitRecords().size(), 10800);
+    QCOMPARE(loaded.fitRecords().last().timestamp, ride.fitRecords().last().timestamp);
+    QCOMPARE(loaded.workout()->rowCount(), 3);
+    for (uint16_t step = 0; step < 3; ++step)
+        QCOMPARE(loaded.workout()->stepDuration(step), workout.stepDuration(step));
+    QCOMPARE(loaded.comment(), QString("Drei Stunden"));
+}
+
+// A real full disk (a small one of the test's own): the ride's file may not
+// fit, fit while the database has no room left for the row, or the row fit
+// and the file not.
+void TstActivitiesTableModel::fullDiskLeavesNeitherRowNorFile_data()
+{
+    QTest::addColumn<int>("room"); // bytes left; -1: just the ride's file
+    QTest::newRow("no room at all") << 0;
+    QTest::newRow("room for the file only") << -1;
+    QTest::newRow("room for the row, not the file") << 16384;
+}
+
+void TstActivitiesTableModel::fullDiskLeavesNeitherRowNorFile()
+{
+    ZAV_RUN_ON_SMALL_DISK(2048);
+    QFETCH(int, room);
+    add(*recordRide("Kept", "Ramp", 30));
+    const QStringList keptFiles = activityFiles();
+    const auto ride = recordRide("Lost", "Ramp", 3600);
+    const QString scratch = folder->path() + "/scratch.zav";
+    QCOMPARE(ActivityZavFileExporter().exportActivity(scratch, ride.get()), 0);
+    const qint64 fileSize = QFileInfo(scratch).size();
+    QVERIFY(fileSize > 16384);
+    QVERIFY(QFile::remove(scratch));
+    QVERIFY(ChildRun::fillSmallDisk(room < 0 ? fileSize : room));
+    uint32_t id = 4711;
+
+    QVERIFY(model->addActivity(ride.get(), &id));
+
+    QCOMPARE(id, 4711u);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(activityFiles(), keptFiles);
+    ChildRun::emptySmallDisk();
+    model->reload();
+    QCOMPARE(DatabaseFolder::value(folder->db()->activitiesDb(), "SELECT count(*) FROM Activities").toInt(), 1);
+    // With room again the same ride is stored and opens.
+    QVERIFY(!model->addActivity(ride.get(), &id));
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(model->rowOfId(id), 0), &loaded));
+    QCOMPARE(loaded.fitRecords().size(), 3600);
 }
 
 void TstActivitiesTableModel::loadReadsZavOrElseFit_data()

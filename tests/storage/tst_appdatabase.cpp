@@ -1,6 +1,7 @@
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "tests/support/databasefolder.h"
+#include "tests/storage/childrun.h"
 #include "tests/support/testmain.h"
 
 #include <QDir>
@@ -37,6 +38,7 @@ private slots:
     void opensFourConnectionsOnThreeFiles();
     void sameFolderTwiceReopens();
     void missingFolderIsCreatedPrivate();
+    void folderBelowAMissingParentIsRefused();
     void unusableFolderLeavesAllClosed_data();
     void unusableFolderLeavesAllClosed();
     void workoutAndActivitiesShareOneFile();
@@ -124,15 +126,29 @@ void TstAppDatabase::sameFolderTwiceReopens()
 void TstAppDatabase::missingFolderIsCreatedPrivate()
 {
     QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
-    const QString folder = root->path() + "/Ergo/Data";
+    const QString folder = root->path() + "/Ergo";
 
     announce(folder);
 
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(openCount(), 4);
-    for (const QString &created : {root->path() + "/Ergo", folder, folder + "/workouts",
-                                   folder + "/activities"})
+    for (const QString &created : {folder, folder + "/workouts", folder + "/activities"})
         QVERIFY2(isPrivate(created), qPrintable(created));
+}
+
+// A folder on a drive that is not there (unmounted) never gets a fresh,
+// empty library built with all its parents somewhere else.
+void TstAppDatabase::folderBelowAMissingParentIsRefused()
+{
+    announce(root->path());
+    QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+    QTest::ignoreMessage(QtDebugMsg, "Databases could not be opened.");
+
+    announce(root->path() + "/media/usb/Ergo");
+
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(openCount(), 0);
+    QVERIFY(!QFileInfo::exists(root->path() + "/media"));
 }
 
 void TstAppDatabase::unusableFolderLeavesAllClosed_data()
@@ -154,6 +170,9 @@ void TstAppDatabase::unusableFolderLeavesAllClosed()
 {
     QFETCH(QString, folder);
     QFETCH(QString, keptFile);
+    // Permissions do not bind root, and CI runs as root.
+    if (folder == "locked" || folder == "rofile")
+        ZAV_RUN_UNPRIVILEGED();
     const QString base = root->path() + "/";
     QVERIFY(DatabaseFolder::writeFile(base + "plain", "not a folder"));
     QVERIFY(QDir(base).mkpath("dirdb/zavErgo_Workouts.db3"));
@@ -223,7 +242,8 @@ void TstAppDatabase::firstStartOpensTheDefaultFolder()
         store.sync();
     }
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    QVERIFY(QDir(folder).removeRecursively());
+    // The default folder is made with its parents.
+    QVERIFY(QDir(QFileInfo(folder).path()).removeRecursively());
     QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
 
     settings->loadSettings();

@@ -345,6 +345,15 @@ void TstAppSettings::storedValueIsLimited_data()
         typed<float>(199.9f), "199.9");
     row("speed high negative passes", "Chart/speed_high_value", -5.5, "sig_setSpeedHighValue",
         typed<float>(-5.5f), "-5.5");
+    // No number is refused as a value beyond the limit is: the held 0 stays.
+    row("speed high not a number ignored", "Chart/speed_high_value", "nan",
+        "sig_setSpeedHighValue", none, "0");
+    row("torque high infinite ignored", "Chart/torque_high_value", "inf", "sig_setTorqueHighValue",
+        none, "0");
+    row("speed high minus infinity ignored", "Chart/speed_high_value", "-inf",
+        "sig_setSpeedHighValue", none, "0");
+    row("torque low not a number ignored", "Chart/torque_low_value", "nan",
+        "sig_setTorqueLowValue", none, "0");
     row("torque low text as float", "Chart/torque_low_value", "12.25", "sig_setTorqueLowValue",
         typed<float>(12.25f), "12.25");
     row("deviation percent 300 keeps low bits", "DevChart/dev_chart_percent", 300,
@@ -417,6 +426,9 @@ void TstAppSettings::setterLimitsAndAnnounces_data()
         typed<float>(199.9f));
     row("torque low 12.5", "setTorqueLowValue", 12.5, "sig_setTorqueLowValue",
         typed<float>(12.5f));
+    row("speed high not a number ignored", "setSpeedHighValue", qQNaN(), "sig_setSpeedHighValue",
+        none);
+    row("speed high infinite ignored", "setSpeedHighValue", qInf(), "sig_setSpeedHighValue", none);
     row("smoothing 0 raised", "setSmoothingFactor", 0, "sig_setSmoothingFactor",
         typed<uint32_t>(1));
     row("smoothing 21 limited", "setSmoothingFactor", 21, "sig_setSmoothingFactor",

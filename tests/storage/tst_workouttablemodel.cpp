@@ -1,6 +1,7 @@
 #include "storage/rowuuid.h"
 #include "storage/workouttablemodel.h"
 #include "tests/support/databasefolder.h"
+#include "tests/storage/childrun.h"
 #include "tests/storage/debugcapture.h"
 #include "tests/support/testmain.h"
 #include "training/ergotestmodel.h"
@@ -48,6 +49,11 @@ private slots:
     void filter();
     void removeDeletesRowAndFile();
     void unwritableFolderLeavesNoRow();
+    void failedAddLeavesNeitherRowNorFile_data();
+    void failedAddLeavesNeitherRowNorFile();
+    void updateRefusedByTheDatabaseKeepsTheFile();
+    void fullDiskChangesNothing_data();
+    void fullDiskChangesNothing();
     void tamperedIdentifierTouchesNoFile();
     void headers();
     void listEditsStayInMemory();
@@ -55,6 +61,9 @@ private slots:
 
 private:
     uint32_t add(const QString &name, const QList<int> &seconds);
+    void replaceWorkoutsFolderByAFile();
+    // Adds a workout that must not be stored: only "Kept" stays listed.
+    void addFails();
     QString uuidOfRow(int row) const;
     QStringList names() const;
     QStringList workoutFiles() const;
@@ -86,6 +95,22 @@ uint32_t TstWorkoutTableModel::add(const QString &name, const QList<int> &second
     uint32_t id = 0;
     const auto workout = makeWorkout(name, seconds);
     return model->addWorkout(workout.get(), &id) ? 0 : id;
+}
+
+void TstWorkoutTableModel::replaceWorkoutsFolderByAFile()
+{
+    const QString workouts = folder->path() + "/workouts";
+    QVERIFY(QDir(workouts).removeRecursively());
+    QVERIFY(DatabaseFolder::writeFile(workouts, "not a folder"));
+}
+
+void TstWorkoutTableModel::addFails()
+{
+    uint32_t id = 4711;
+    const auto workout = makeWorkout("Lost", {300});
+    QVERIFY(model->addWorkout(workout.get(), &id));
+    QCOMPARE(id, 4711u);
+    QCOMPARE(names(), QStringList{"Kept"});
 }
 
 QString TstWorkoutTableModel::uuidOfRow(int row) const
@@ -263,19 +288,94 @@ void TstWorkoutTableModel::unwritableFolderLeavesNoRow()
 {
     add("Kept", {60});
     // A regular file where the workouts folder belongs stops root as well.
-    const QString workouts = folder->path() + "/workouts";
-    QVERIFY(QDir(workouts).removeRecursively());
-    QVERIFY(DatabaseFolder::writeFile(workouts, "not a folder"));
-    uint32_t id = 4711;
-    const auto workout = makeWorkout("Lost", {300});
+    replaceWorkoutsFolderByAFile();
 
-    QVERIFY(model->addWorkout(workout.get(), &id));
+    addFails();
 
-    QCOMPARE(id, 4711u);
-    QCOMPARE(names(), QStringList{"Kept"});
     QCOMPARE(DatabaseFolder::value(folder->db()->workoutDb(), "SELECT count(*) FROM Workouts")
                  .toInt(),
              1);
+}
+
+// Also when the database itself takes no change (a full disk): nothing may
+// be listed that does not load, nor a file left that no row names.
+void TstWorkoutTableModel::failedAddLeavesNeitherRowNorFile_data()
+{
+    QTest::addColumn<QString>("refused");
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::newRow("insert refused") << "INSERT" << false;
+    QTest::newRow("file unwritable, undo refused") << "DELETE" << true;
+}
+
+void TstWorkoutTableModel::failedAddLeavesNeitherRowNorFile()
+{
+    QFETCH(QString, refused);
+    QFETCH(bool, folderIsAFile);
+    add("Kept", {60});
+    const QStringList filesBefore = workoutFiles();
+    QVERIFY(DatabaseFolder::exec(folder->db()->workoutDb(),
+                                 "CREATE TRIGGER refuse BEFORE " + refused + " ON Workouts BEGIN "
+                                 "SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    if (folderIsAFile)
+        replaceWorkoutsFolderByAFile();
+
+    addFails();
+
+    if (!folderIsAFile)
+        QCOMPARE(workoutFiles(), filesBefore);
+}
+
+void TstWorkoutTableModel::updateRefusedByTheDatabaseKeepsTheFile()
+{
+    add("Ramp", {300, 600, 300});
+    const QString path = folder->db()->workoutsPath() + uuidOfRow(0) + ".fit";
+    const QByteArray before = DatabaseFolder::readFile(path);
+    QVERIFY(DatabaseFolder::exec(folder->db()->workoutDb(),
+                                 "CREATE TRIGGER refuse BEFORE UPDATE ON Workouts BEGIN "
+                                 "SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    const auto edited = makeWorkout("Long ramp", {600, 600, 600, 600});
+
+    QVERIFY(model->updateWorkout(model->index(0, 0), edited.get()));
+
+    QCOMPARE(names(), QStringList{"Ramp"});
+    QCOMPARE(DatabaseFolder::readFile(path), before);
+    QCOMPARE(workoutFiles().size(), 1);
+}
+
+// A real full disk (a small one of the test's own): the workout's file may
+// not fit, or fit while the database has no room left for the change.
+void TstWorkoutTableModel::fullDiskChangesNothing_data()
+{
+    QTest::addColumn<bool>("update"); // else add
+    QTest::addColumn<int>("room");    // bytes left
+    QTest::newRow("add, no room at all") << false << 0;
+    QTest::newRow("add, room for the file only") << false << 4096;
+    QTest::newRow("update, no room at all") << true << 0;
+    QTest::newRow("update, room for the file only") << true << 4096;
+}
+
+void TstWorkoutTableModel::fullDiskChangesNothing()
+{
+    ZAV_RUN_ON_SMALL_DISK(1024);
+    QFETCH(bool, update);
+    QFETCH(int, room);
+    add("Kept", {300, 600, 300});
+    const QString path = folder->db()->workoutsPath() + uuidOfRow(0) + ".fit";
+    const QByteArray before = DatabaseFolder::readFile(path);
+    const auto workout = makeWorkout("Changed", {600, 600});
+    QVERIFY(ChildRun::fillSmallDisk(room));
+    uint32_t id = 4711;
+
+    QVERIFY(update ? model->updateWorkout(model->index(0, 0), workout.get())
+                   : model->addWorkout(workout.get(), &id));
+
+    QCOMPARE(id, 4711u);
+    QCOMPARE(names(), QStringList{"Kept"});
+    QCOMPARE(workoutFiles(), QStringList{uuidOfRow(0) + ".fit"});
+    QCOMPARE(DatabaseFolder::readFile(path), before);
+    ChildRun::emptySmallDisk();
+    QVERIFY(!(update ? model->updateWorkout(model->index(0, 0), workout.get())
+                     : model->addWorkout(workout.get(), &id)));
 }
 
 void TstWorkoutTableModel::tamperedIdentifierTouchesNoFile()

@@ -4,6 +4,7 @@
 
 #include <QLoggingCategory>
 #include <cstring>
+#include <ctime>
 
 namespace {
 // Every sample writes a debug line; tests that record many keep them quiet.
@@ -46,7 +47,12 @@ private slots:
     void insertRecord_onlyWhileRecording();
     void fitRecords_meanPerWholeSecond();
     void fitRecords_onePerTimestampWhilePaused();
+    void fitRecords_onePerSecondRidden_data();
+    void fitRecords_onePerSecondRidden();
+    void fitRecords_pausedSamplesWeighNothing();
     void fitRecords_altitudeRoundTrip();
+    void invalidValuesCountAsAbsent();
+    void localTimestampIsLocalTime();
     void samplesFromFitRecords_signedTimes();
     void startRecording_fillsProfileAndComment();
     void startRecording_nameFieldLimits_data();
@@ -185,6 +191,139 @@ void TestFitActivityModel::fitRecords_onePerTimestampWhilePaused()
     model.setSamples(samples);
     QCOMPARE(model.fitRecords().size(), 3);
     QCOMPARE(model.fitRecords()[2].timestamp - model.fitRecords()[1].timestamp, 1u);
+}
+
+// The test page stamps each answer with the last tick's time, so stamps can
+// repeat or skip a tenth, whole seconds included, whatever the phase.
+void TestFitActivityModel::fitRecords_onePerSecondRidden_data()
+{
+    QTest::addColumn<QList<int>>("tenths");
+    QList<int> fromFirstTick, fromZero, wholeSecondsSkipped, jittered;
+    for (int t = 1; t <= 70; ++t)
+        fromFirstTick << t;
+    fromZero << 0 << fromFirstTick;
+    for (int t = 1; t <= 70; ++t) {
+        if (t != 10 && t != 30 && t != 70)
+            wholeSecondsSkipped << t;
+    }
+    for (int t = 0; t <= 70; ++t) {
+        if (t % 7 == 3)
+            jittered << t << t; // answered twice in one tick
+        else if (t % 10 != 0 || t == 0)
+            jittered << t;       // every whole second after the start skipped
+    }
+    QTest::newRow("from the first tick") << fromFirstTick;
+    QTest::newRow("from 0.0") << fromZero;
+    QTest::newRow("whole seconds skipped") << wholeSecondsSkipped;
+    QTest::newRow("tenths repeated and skipped") << jittered;
+}
+
+void TestFitActivityModel::fitRecords_onePerSecondRidden()
+{
+    QFETCH(QList<int>, tenths);
+    QuietDebug quiet;
+    FitActivityModel model;
+    startOn(model);
+    for (int t : tenths)
+        insert(model, t / 10.0, 200);
+    model.stopRecording();
+    const QList<FIT_REC_MSG> records = model.fitRecords();
+    QCOMPARE(records.size(), 7);
+    for (int i = 0; i < records.size(); ++i) {
+        QCOMPARE(records[i].timestamp, model.sessionMsg().startTime + uint32_t(i + 1));
+        QCOMPARE(records[i].power, uint16_t(200));
+    }
+    QCOMPARE(model.sessionMsg().totalTimerTime, 7000u);
+}
+
+// While a test is suspended its time stands still; what arrives then (the
+// rider has stopped) must not weigh into the next second.
+void TestFitActivityModel::fitRecords_pausedSamplesWeighNothing()
+{
+    QList<ActivitySample> samples;
+    for (int t = 1; t <= 303; ++t)
+        samples << sampleAt(t / 10.0, 200, 90, 5000);
+    for (int i = 0; i < 600; ++i)
+        samples << sampleAt(30.3, 0, 0, 0); // paused between whole seconds
+    for (int t = 304; t <= 320; ++t)
+        samples << sampleAt(t / 10.0, 200, 90, 5000);
+    for (int i = 0; i < 600; ++i)
+        samples << sampleAt(32.0, 0, 0, 0); // paused on a whole second
+    for (int t = 321; t <= 330; ++t)
+        samples << sampleAt(t / 10.0, 200, 90, 5000);
+    FitActivityModel model;
+    model.setSamples(samples);
+    const QList<FIT_REC_MSG> records = model.fitRecords();
+    QCOMPARE(records.size(), 33);
+    for (const FIT_REC_MSG &record : records) {
+        QCOMPARE(record.power, uint16_t(200));
+        QCOMPARE(record.cadence, uint8_t(90));
+        QCOMPARE(record.speed, uint16_t(5000));
+    }
+}
+
+// FIT files from other programs mark a value they do not have with the
+// field's invalid value; it enters no average or maximum, and a chart sees
+// no reading rather than 65535 W.
+void TestFitActivityModel::invalidValuesCountAsAbsent()
+{
+    QList<FIT_REC_MSG> records(3);
+    const uint16_t powers[] = {100, 0xFFFF, 300};
+    const uint8_t cadences[] = {0xFF, 80, 90};
+    const uint16_t speeds[] = {0xFFFF, 5000, 7000};
+    for (int i = 0; i < 3; ++i) {
+        records[i].timestamp = uint32_t(1000 + i);
+        records[i].power = powers[i];
+        records[i].cadence = cadences[i];
+        records[i].heartRate = 0xFF; // no strap
+        records[i].speed = speeds[i];
+    }
+    FitActivityModel model;
+    model.setFitRecords(records);
+    QCOMPARE(model.fitAveragePower(), uint16_t(200));
+    QCOMPARE(model.fitMaxPower(), uint16_t(300));
+    QCOMPARE(model.fitAverageCadence(), uint8_t(85));
+    QCOMPARE(model.fitAverageHeartRate(), uint8_t(0));
+    QCOMPARE(model.fitMaxHeartRate(), uint8_t(0));
+    QCOMPARE(model.fitAverageSpeed(), FitActivityModel::speedToKmh(6000));
+    QCOMPARE(model.fitMaxSpeed(), FitActivityModel::speedToKmh(7000));
+
+    QCOMPARE(model.powerAt(1), uint16_t(0));
+    QCOMPARE(model.heartRateAt(0), uint8_t(0));
+    QCOMPARE(model.speedAt(0), 0.0f);
+    QCOMPARE(model.averagePower(), uint16_t(200));
+    QCOMPARE(model.maxPower(), uint16_t(300));
+    QCOMPARE(model.averageCadence(), uint8_t(85));
+    QCOMPARE(model.maxHeartRate(), uint8_t(0));
+    QCOMPARE(model.averageSpeed(), FitActivityModel::speedToKmh(6000));
+
+    // Condensed again, a second without a reading keeps the invalid value.
+    model.setSamples(model.samples());
+    QCOMPARE(model.fitRecords().size(), 3);
+    QCOMPARE(model.fitRecords()[1].power, uint16_t(0xFFFF));
+    QCOMPARE(model.fitRecords()[0].cadence, uint8_t(0xFF));
+    QCOMPARE(model.fitRecords()[2].heartRate, uint8_t(0xFF));
+    QCOMPARE(model.fitRecords()[0].speed, uint16_t(0xFFFF));
+    QCOMPARE(model.fitRecords()[2].power, uint16_t(300));
+}
+
+// The FIT profile's local timestamp is the local time: UTC plus the offset.
+void TestFitActivityModel::localTimestampIsLocalTime()
+{
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Asia/Kolkata"); // 5:30 east, all year
+    tzset();
+    FitActivityModel model;
+    startOn(model);
+    model.stopRecording();
+    const FIT_ACTIVITY_MSG activity = model.activityMsg();
+    const int offset = int(activity.localTimestamp) - int(activity.timestamp);
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+    QCOMPARE(offset, 19800);
 }
 
 void TestFitActivityModel::fitRecords_altitudeRoundTrip()

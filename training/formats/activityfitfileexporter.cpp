@@ -12,9 +12,9 @@ namespace {
 constexpr uint8_t kFileKindActivity = 3;
 constexpr uint8_t kLocalType = 0;
 constexpr int kTextBytes = 99;
-// file_id, user profile, comment and workout information (a definition and
-// a message each), the record and step definitions, session and activity.
-constexpr qint64 kFixedMessages = 2 * 4 + 2 + 2 * 2;
+// The data messages besides records and steps: file_id, user profile,
+// comment, workout information, session and activity.
+constexpr qint64 kFixedMessages = 6;
 // Timestamp, altitude, cadence, power, heart rate, speed, distance, temperature.
 constexpr uint8_t kRecordFieldNumbers[] = {253, 2, 4, 7, 3, 6, 5, 13};
 } // namespace

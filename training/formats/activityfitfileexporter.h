@@ -27,7 +27,7 @@ public:
     // file that could not be written whole (an older file at path is kept).
     int exportActivity(const QString &path, const FitActivityModel *activity);
 
-    // Records, definitions and the file_id a file of the activity holds.
+    // The data messages a file of the activity holds, file_id included.
     static qint64 messageCount(const FitActivityModel *activity);
 
 private:

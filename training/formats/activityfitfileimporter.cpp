@@ -8,6 +8,9 @@
 #include <cstring>
 
 namespace {
+// An activity file holds a record a second.
+constexpr uint8_t kTenthsPerRecord = 10;
+
 // Messages a file does not carry stay all zero, as in a cleared activity.
 template <typename Msg>
 void zero(Msg &msg)
@@ -70,6 +73,7 @@ bool ActivityFitFileImporter::fill(FitActivityModel *activity) const
     if (!steps.isEmpty() && !steps.applyTo(activity->workout()))
         return false;
     activity->workout()->setWorkoutName(workoutCollector.workoutName());
+    activity->setRecordingInterval(kTenthsPerRecord);
     return true;
 }
 

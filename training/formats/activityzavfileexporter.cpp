@@ -1,8 +1,11 @@
 #include "training/formats/activityzavfileexporter.h"
 
+#include "link/scmindoor.h"
+#include "training/clamp.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/fixedtext.h"
+#include "training/formats/stagedfile.h"
 #include "training/formats/zavzavdecoder.h"
 #include "training/formats/zavzavencoder.h"
 
@@ -12,7 +15,6 @@
 #include <limits>
 
 namespace {
-constexpr uint8_t kControlByPower = 1;
 constexpr uint8_t kIntervalDenominator = 10;
 constexpr int kMarkerCommentBytes = 255;
 constexpr int kMaxCommentCharacters = 254;
@@ -20,7 +22,6 @@ constexpr int kMaxCommentCharacters = 254;
 constexpr int kDaysBeforeMonth[13] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
 // A sample time beyond this (about 31 years) is not a ride.
 constexpr double kMaxSampleSeconds = 1e9;
-constexpr double kPositionScale = 2147483647.0;
 const char kCommentPrefix[] = "ERGOTEST: "; // stored with its terminating zero
 
 bool isLeapYear(qint64 year)
@@ -39,15 +40,10 @@ qint64 gregorianDayNumber(int year, int month, int day)
     return days;
 }
 
-template <typename T>
-T meanOf(qint64 sum, qint64 count)
-{
-    return T(std::clamp<qint64>(sum / count, 0, std::numeric_limits<T>::max()));
-}
 
 double semicirclesToDegrees(int32_t semicircles)
 {
-    return double(semicircles) * 180.0 / kPositionScale;
+    return double(semicircles) * 180.0 / kZavPositionScale;
 }
 } // namespace
 
@@ -95,35 +91,49 @@ bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &sam
 }
 
 // The grid is kept in whole tenths of a second, so it never drifts however
-// long the ride. Samples between grid points add to the means of the next.
+// long the ride. Samples between grid points add to the means of the next,
+// from the first sample on: the first grid point is the first at or after
+// it. A sample not later than the one before (a suspended test's clock
+// stands still) adds nothing.
 void ActivityZavFileExporter::resample(const QList<ActivitySample> &samples, qint64 step)
 {
     grid.reserve(samples.size());
-    qint64 heartRateSum = 0, cadenceSum = 0, speedSum = 0, powerSum = 0, count = 0;
+    ActivitySums sums;
     qint64 gridTenths = 0;
+    qint64 lastTenths = std::numeric_limits<qint64>::min();
     for (const ActivitySample &sample : samples) {
-        heartRateSum += sample.heartRate;
-        cadenceSum += sample.cadence;
-        speedSum += sample.speed;
-        powerSum += sample.power;
-        ++count;
         const qint64 tenths = std::llround(sample.time * 10.0);
+        if (tenths <= lastTenths)
+            continue;
+        if (lastTenths == std::numeric_limits<qint64>::min() && tenths > 0)
+            gridTenths = (tenths + step - 1) / step * step;
+        lastTenths = tenths;
+        sums.add(sample);
         if (tenths >= gridTenths + step)
             gridTenths += (tenths - gridTenths) / step * step;
         if (tenths < gridTenths)
             continue;
-        GridSample point;
-        point.tenths = gridTenths;
-        point.values = sample;
-        point.values.time = double(gridTenths) / 10.0;
-        point.values.heartRate = meanOf<uint8_t>(heartRateSum, count);
-        point.values.cadence = meanOf<uint8_t>(cadenceSum, count);
-        point.values.speed = int32_t(speedSum / count);
-        point.values.power = meanOf<uint16_t>(powerSum, count);
-        grid.append(point);
+        grid.append(gridPoint(sample, gridTenths, sums));
         gridTenths += step;
-        heartRateSum = cadenceSum = speedSum = powerSum = count = 0;
+        sums = ActivitySums();
     }
+}
+
+// The means of the samples since the last point; the file knows no missing
+// value, so a channel without any reading is written as 0.
+ActivityZavFileExporter::GridSample ActivityZavFileExporter::gridPoint(const ActivitySample &sample,
+                                                                      qint64 tenths, const ActivitySums &sums)
+{
+    GridSample point;
+    point.tenths = tenths;
+    point.values = sample;
+    point.values.time = double(tenths) / 10.0;
+    point.values.heartRate = clampTo<uint8_t>(sums.heartRate.mean(0));
+    point.values.cadence = clampTo<uint8_t>(sums.cadence.mean(0));
+    point.values.speed = clampTo<int32_t>(sums.speed.mean(0));
+    point.values.power = clampTo<uint16_t>(sums.power.mean(0));
+    point.values.missing = 0;
+    return point;
 }
 
 void ActivityZavFileExporter::buildMarkers(const FitActivityModel *activity)
@@ -135,7 +145,7 @@ void ActivityZavFileExporter::buildMarkers(const FitActivityModel *activity)
     marker.values[ZavMarkerPower] = activity->averagePower();
     marker.values[ZavMarkerHeartRate] = activity->averageHeartRate();
     marker.values[ZavMarkerCadence] = activity->averageCadence();
-    marker.values[ZavMarkerSpeed] = uint16_t(std::clamp(std::lround(activity->averageSpeed()), 0L, 0xFFFFL));
+    marker.values[ZavMarkerSpeed] = roundedTo<uint16_t>(double(activity->averageSpeed()));
     marker.values[ZavMarkerStepValue] = 0;
     const QByteArray friendlyName = FixedText::read(activity->userProfileMsg().friendlyName,
                                                     sizeof activity->userProfileMsg().friendlyName).toUtf8();
@@ -155,13 +165,12 @@ void ActivityZavFileExporter::buildMarkers(const FitActivityModel *activity)
         marker.values[ZavMarkerPower] = workout->stepPower(step);
         marker.values[ZavMarkerHeartRate] = workout->stepHeartrate(step);
         marker.values[ZavMarkerCadence] = workout->stepCadence(step);
-        marker.values[ZavMarkerStepValue] = uint16_t(
-            std::clamp(std::lround(double(workout->stepExtraValue(step)) * 10.0), 0L, 0xFFFFL));
+        marker.values[ZavMarkerStepValue] = roundedTo<uint16_t>(double(workout->stepExtraValue(step)) * 10.0);
         marker.firstIndex = uint32_t(index);
         endTenths += qint64(workout->stepDuration(step)) * 10;
         index = closeStep(index, endTenths);
         marker.lastIndex = uint32_t(index);
-        if (!(marker.active == kControlByPower && marker.values[ZavMarkerPower] == 0))
+        if (!(marker.active == ScmIndoor::Power && marker.values[ZavMarkerPower] == 0))
             markers.append(marker);
     }
 }
@@ -188,13 +197,15 @@ qint64 ActivityZavFileExporter::closeStep(qint64 index, qint64 endTenths)
 }
 
 // A new block begins after a gap in the grid, or where a block is full.
+// Every block, the first too, starts at the start plus its first sample's
+// time. The start is taken at its whole second, as the records count from
+// it, so the samples read back at the times they were taken.
 bool ActivityZavFileExporter::buildBlocks(const QDateTime &start, qint64 step)
 {
-    const qint64 startOfDayMs = start.time().isValid() ? start.time().msecsSinceStartOfDay() : 0;
-    blocks.append(Block{startOfDayMs, 1});
-    for (qsizetype i = 1; i < grid.size(); ++i) {
-        const qint64 gap = grid.at(i).tenths - grid.at(i - 1).tenths;
-        if (gap > step || blocks.last().recordCount == kMaxBlockRecords) {
+    const qint64 startOfDayMs = start.time().isValid() ? start.time().msecsSinceStartOfDay() / 1000 * 1000 : 0;
+    for (qsizetype i = 0; i < grid.size(); ++i) {
+        const qint64 gap = i == 0 ? 0 : grid.at(i).tenths - grid.at(i - 1).tenths;
+        if (i == 0 || gap > step || blocks.last().recordCount == kMaxBlockRecords) {
             const qint64 startMs = startOfDayMs + grid.at(i).tenths * 100;
             // Announced in milliseconds of 32 bits by every reader.
             if (startMs > qint64(0xFFFFFFFFu))
@@ -263,10 +274,13 @@ QList<ZAV_FILE_BLOCK_MSG> ActivityZavFileExporter::dataRecords() const
     return records;
 }
 
+// Written beside the target and put in its place only when whole: a failed
+// write neither destroys the file it replaces nor leaves a partial one.
 int ActivityZavFileExporter::write(const QString &path, const ZAV_FILE_HEADER_MSG &header) const
 {
+    StagedFile staged(path);
     ZAVZavEncoder encoder;
-    if (encoder.open(path) != ZAVZavEncoder::StatusOk)
+    if (!staged.isReady() || encoder.open(staged.stagingPath()) != ZAVZavEncoder::StatusOk)
         return 1;
     int status = encoder.writeHeader(header);
     for (int i = 0; status == ZAVZavEncoder::StatusOk && i < markers.size(); ++i)
@@ -278,5 +292,7 @@ int ActivityZavFileExporter::write(const QString &path, const ZAV_FILE_HEADER_MS
     if (status == ZAVZavEncoder::StatusOk)
         status = encoder.writeData(dataRecords());
     const int closeStatus = encoder.close();
-    return status == ZAVZavEncoder::StatusOk && closeStatus == ZAVZavEncoder::StatusOk ? 0 : 1;
+    if (status != ZAVZavEncoder::StatusOk || closeStatus != ZAVZavEncoder::StatusOk)
+        return 1;
+    return staged.commit() ? 0 : 1;
 }

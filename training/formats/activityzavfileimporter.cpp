@@ -1,5 +1,7 @@
 #include "training/formats/activityzavfileimporter.h"
 
+#include "link/scmindoor.h"
+#include "training/clamp.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/fixedtext.h"
@@ -11,39 +13,17 @@
 #include <limits>
 
 namespace {
-constexpr uint8_t kControlByPower = 1;
-constexpr uint8_t kSportCycling = 2;
-constexpr uint8_t kEventSession = 8;
-constexpr uint8_t kEventActivity = 26;
-constexpr uint8_t kEventTypeStop = 1;
-constexpr uint8_t kFitInvalid8 = 0xFF;
-constexpr uint16_t kFitInvalid16 = 0xFFFF;
 constexpr int kFriendlyNameBytes = 29;
-constexpr double kPositionScale = 2147483647.0;
+constexpr qint64 kTenthsPerSecond = 10;
+constexpr qint64 kMsPerDay = 86400000;
 const char kCommentPrefix[] = "ERGOTEST: ";
 constexpr int kCommentPrefixLength = sizeof kCommentPrefix - 1;
-
-template <typename T>
-T clampTo(double value)
-{
-    if (std::isnan(value))
-        return T(0);
-    const double low = double(std::numeric_limits<T>::min());
-    const double high = double(std::numeric_limits<T>::max());
-    return T(std::clamp(std::round(value), low, high));
-}
-
-template <typename T>
-T clampTo(qint64 value)
-{
-    return T(std::clamp<qint64>(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
-}
 
 // The channel is written as 16 bits unsigned: its upper half reads back as
 // the negative values it came from; anything further out is held.
 int16_t altitudeOf(double stored)
 {
-    const qint64 value = clampTo<int32_t>(stored);
+    const qint64 value = roundedTo<int32_t>(stored);
     if (value > std::numeric_limits<int16_t>::max() && value <= std::numeric_limits<uint16_t>::max())
         return int16_t(uint16_t(value));
     return clampTo<int16_t>(value);
@@ -79,13 +59,7 @@ ActivityZavFileImporter::ActivityZavFileImporter(QObject *parent)
 void ActivityZavFileImporter::reset()
 {
     workoutName.clear();
-    durations.clear();
-    powers.clear();
-    cadences.clear();
-    heartRates.clear();
-    extraValues.clear();
-    controlByCodes.clear();
-    comments.clear();
+    steps.clear();
     samples.clear();
     fileDate = QDate();
     startDateTime = QDateTime();
@@ -95,6 +69,7 @@ void ActivityZavFileImporter::reset()
     headerRead = false;
     intervalSeconds = 0.0;
     intervalMs = 0;
+    intervalTenths = 1;
     currentBlock = 0;
     recordsInBlock = 0;
     blockStartSeconds = 0.0;
@@ -143,6 +118,8 @@ void ActivityZavFileImporter::on_zavHeaderMsg(ZAV_FILE_HEADER_MSG msg)
     if (msg.intervalDenominator != 0) {
         intervalSeconds = double(msg.intervalNumerator) / double(msg.intervalDenominator);
         intervalMs = std::llround(intervalSeconds * 1000.0);
+        // The activity keeps it in tenths, so a ride written again keeps its spacing.
+        intervalTenths = std::max<uint8_t>(1, roundedTo<uint8_t>(intervalSeconds * 10.0));
     }
     fileDate = QDate(1880, 1, 1).addDays(msg.date);
     workoutName = workoutNameOf(msg);
@@ -163,6 +140,27 @@ void ActivityZavFileImporter::on_zavFileCalibrationDataMsg(ZAV_FILE_CALIBRATION_
     calibration = msg;
 }
 
+// The ride starts at the whole second of its first block; the block's
+// fraction of a second is the time of its first record, as the records of
+// an activity count from a whole second.
+void ActivityZavFileImporter::takeStart()
+{
+    const qint64 firstStartMs = blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
+    startDateTime = wallClockTime(fileDate, firstStartMs / 1000 * 1000);
+    blockStartSeconds = double(firstStartMs % 1000) / 1000.0;
+}
+
+// The time of day read on the clock of that date, however long the day was
+// (the clocks change on two days a year). A time the clocks skipped counts
+// from midnight instead.
+QDateTime ActivityZavFileImporter::wallClockTime(const QDate &date, qint64 msSinceMidnight)
+{
+    const QDate day = date.addDays(msSinceMidnight / kMsPerDay);
+    const int msOfDay = int(msSinceMidnight % kMsPerDay);
+    const QDateTime onTheClock(day, QTime::fromMSecsSinceStartOfDay(msOfDay));
+    return onTheClock.isValid() ? onTheClock : QDateTime(day, QTime(0, 0)).addMSecs(msOfDay);
+}
+
 // Moves past full blocks (and blocks of no records). The next block starts
 // at its own start time, or right after this one where that lies earlier.
 void ActivityZavFileImporter::enterNextBlocks()
@@ -181,26 +179,24 @@ void ActivityZavFileImporter::on_zavFileBlockMsg(ZAV_FILE_BLOCK_MSG msg)
 {
     if (!headerRead || intervalMs <= 0)
         return;
-    if (samples.isEmpty()) {
-        const qint64 firstStartMs = blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
-        startDateTime = QDateTime(fileDate, QTime(0, 0)).addMSecs(firstStartMs);
-    }
+    if (samples.isEmpty())
+        takeStart();
     enterNextBlocks();
     const double time = blockStartSeconds + double(recordsInBlock) * intervalSeconds;
     runningMetres += (msg.speed < 0 ? 0.0 : double(msg.speed) / 1000.0) * intervalSeconds;
 
     ActivitySample sample;
     sample.time = std::round(time * 10.0) / 10.0;
-    sample.latitude = clampTo<int32_t>(msg.latitude / 180.0 * kPositionScale);
-    sample.longitude = clampTo<int32_t>(msg.longitude / 180.0 * kPositionScale);
+    sample.latitude = roundedTo<int32_t>(msg.latitude / 180.0 * kZavPositionScale);
+    sample.longitude = roundedTo<int32_t>(msg.longitude / 180.0 * kZavPositionScale);
     sample.altitude = altitudeOf(msg.altitude);
     sample.heartRate = clampTo<uint8_t>(qint64(msg.heartRate));
     sample.cadence = clampTo<uint8_t>(qint64(msg.cadence));
     sample.speed = msg.speed;
     // FIT distances are centimetres.
-    sample.distance = clampTo<int32_t>(runningMetres * 100.0);
+    sample.distance = roundedTo<int32_t>(runningMetres * 100.0);
     sample.power = clampTo<uint16_t>(qint64(msg.power));
-    sample.temperature = clampTo<int8_t>(msg.temperature);
+    sample.temperature = roundedTo<int8_t>(msg.temperature);
     samples.append(sample);
     ++recordsInBlock;
 }
@@ -219,8 +215,12 @@ void ActivityZavFileImporter::buildSteps()
     qint64 stepEnd = 0;
     for (int i = 1; i < markers.size(); ++i) {
         const ZAV_FILE_MARKER_MSG &marker = markers.at(i);
-        const qint64 from = tenthsAtIndex(marker.firstIndex);
+        qint64 from = tenthsAtIndex(marker.firstIndex);
         const qint64 to = tenthsAtIndex(marker.lastIndex);
+        // Less than a second before a step (the first answer comes a tick
+        // after the start) is no step of its own.
+        if (from > stepEnd && from - stepEnd < kTenthsPerSecond)
+            from = stepEnd;
         if (from > stepEnd)
             appendStep(stepEnd, from, nullptr);
         if (from <= to) {
@@ -235,23 +235,17 @@ void ActivityZavFileImporter::buildSteps()
 void ActivityZavFileImporter::appendStep(qint64 fromTenths, qint64 toTenths,
                                          const ZAV_FILE_MARKER_MSG *marker)
 {
-    const qint64 seconds = std::max<qint64>(0, toTenths - fromTenths) / 10;
-    durations.append(ErgoTestModel::stepDurationTime(uint32_t(std::min<qint64>(seconds, 0xFFFFFFFF))));
+    // Whole seconds, rounded: a step boundary can fall a tick either side.
+    const qint64 seconds = (std::max<qint64>(0, toTenths - fromTenths) + kTenthsPerSecond / 2) / kTenthsPerSecond;
+    const uint32_t duration = clampTo<uint32_t>(seconds);
     if (!marker) {
-        controlByCodes.append(kControlByPower);
-        powers.append(0);
-        heartRates.append(0);
-        cadences.append(0);
-        extraValues.append(0.0f);
-        comments.append(QString());
+        steps.append(duration, 0, 0, 0, 0.0f, ScmIndoor::Power, QString());
         return;
     }
-    controlByCodes.append(marker->active);
-    powers.append(marker->values[ZavMarkerPower]);
-    heartRates.append(clampTo<uint8_t>(qint64(marker->values[ZavMarkerHeartRate])));
-    cadences.append(clampTo<uint8_t>(qint64(marker->values[ZavMarkerCadence])));
-    extraValues.append(float(marker->values[ZavMarkerStepValue]) / 10.0f);
-    comments.append(FixedText::read(marker->comment, sizeof marker->comment));
+    steps.append(duration, marker->values[ZavMarkerPower], clampTo<uint8_t>(qint64(marker->values[ZavMarkerCadence])),
+                 clampTo<uint8_t>(qint64(marker->values[ZavMarkerHeartRate])),
+                 float(marker->values[ZavMarkerStepValue]) / 10.0f, marker->active,
+                 FixedText::read(marker->comment, sizeof marker->comment));
 }
 
 void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
@@ -261,14 +255,14 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
         const QString name = FixedText::read(markers.first().comment, sizeof markers.first().comment);
         FixedText::store(profile.friendlyName, sizeof profile.friendlyName,
                          FixedText::utf8Prefix(name, kFriendlyNameBytes));
-        profile.gender = profile.age = profile.height = kFitInvalid8;
-        profile.weight = kFitInvalid16;
-        profile.language = profile.restingHeartRate = kFitInvalid8;
-        profile.defaultMaxBikingHeartRate = profile.defaultMaxHeartRate = kFitInvalid8;
-        profile.powerSetting = kFitInvalid8;
-        profile.localId = kFitInvalid16;
-        profile.elevationSetting = profile.weightSetting = profile.speedSetting = kFitInvalid8;
-        profile.distanceSetting = profile.temperatureSetting = profile.heightSetting = kFitInvalid8;
+        profile.gender = profile.age = profile.height = kFitInvalidUInt8;
+        profile.weight = kFitInvalidUInt16;
+        profile.language = profile.restingHeartRate = kFitInvalidUInt8;
+        profile.defaultMaxBikingHeartRate = profile.defaultMaxHeartRate = kFitInvalidUInt8;
+        profile.powerSetting = kFitInvalidUInt8;
+        profile.localId = kFitInvalidUInt16;
+        profile.elevationSetting = profile.weightSetting = profile.speedSetting = kFitInvalidUInt8;
+        profile.distanceSetting = profile.temperatureSetting = profile.heightSetting = kFitInvalidUInt8;
     }
 
     const uint32_t start = FitActivityModel::dateTimeToFitTime(startDateTime);
@@ -281,8 +275,8 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
     const qint64 recordCount = activity->fitRecords().size();
     const uint32_t totalMs = clampTo<uint32_t>(recordCount * 1000);
     session.timestamp = clampTo<uint32_t>(qint64(start) + recordCount);
-    session.sport = kSportCycling;
-    session.subSport = kFitInvalid8;
+    session.sport = kFitSportCycling;
+    session.subSport = kFitInvalidUInt8;
     session.avgPower = activity->fitAveragePower();
     session.avgCadence = activity->fitAverageCadence();
     session.avgHeartRate = activity->fitAverageHeartRate();
@@ -292,28 +286,30 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
     session.maxCadence = activity->fitMaxCadence();
     session.maxHeartRate = activity->fitMaxHeartRate();
     session.totalElapsedTime = session.totalMovingTime = session.totalTimerTime = totalMs;
-    session.maxAltitude = session.minAltitude = kFitInvalid16;
-    session.intensityFactor = session.totalAscent = session.totalDescent = kFitInvalid16;
+    session.maxAltitude = session.minAltitude = kFitInvalidUInt16;
+    session.intensityFactor = session.totalAscent = session.totalDescent = kFitInvalidUInt16;
     // Records hold whole degrees Celsius, as does the session field.
-    session.avgTemperature = clampTo<int8_t>(double(activity->fitAverageTemperature()));
-    session.event = kEventSession;
-    session.eventType = kEventTypeStop;
-    session.thresholdPower = kFitInvalid16;
+    session.avgTemperature = roundedTo<int8_t>(double(activity->fitAverageTemperature()));
+    session.event = kFitEventSession;
+    session.eventType = kFitEventTypeStop;
+    session.thresholdPower = kFitInvalidUInt16;
 
     FIT_ACTIVITY_MSG summary = zeroed<FIT_ACTIVITY_MSG>();
     summary.numSessions = 1;
     summary.timestamp = start == 0 ? 0 : session.timestamp;
     summary.totalTimerTime = totalMs;
-    summary.localTimestamp = summary.timestamp;
+    // Local time, as the profile has it: UTC plus the offset of the moment.
+    summary.localTimestamp = start == 0 ? 0 : FitActivityModel::localFitTime(summary.timestamp);
     summary.type = 0;
-    summary.event = kEventActivity;
-    summary.eventType = kEventTypeStop;
+    summary.event = kFitEventActivity;
+    summary.eventType = kFitEventTypeStop;
 
     activity->setUserProfileMsg(profile);
     activity->setSessionMsg(session);
     activity->setActivityMsg(summary);
-    if (!durations.isEmpty())
-        activity->workout()->setSteps(durations, powers, cadences, heartRates, extraValues,
-                                      controlByCodes, comments);
+    if (!steps.isEmpty())
+        steps.applyTo(activity->workout());
     activity->workout()->setWorkoutName(workoutName);
+    activity->setComment(workoutName);
+    activity->setRecordingInterval(intervalTenths);
 }

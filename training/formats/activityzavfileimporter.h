@@ -1,6 +1,7 @@
 #pragma once
 
 #include "training/activitysample.h"
+#include "training/formats/workoutsteplists.h"
 #include "training/formats/zavfilemessages.h"
 
 #include <QDate>
@@ -8,7 +9,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QTime>
 
 class FitActivityModel;
 class QIODevice;
@@ -38,6 +38,8 @@ private:
     template <typename Decode>
     int import(FitActivityModel *activity, Decode decode);
     void reset();
+    void takeStart();
+    static QDateTime wallClockTime(const QDate &date, qint64 msSinceMidnight);
     void enterNextBlocks();
     qint64 tenthsAtIndex(uint32_t index) const;
     void buildSteps();
@@ -45,13 +47,7 @@ private:
     void fillActivity(FitActivityModel *activity) const;
 
     QString workoutName;
-    QList<QTime> durations;
-    QList<uint16_t> powers;
-    QList<uint8_t> cadences;
-    QList<uint8_t> heartRates;
-    QList<float> extraValues;
-    QList<uint8_t> controlByCodes;
-    QList<QString> comments;
+    WorkoutStepLists steps;
     QList<ActivitySample> samples;
     QDate fileDate;
     QDateTime startDateTime;
@@ -61,6 +57,7 @@ private:
     bool headerRead = false;
     double intervalSeconds = 0.0;
     qint64 intervalMs = 0;
+    uint8_t intervalTenths = 1;
     int currentBlock = 0;
     qint64 recordsInBlock = 0;
     double blockStartSeconds = 0.0; // time of the current block's first record

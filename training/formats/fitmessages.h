@@ -13,6 +13,15 @@
 // read only from files whose file_id names it.
 constexpr uint16_t kFitManufacturerZav = 6;
 
+// Values of the profile the system writes into sessions and activities.
+constexpr uint8_t kFitSportCycling = 2;
+constexpr uint8_t kFitEventSession = 8;
+constexpr uint8_t kFitEventActivity = 26;
+constexpr uint8_t kFitEventTypeStop = 1;
+// What a field holds when the file has no value for it.
+constexpr uint8_t kFitInvalidUInt8 = 0xFF;
+constexpr uint16_t kFitInvalidUInt16 = 0xFFFF;
+
 struct FIT_FILE_HEADER {
     uint8_t headerSize = 0;
     uint8_t protocolVersion = 0;

@@ -1,41 +1,75 @@
 #include "training/formats/stagedfile.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdio>
+#endif
+
+namespace {
+constexpr int kNameAttempts = 16;
+} // namespace
 
 StagedFile::StagedFile(const QString &targetPath)
     : target(targetPath)
-    , staging(targetPath + QStringLiteral(".XXXXXX"))
 {
-    // The writer opens the file by its name; the name stays reserved (and
-    // is removed with this object) after closing it here.
-    ready = staging.open();
-    staging.close();
+    // Created as any new file of the user is (not owner-only as a temporary
+    // file would be), so a new target gets the permissions it always had.
+    for (int attempt = 0; attempt < kNameAttempts && staging.isEmpty(); ++attempt) {
+        const QString name = targetPath + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+        QFile file(name);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            staging = name;
+        else if (!file.exists())
+            break; // no room or no right to make a file there
+    }
+}
+
+StagedFile::~StagedFile()
+{
+    if (!staging.isEmpty())
+        QFile::remove(staging);
 }
 
 bool StagedFile::commit()
 {
-    if (!ready)
+    if (staging.isEmpty())
         return false;
-    QFile staged(staging.fileName());
-    if (!staged.open(QIODevice::ReadOnly))
+    if (QFileInfo::exists(target))
+        QFile::setPermissions(staging, QFile::permissions(target));
+    if (!renameOver(staging, target))
         return false;
-    const QByteArray bytes = staged.readAll();
-    if (staged.error() != QFileDevice::NoError)
-        return false;
-    return replaceFile(target, bytes);
+    staging.clear();
+    return true;
+}
+
+bool StagedFile::renameOver(const QString &from, const QString &to)
+{
+#ifdef Q_OS_WIN
+    return MoveFileExW(reinterpret_cast<const wchar_t *>(from.utf16()),
+                       reinterpret_cast<const wchar_t *>(to.utf16()),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+#else
+    // Replaces the target in one step: a reader sees the old file or the new.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
 }
 
 bool StagedFile::replaceFile(const QString &targetPath, const QByteArray &bytes)
 {
-    QSaveFile out(targetPath);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+    StagedFile staged(targetPath);
+    if (!staged.isReady())
         return false;
-    // commit() does not report a buffered write the disk took only in part
-    // (Qt 6.4), so the bytes are flushed and counted before it renames.
-    if (!out.flush() || out.size() != bytes.size()) {
-        out.cancelWriting();
+    QFile out(staged.stagingPath());
+    // A buffered write the disk took only in part is found by flushing and
+    // counting before the file goes in place.
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.flush()
+        || out.size() != bytes.size())
         return false;
-    }
-    return out.commit();
+    out.close();
+    return out.error() == QFileDevice::NoError && staged.commit();
 }

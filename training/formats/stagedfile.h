@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryFile>
 
 // A file written under a temporary name beside its target. The target is
 // replaced only by commit, at once, so a write that fails half-way never
@@ -10,12 +9,17 @@ class StagedFile
 {
 public:
     explicit StagedFile(const QString &targetPath);
+    // Removes the staged file unless it was committed.
+    ~StagedFile();
+    StagedFile(const StagedFile &) = delete;
+    StagedFile &operator=(const StagedFile &) = delete;
 
-    // False when no temporary file could be made beside the target.
-    bool isReady() const { return ready; }
+    // False when no file could be made beside the target.
+    bool isReady() const { return !staging.isEmpty(); }
     // Where the writer puts the file's bytes.
-    QString stagingPath() const { return staging.fileName(); }
-    // Puts the staged bytes in place of the target; false when that failed.
+    QString stagingPath() const { return staging; }
+    // Moves the staged file in place of the target (renamed, never copied),
+    // with the target's permissions; false when that failed.
     bool commit();
 
     // Replaces the file at targetPath with bytes at once; false, with the
@@ -23,7 +27,8 @@ public:
     static bool replaceFile(const QString &targetPath, const QByteArray &bytes);
 
 private:
+    static bool renameOver(const QString &from, const QString &to);
+
     QString target;
-    QTemporaryFile staging;
-    bool ready = false;
+    QString staging;
 };

@@ -1,5 +1,6 @@
 #include "training/formats/workoutergfileimporter.h"
 
+#include "link/scmindoor.h"
 #include "training/ergotestmodel.h"
 #include "training/fixedtext.h"
 #include "training/formats/workoutergfileexporter.h"
@@ -9,8 +10,6 @@
 #include <QFile>
 
 namespace {
-constexpr uint8_t kControlByPower = 1;
-constexpr uint8_t kControlByCadence = 2;
 
 QString attributeText(const QDomNode &attribute)
 {
@@ -98,14 +97,14 @@ void WorkoutErgFileImporter::readSection(const QDomElement &section)
             qDebug() << "--- Power ---";
             readScaledValue(child, values.power, &checked, VariableLog::Attributes);
             if (checked)
-                values.controlBy = kControlByPower;
+                values.controlBy = ScmIndoor::Power;
         } else if (name == QLatin1String("Heartrate")) {
             readScaledValue(child, values.heartRate, nullptr, VariableLog::None);
         } else if (name == QLatin1String("Cadence")) {
             qDebug() << "--- Cadence ---";
             readScaledValue(child, values.cadence, &checked, VariableLog::NameAndValue);
             if (checked)
-                values.controlBy = kControlByCadence;
+                values.controlBy = ScmIndoor::Cadence;
         }
     }
     using E = WorkoutErgFileExporter;

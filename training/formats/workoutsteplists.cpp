@@ -1,14 +1,10 @@
 #include "training/formats/workoutsteplists.h"
 
+#include "link/scmindoor.h"
 #include "training/ergotestmodel.h"
 #include "training/fixedtext.h"
 
 namespace {
-// Control-by codes as the ergometer knows them.
-constexpr uint8_t kControlByIdle = 0;
-constexpr uint8_t kControlByPower = 1;
-constexpr uint8_t kControlByCadence = 2;
-constexpr uint8_t kControlByHeartRate = 3;
 // The published profile keeps time durations in milliseconds.
 constexpr uint32_t kFitDurationScale = 1000;
 } // namespace
@@ -50,16 +46,16 @@ bool WorkoutStepLists::appendFitStep(const FIT_WORKOUT_STEP_MSG &msg)
     const QString name = FixedText::read(msg.wktStepName, sizeof msg.wktStepName);
     switch (msg.targetType) {
     case TargetHeartRate:
-        append(seconds, 0, 0, uint8_t(msg.targetValue), 0.0f, kControlByHeartRate, name);
+        append(seconds, 0, 0, uint8_t(msg.targetValue), 0.0f, ScmIndoor::HeartRate, name);
         break;
     case TargetCadence:
-        append(seconds, 0, uint8_t(msg.targetValue), 0, 0.0f, kControlByCadence, name);
+        append(seconds, 0, uint8_t(msg.targetValue), 0, 0.0f, ScmIndoor::Cadence, name);
         break;
     case TargetPower:
-        append(seconds, uint16_t(msg.targetValue), 0, 0, 0.0f, kControlByPower, name);
+        append(seconds, uint16_t(msg.targetValue), 0, 0, 0.0f, ScmIndoor::Power, name);
         break;
     default:
-        append(seconds, 0, 0, 0, 0.0f, kControlByIdle, name);
+        append(seconds, 0, 0, 0, 0.0f, ScmIndoor::Idle, name);
         break;
     }
     return true;

@@ -7,6 +7,10 @@
 #include <QMetaType>
 #include <cstdint>
 
+// Positions are stored as degrees * kZavPositionScale / 180, the scale FIT
+// semicircles have here too.
+constexpr double kZavPositionScale = 2147483647.0;
+
 struct ZAV_FILE_HEADER_MSG {
     char magic[3] = {};
     char version = 0;             // '5', '6', '7' or '9'

@@ -13,6 +13,11 @@ constexpr uint8_t kReservedFlag = 0x10;
 constexpr uint8_t kLocalTypeMask = 0x0F;
 constexpr uint8_t kMinHeaderSize = 12;
 constexpr qint64 kReadAheadSize = 64 * 1024;
+// Record fields read by number besides the record's own layout.
+constexpr uint8_t kRecordAltitude = 2;
+constexpr uint8_t kRecordSpeed = 6;
+constexpr uint8_t kRecordEnhancedSpeed = 73;
+constexpr uint8_t kRecordEnhancedAltitude = 78;
 } // namespace
 
 ZAVFitDecoder::ZAVFitDecoder()
@@ -82,15 +87,18 @@ int ZAVFitDecoder::readFileHeader()
     return StatusOk;
 }
 
+// Only data messages count toward the limit: other programs redefine a
+// local type as often as they like.
 int ZAVFitDecoder::readRecords()
 {
-    for (int records = 0;; ++records) {
+    int dataMessages = 0;
+    for (bool first = true;; first = false) {
         if (recordBytesRead == header.dataSize)
             return checkFileCrc();
-        if (records == kMaxRecords)
-            return StatusRecordLimit;
         uint8_t recordHeader = 0;
-        int status = readRecordBytes(&recordHeader, 1, records == 0 ? StatusNoRecords : StatusTruncated);
+        int status = readRecordBytes(&recordHeader, 1, first ? StatusNoRecords : StatusTruncated);
+        if (status == StatusOk && !(recordHeader & kDefinitionFlag) && ++dataMessages > kMaxRecords)
+            return StatusRecordLimit;
         if (status == StatusOk)
             status = decodeRecord(recordHeader);
         if (status != StatusOk)
@@ -217,7 +225,7 @@ void ZAVFitDecoder::announce(const DefinitionSlot &slot)
     case L::PowerZone: announceAs(slot, &ZAVFitDecoder::sig_fitPowerZoneMsg); break;
     case L::Session: announceAs(slot, &ZAVFitDecoder::sig_fitSessionMsg); break;
     case L::Lap: announceAs(slot, &ZAVFitDecoder::sig_fitLapMsg); break;
-    case L::Record: announceAs(slot, &ZAVFitDecoder::sig_fitRecordMsg); break;
+    case L::Record: announceRecord(slot); break;
     case L::Event: announceAs(slot, &ZAVFitDecoder::sig_fitEventMsg); break;
     case L::DeviceInfo: announceAs(slot, &ZAVFitDecoder::sig_fitDeviceInfoMsg); break;
     case L::Workout: announceAs(slot, &ZAVFitDecoder::sig_fitWorkoutMsg); break;
@@ -250,6 +258,37 @@ void ZAVFitDecoder::announceZav(const DefinitionSlot &slot)
     case L::ZavWorkoutInfo: announceAs(slot, &ZAVFitDecoder::sig_zavWorkoutInfoMsg); break;
     default: break;
     }
+}
+
+// A record that carries no plain speed or altitude takes the enhanced
+// 32-bit field of the same unit; a value beyond 16 bits is marked invalid.
+void ZAVFitDecoder::announceRecord(const DefinitionSlot &slot)
+{
+    FIT_REC_MSG msg;
+    fillRecord(slot, reinterpret_cast<uint8_t *>(&msg));
+    uint32_t enhanced = 0;
+    if (!setsField(slot, kRecordSpeed) && readUInt32Field(slot, kRecordEnhancedSpeed, &enhanced))
+        msg.speed = uint16_t(std::min<uint32_t>(enhanced, kFitInvalidUInt16));
+    if (!setsField(slot, kRecordAltitude) && readUInt32Field(slot, kRecordEnhancedAltitude, &enhanced))
+        msg.altitude = uint16_t(std::min<uint32_t>(enhanced, kFitInvalidUInt16));
+    emit sig_fitRecordMsg(msg);
+}
+
+bool ZAVFitDecoder::readUInt32Field(const DefinitionSlot &slot, uint8_t number, uint32_t *value)
+{
+    int32_t offset = 0;
+    for (int i = 0; i < slot.fieldCount; ++i) {
+        const FieldDefinition &field = slot.fields[i];
+        if (field.number == number && field.size == sizeof(uint32_t)) {
+            messageStream.setBuffer(messageBuffer.data(), int32_t(slot.messageLength));
+            messageStream.setBigEndian(slot.architecture != 0);
+            messageStream.setReadPosition(uint32_t(offset));
+            *value = messageStream.readUInt32();
+            return true;
+        }
+        offset += field.size;
+    }
+    return false;
 }
 
 template <typename Msg>

@@ -29,12 +29,13 @@ public:
         StatusTruncated = 13,        // the file ends before its data size
         StatusOverrun = 14,          // a record runs past the data size
         StatusMissingCrc = 15,       // the file ends where its CRC is due
-        StatusRecordLimit = 16,      // more records than one file may hold
+        StatusRecordLimit = 16,      // more data messages than one file may hold
     };
 
     static constexpr int kMaxFields = 49;
     static constexpr int kLocalTypes = 16;
-    static constexpr int kMaxRecords = 100000;
+    // Data messages in one file: a day at 10 Hz is 864000.
+    static constexpr int kMaxRecords = 1000000;
 
     ZAVFitDecoder();
 
@@ -107,6 +108,9 @@ private:
     int decodeDataMessage(uint8_t localType);
     void announce(const DefinitionSlot &slot);
     void announceZav(const DefinitionSlot &slot);
+    void announceRecord(const DefinitionSlot &slot);
+    // The value of a 4-byte field of the message just read; false without one.
+    bool readUInt32Field(const DefinitionSlot &slot, uint8_t number, uint32_t *value);
     template <typename Msg>
     void announceAs(const DefinitionSlot &slot, void (ZAVFitDecoder::*signal)(Msg));
     void fillRecord(const DefinitionSlot &slot, uint8_t *record);

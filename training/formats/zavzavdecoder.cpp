@@ -7,8 +7,6 @@
 
 namespace {
 constexpr int kTrailingBytesRead = 256;
-// Positions are stored as degrees scaled to the signed 32-bit range.
-constexpr double kPositionScale = 2147483647.0;
 } // namespace
 
 ZAVZavDecoder::ZAVZavDecoder()
@@ -217,8 +215,8 @@ ZAV_FILE_BLOCK_MSG ZAVZavDecoder::decodeRecord()
     record.altitude = double(int32_t(stream.readUInt32()));
     record.temperature = double(int16_t(stream.readUInt16())) * 0.1;
     if (header.versionNumber == 9) {
-        record.latitude = double(int32_t(stream.readUInt32())) * 180.0 / kPositionScale;
-        record.longitude = double(int32_t(stream.readUInt32())) * 180.0 / kPositionScale;
+        record.latitude = double(int32_t(stream.readUInt32())) * 180.0 / kZavPositionScale;
+        record.longitude = double(int32_t(stream.readUInt32())) * 180.0 / kZavPositionScale;
     }
     return record;
 }

@@ -1,5 +1,6 @@
 #include "training/formats/zavzavencoder.h"
 
+#include "training/clamp.h"
 #include "training/formats/zavzavdecoder.h"
 
 #include <algorithm>
@@ -8,18 +9,6 @@
 
 namespace {
 constexpr uint8_t kReservedHeaderByte = 6;
-constexpr double kPositionScale = 2147483647.0;
-
-// Rounded and held to the field, so an out-of-range value never wraps.
-template <typename T>
-T roundedTo(double value)
-{
-    if (std::isnan(value))
-        return T(0);
-    const double low = double(std::numeric_limits<T>::min());
-    const double high = double(std::numeric_limits<T>::max());
-    return T(std::clamp(std::round(value), low, high));
-}
 } // namespace
 
 ZAVZavEncoder::ZAVZavEncoder()
@@ -123,8 +112,8 @@ void ZAVZavEncoder::stageRecord(const ZAV_FILE_BLOCK_MSG &record)
     stream.writeInt32(roundedTo<int32_t>(record.altitude));
     stream.writeInt16(roundedTo<int16_t>(record.temperature * 10.0));
     if (header.versionNumber == 9) {
-        stream.writeInt32(roundedTo<int32_t>(record.latitude / 180.0 * kPositionScale));
-        stream.writeInt32(roundedTo<int32_t>(record.longitude / 180.0 * kPositionScale));
+        stream.writeInt32(roundedTo<int32_t>(record.latitude / 180.0 * kZavPositionScale));
+        stream.writeInt32(roundedTo<int32_t>(record.longitude / 180.0 * kZavPositionScale));
     }
 }
 

@@ -197,6 +197,7 @@ void TstActivityFitFile::roundTrip()
     QCOMPARE(target.startTime(), FitActivityModel::fitTimeToDateTime(kStart));
     QCOMPARE(target.athleteName(), QString::fromUtf8("J\xc3\xbcrgen M\xc3\xbcller"));
     QCOMPARE(target.uuid(), QString()); // cleared: a new activity until stored
+    QCOMPARE(target.recordingInterval(), uint8_t(10)); // a record a second
     QCOMPARE(target.workout()->workoutName(), source.workout()->workoutName());
     COMPARE_STEPS(stepsOf(*target.workout()), roundedToTenths(kFourSteps));
 }

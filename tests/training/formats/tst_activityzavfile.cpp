@@ -5,8 +5,10 @@
 #include "training/formats/zavzavdecoder.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/filebytes.h"
+#include "tests/training/formats/filesizelimit.h"
 #include "tests/training/formats/zavfixture.h"
 
+#include <QDir>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cmath>
@@ -138,13 +140,22 @@ private slots:
     void export_fileDate();
     void export_refuses_data();
     void export_refuses();
+    void export_failedWriteKeepsTheOlderFile();
+    void export_valuesAFitFileLacks();
     void import_deviceFiles_data();
     void import_deviceFiles();
     void import_blockTimes();
+    void import_recordingInterval_data();
+    void import_recordingInterval();
+    void roundTrip_tenMinutesAtOneSecondStaysOneBlock();
     void import_refuses_data();
     void import_refuses();
     void import_summaries();
     void roundTrip_twoHourRideWithWorkout();
+    void roundTrip_threeHourRideFromTheFirstTick();
+    void roundTrip_stampsThatRepeatAndSkip();
+    void export_pausedSamplesWeighNothing_data();
+    void export_pausedSamplesWeighNothing();
 
 private:
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -317,6 +328,49 @@ void TestActivityZavFile::export_refuses()
     QCOMPARE(ActivityZavFileExporter().exportActivity(file, nullptr), 1);
 }
 
+void TestActivityZavFile::export_failedWriteKeepsTheOlderFile()
+{
+    const QByteArray older(500, 'o');
+    QVERIFY(writeAll(path("a.zav"), older));
+    FitActivityModel model;
+    fill(model, samplesFromTo(0, 300, 0.1), 1);
+    {
+        FileSizeLimit limit(2000);
+        if (!limit.isActive())
+            QSKIP("no file size limit on this system");
+        QCOMPARE(ActivityZavFileExporter().exportActivity(path("a.zav"), &model), 1);
+    }
+    QCOMPARE(readAll(path("a.zav")), older);
+    QCOMPARE(QDir(dir.path()).entryList({"a.zav*"}, QDir::Files), QStringList{"a.zav"});
+}
+
+// A FIT file from another program marks the values it lacks invalid: they
+// enter no mean, and the binary file, which knows no missing value, holds 0.
+void TestActivityZavFile::export_valuesAFitFileLacks()
+{
+    QList<FIT_REC_MSG> records(4);
+    const uint16_t powers[] = {100, 0xFFFF, 300, 0xFFFF};
+    for (int i = 0; i < 4; ++i) {
+        records[i].timestamp = uint32_t(1000000000 + i);
+        records[i].power = powers[i];
+        records[i].heartRate = 0xFF;
+        records[i].cadence = 90;
+        records[i].speed = 0xFFFF;
+    }
+    FitActivityModel model;
+    model.setFitRecords(records);
+    model.setRecordingInterval(10);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("other.zav"), &model), 0);
+    const Decoded file = decode(path("other.zav"));
+    QCOMPARE(file.records.size(), 4);
+    QCOMPARE(file.records[1].power, 0u);
+    QCOMPARE(file.records[2].power, 300u);
+    QCOMPARE(file.records[0].heartRate, 0u);
+    QCOMPARE(file.records[0].speed, 0);
+    QCOMPARE(file.markers[0].values[ZavMarkerPower], uint16_t(200));
+    QCOMPARE(file.markers[0].values[ZavMarkerHeartRate], uint16_t(0));
+}
+
 void TestActivityZavFile::import_deviceFiles_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -330,19 +384,20 @@ void TestActivityZavFile::import_deviceFiles_data()
     QTest::addColumn<int>("lastDistance");
     QTest::addColumn<QString>("workoutName");
     QTest::addColumn<QString>("athlete");
+    QTest::addColumn<int>("interval"); // tenths of a second
     // Version 5 at 1 s: 236 mm/s, no temperature (held at -128).
     QTest::newRow("5") << deviceFile('5', QByteArray::fromHex("7FF3125A82").repeated(4), 4, 1, 1) << 4 << 3.0
                        << 291u << 236 << 0 << -128 << 0 << 94 << QStringLiteral("Ramp")
-                       << QStringLiteral("Ann"); // three comment bytes in version 5
+                       << QStringLiteral("Ann") << 10; // three comment bytes in version 5
     // Version 7 at 0.5 s, 10000 mm/s: 5 m a record. 23.5 degrees round to 24;
     // 65486 is the 16-bit form of -50.
     QTest::newRow("7") << deviceFile('7', record('7', 250, 90, 140, 10000, 65486, 235).repeated(3), 3, 1, 2)
                        << 3 << 1.0 << 250u << 10000 << -50 << 24 << 0 << 1500 << QStringLiteral("Ramp")
-                       << QStringLiteral("Anna Berg");
+                       << QStringLiteral("Anna Berg") << 5;
     QTest::newRow("9") << deviceFile('9', record('9', 300, 90, 140, 0, -20, -55, 1073741824, 5).repeated(2), 2, 1,
                                      10, QByteArray("Trainingslog"))
                        << 2 << 0.1 << 300u << 0 << -20 << -6 << 1073741824 << 0 << QString()
-                       << QStringLiteral("Anna Berg");
+                       << QStringLiteral("Anna Berg") << 1;
 }
 
 void TestActivityZavFile::import_deviceFiles()
@@ -361,10 +416,11 @@ void TestActivityZavFile::import_deviceFiles()
     QTEST(int(last.latitude), "lastLatitude");
     QTEST(int(last.distance), "lastDistance");
     QTEST(model.workout()->workoutName(), "workoutName");
+    QTEST(model.comment(), "workoutName"); // as a recorded ride has it
     QTEST(model.athleteName(), "athlete");
     // Date 52000 days after 1880-01-01, first block at 01:00:00.
     QCOMPARE(model.startTime(), QDateTime(QDate(1880, 1, 1).addDays(52000), QTime(1, 0)));
-    QCOMPARE(model.recordingInterval(), uint8_t(1));
+    QTEST(int(model.recordingInterval()), "interval");
 }
 
 // Block starts decide the times between blocks; a block without records,
@@ -384,6 +440,59 @@ void TestActivityZavFile::import_blockTimes()
     for (const ActivitySample &sample : model.samples())
         times << sample.time;
     QCOMPARE(times, (QList<double>{0.0, 0.1, 20.0, 20.1, 20.2, 20.3}));
+}
+
+void TestActivityZavFile::import_recordingInterval_data()
+{
+    QTest::addColumn<int>("numerator");
+    QTest::addColumn<int>("denominator");
+    QTest::addColumn<int>("tenths");
+    QTest::newRow("0.1 s") << 1 << 10 << 1;
+    QTest::newRow("1 s") << 1 << 1 << 10;
+    QTest::newRow("1/3 s, rounded") << 1 << 3 << 3;
+    QTest::newRow("2/3 s, rounded") << 2 << 3 << 7;
+    QTest::newRow("below a tenth") << 1 << 100 << 1;
+    QTest::newRow("beyond the byte") << 255 << 1 << 255;
+}
+
+void TestActivityZavFile::import_recordingInterval()
+{
+    QFETCH(int, numerator);
+    QFETCH(int, denominator);
+    const QByteArray records = record('7', 100, 90, 140, 0, 0, 0).repeated(2);
+    QVERIFY(writeAll(path("interval.zav"), deviceFile('7', records, 2, uint8_t(numerator), uint8_t(denominator))));
+    FitActivityModel model;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("interval.zav"), &model), 0);
+    QTEST(int(model.recordingInterval()), "tenths");
+}
+
+// Read back, a ride recorded at 1 s keeps its interval: written again it is
+// still one block, and its records stay as they were.
+void TestActivityZavFile::roundTrip_tenMinutesAtOneSecondStaysOneBlock()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    FitActivityModel model;
+    model.startRecording(QStringLiteral("Anna Berg"), 30, 0, QStringLiteral("Zehn"), nullptr);
+    for (int tenth = 1; tenth <= 6000; ++tenth)
+        model.insertRecord(tenth / 10.0, 200, 90, 140, 30.0f, 21.0f, 0, 0, 0);
+    model.stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    model.setRecordingInterval(10);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("ten.zav"), &model), 0);
+    QCOMPARE(decode(path("ten.zav")).blocks.size(), 1);
+
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &back), 0);
+    QCOMPARE(back.recordingInterval(), uint8_t(10));
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("again.zav"), &back), 0);
+    const Decoded again = decode(path("again.zav"));
+    QCOMPARE(again.blocks.size(), 1);
+    QCOMPARE(again.records.size(), 600);
+    FitActivityModel twice;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("again.zav"), &twice), 0);
+    QCOMPARE(twice.fitRecords().size(), model.fitRecords().size());
+    QCOMPARE(twice.fitRecords().first().timestamp, model.fitRecords().first().timestamp);
+    QCOMPARE(twice.fitRecords().last().timestamp, model.fitRecords().last().timestamp);
 }
 
 void TestActivityZavFile::import_refuses_data()
@@ -492,7 +601,115 @@ void TestActivityZavFile::roundTrip_twoHourRideWithWorkout()
     QCOMPARE(back.workout()->workoutName(), QStringLiteral("Zwei Stunden"));
     QCOMPARE(back.athleteName(), QStringLiteral("Anna Berg"));
     QCOMPARE(back.startTime().toSecsSinceEpoch(), model.startTime().toSecsSinceEpoch());
-    QCOMPARE(back.fitRecords().size(), 7201);
+    // The sample closing the last step falls in the ride's last second.
+    QCOMPARE(back.fitRecords().size(), 7200);
+}
+
+// The first answer of a test comes a tick after its start. Every sample,
+// record and step must come back where it was, across the block that a
+// full 16-bit record count closes.
+void TestActivityZavFile::roundTrip_threeHourRideFromTheFirstTick()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
+    ErgoTestModel workout;
+    setWorkout(&workout, QStringLiteral("Drei Stunden"),
+               {{3600, 150, 80, 0, 0.0f, 1, QStringLiteral("eins")},
+                {3600, 200, 90, 0, 0.0f, 1, QStringLiteral("zwei")},
+                {3600, 0, 95, 0, 0.0f, 2, QStringLiteral("drei")}});
+    FitActivityModel model;
+    model.startRecording(QStringLiteral("Anna Berg"), 30, 0, workout.workoutName(), &workout);
+    for (int tenth = 1; tenth <= 108000; ++tenth)
+        model.insertRecord(tenth / 10.0, uint16_t(100 + tenth % 300), 90, 140, 30.0f, 21.0f, 200, 0, 0);
+    model.stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    QCOMPARE(model.fitRecords().size(), 10800);
+
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("three.zav"), &model), 0);
+    const Decoded file = decode(path("three.zav"));
+    QCOMPARE(file.blocks.size(), 2);
+    const QDateTime wholeSecond = FitActivityModel::fitTimeToDateTime(model.sessionMsg().startTime);
+    QCOMPARE(qint64(file.blocks[0].startTime), wholeSecond.time().msecsSinceStartOfDay() + 100);
+    QCOMPARE(file.blocks[0].recordCount, 65535u);
+
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("three.zav"), &back), 0);
+    QCOMPARE(back.startTime(), wholeSecond);
+    QCOMPARE(back.sampleCount(), 108000);
+    for (int i = 0; i < 108000; ++i) {
+        if (back.timeAt(i) != model.timeAt(i) || back.powerAt(i) != model.powerAt(i))
+            QFAIL(qPrintable(QStringLiteral("sample %1 at %2 s back at %3 s").arg(i).arg(model.timeAt(i)).arg(back.timeAt(i))));
+    }
+    QCOMPARE(back.fitRecords().size(), 10800);
+    QCOMPARE(back.fitRecords().first().timestamp, model.fitRecords().first().timestamp);
+    QCOMPARE(back.fitRecords().last().timestamp, model.fitRecords().last().timestamp);
+    QCOMPARE(stepsOf(back.workout()), stepsOf(&workout));
+}
+
+// The test page stamps answers with the last tick's time: a stamp can repeat
+// or skip a tenth. A skipped tenth is a gap of the 0.1 s grid (a block of
+// its own begins); every sample comes back at its time, every second too.
+void TestActivityZavFile::roundTrip_stampsThatRepeatAndSkip()
+{
+    QList<ActivitySample> samples;
+    QList<double> distinct;
+    for (int t = 1; t <= 600; ++t) {
+        if (t % 10 == 0 && t % 30 != 0)
+            continue; // most whole seconds skipped
+        samples << sampleAt(t / 10.0, uint16_t(100 + t));
+        distinct << t / 10.0;
+        if (t % 7 == 3)
+            samples << sampleAt(t / 10.0, 0); // answered twice in one tick
+    }
+    FitActivityModel model;
+    fill(model, samples, 1);
+    QCOMPARE(model.fitRecords().size(), 60);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("jitter.zav"), &model), 0);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("jitter.zav"), &back), 0);
+    QList<double> times;
+    for (const ActivitySample &sample : back.samples())
+        times << sample.time;
+    QCOMPARE(times, distinct);
+    QCOMPARE(back.fitRecords().size(), 60);
+    for (int i = 0; i < 60; ++i) {
+        QCOMPARE(back.fitRecords()[i].timestamp, model.fitRecords()[i].timestamp);
+        QCOMPARE(back.fitRecords()[i].power, model.fitRecords()[i].power);
+    }
+}
+
+// While a test is suspended its time stands still; what arrives then must
+// not weigh into the next grid point.
+void TestActivityZavFile::export_pausedSamplesWeighNothing_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("0.1 s") << 1;
+    QTest::newRow("1 s") << 10;
+}
+
+void TestActivityZavFile::export_pausedSamplesWeighNothing()
+{
+    QFETCH(int, interval);
+    QList<ActivitySample> samples;
+    for (int t = 1; t <= 303; ++t)
+        samples << sampleAt(t / 10.0, 200);
+    for (int i = 0; i < 600; ++i)
+        samples << sampleAt(30.3, 0, 0); // paused between whole seconds
+    for (int t = 304; t <= 320; ++t)
+        samples << sampleAt(t / 10.0, 200);
+    for (int i = 0; i < 600; ++i)
+        samples << sampleAt(32.0, 0, 0); // paused on a whole second
+    for (int t = 321; t <= 330; ++t)
+        samples << sampleAt(t / 10.0, 200);
+    FitActivityModel model;
+    fill(model, samples, uint8_t(interval));
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("pause.zav"), &model), 0);
+    const Decoded file = decode(path("pause.zav"));
+    QCOMPARE(file.blocks.size(), 1);
+    QCOMPARE(file.records.size(), interval == 1 ? 330 : 33);
+    for (const ZAV_FILE_BLOCK_MSG &record : file.records) {
+        QCOMPARE(record.power, 200u);
+        QCOMPARE(record.speed, 5000);
+    }
 }
 
 ZAV_TEST_MAIN(TestActivityZavFile)

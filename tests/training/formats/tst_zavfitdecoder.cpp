@@ -105,6 +105,8 @@ private slots:
     void bigEndianDefinition();
     void fieldSizes_data();
     void fieldSizes();
+    void enhancedSpeedAndAltitude_data();
+    void enhancedSpeedAndAltitude();
     void textFields_data();
     void textFields();
     void userProfileLeavesTimestamp();
@@ -401,6 +403,40 @@ void TstZavFitDecoder::fieldSizes()
     QCOMPARE(seen.records[1].power, uint16_t(99));
 }
 
+// Many current devices write only the 32-bit enhanced speed (73) and
+// altitude (78) of a record, in the same units as the plain fields.
+void TstZavFitDecoder::enhancedSpeedAndAltitude_data()
+{
+    QTest::addColumn<QByteArray>("triples");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<uint>("speed");
+    QTest::addColumn<uint>("altitude");
+
+    QTest::newRow("enhanced only")
+        << QByteArray("73/4/86 78/4/86") << hex("8D 20 00 00 28 0A 00 00") << 8333u << 2600u;
+    QTest::newRow("plain fields win, in any order")
+        << QByteArray("73/4/86 6/2/84 2/2/84 78/4/86") << hex("8D 20 00 00 88 13 B8 0B 28 0A 00 00")
+        << 5000u << 3000u;
+    QTest::newRow("beyond 16 bits is no value")
+        << QByteArray("73/4/86 78/4/86") << hex("70 11 01 00 FF FF FF FF") << 0xFFFFu << 0xFFFFu;
+    QTest::newRow("enhanced with another size is not read")
+        << QByteArray("73/2/84 78/4/86") << hex("8D 20 28 0A 00 00") << 0u << 2600u;
+}
+
+void TstZavFitDecoder::enhancedSpeedAndAltitude()
+{
+    QFETCH(QByteArray, triples);
+    QFETCH(QByteArray, data);
+    const QByteArray bytes = fitFile(definition(0x41, 20, triples.constData()) + hex("01") + data
+                                     + recordDefinition() + recordData(0, 9, 99, 9));
+    FitAnnouncements seen;
+    QCOMPARE(decode(bytes, seen), 0);
+    QCOMPARE(seen.records.size(), 2);
+    QTEST(uint(seen.records[0].speed), "speed");
+    QTEST(uint(seen.records[0].altitude), "altitude");
+    QCOMPARE(seen.records[1].power, uint16_t(99));
+}
+
 void TstZavFitDecoder::textFields_data()
 {
     QTest::addColumn<int>("declaredSize");
@@ -511,22 +547,27 @@ void TstZavFitDecoder::manufacturerIsForgottenBetweenFiles()
 void TstZavFitDecoder::recordLimit_data()
 {
     QTest::addColumn<int>("dataMessages");
+    QTest::addColumn<bool>("redefined"); // a definition before every message, as the SDK may write
     QTest::addColumn<int>("status");
-    // The definition counts as a record too.
-    QTest::newRow("exactly the limit") << ZAVFitDecoder::kMaxRecords - 1 << 0;
-    QTest::newRow("one more") << ZAVFitDecoder::kMaxRecords << 16;
+    // Only data messages count: a day at 10 Hz is 864000 of them.
+    QTest::newRow("exactly the limit") << ZAVFitDecoder::kMaxRecords << false << 0;
+    QTest::newRow("one more") << ZAVFitDecoder::kMaxRecords + 1 << false << 16;
+    QTest::newRow("redefined before every record") << 150000 << true << 0;
 }
 
 void TstZavFitDecoder::recordLimit()
 {
     QFETCH(int, dataMessages);
+    QFETCH(bool, redefined);
     QFETCH(int, status);
-    const QByteArray records = definition(0x40, 20, "") + QByteArray(dataMessages, '\0');
+    const QByteArray emptyDefinition = definition(0x40, 20, "");
+    const QByteArray records = redefined ? (emptyDefinition + QByteArray(1, '\0')).repeated(dataMessages)
+                                         : emptyDefinition + QByteArray(dataMessages, '\0');
     ZAVFitDecoder decoder;
     int announced = 0;
     connect(&decoder, &ZAVFitDecoder::sig_fitRecordMsg, [&announced](FIT_REC_MSG) { ++announced; });
     QCOMPARE(decoder.decodeFile(writeFile("many.fit", fitFile(records))), status);
-    QCOMPARE(announced, ZAVFitDecoder::kMaxRecords - 1);
+    QCOMPARE(announced, std::min(dataMessages, ZAVFitDecoder::kMaxRecords));
 }
 
 ZAV_TEST_MAIN(TstZavFitDecoder)
