@@ -432,14 +432,8 @@ void TstActivityForm::exportWritesTheChosenFormat()
         QCOMPARE(back.athleteName(), QString("Exported"));
         QCOMPARE(back.workout()->totalDuration(), 600u);
         // A ride recorded once a second is read back and written again as such.
-        QEXPECT_FAIL("",
-                     "needs both activity importers to set the recording interval from the file",
-                     Continue);
         QCOMPARE(int(back.recordingInterval()), 10);
         if (filter == "*.zav") {
-            QEXPECT_FAIL("", "needs the binary activity importer to set the recording interval "
-                             "from the file header",
-                         Continue);
             QCOMPARE(blocksOf(path), 1);
         }
         return;
