@@ -16,10 +16,13 @@
 #include "training/testcontroller.h"
 #include "screens/device/errorbox.h"
 #include "screens/device/logform.h"
+#include "screens/device/messagebox.h"
 #include "screens/device/mymessagehandler.h"
+#include "screens/device/testform.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
 #include <QGridLayout>
 #include <QLabel>
@@ -188,7 +191,10 @@ void MainWindow::createPages()
 
     QWidget *settingsPage = placeholderPage(host, "Settings");
 
-    QWidget *testPage = placeholderPage(host, "Test");
+    testForm = new TestForm(host, workout, settings, indoor, testController, activitiesModel);
+    QWidget *testPage = testForm;
+    // Queued: the close must not run inside the close event that asked for it.
+    connect(testForm, &TestForm::sig_readyToClose, this, &QWidget::close, Qt::QueuedConnection);
 
     QWidget *workoutsPage = placeholderPage(host, "Workouts");
 
@@ -245,10 +251,12 @@ QPushButton *MainWindow::headerButtonFor(int index) const
     }
 }
 
-void MainWindow::showPage(int index)
+void MainWindow::showPage(int index, const std::function<void()> &afterPageChange)
 {
     ui->headerWidget->setVisible(true);
     pages->setCurrentIndex(index);
+    if (afterPageChange)
+        afterPageChange();
     QPushButton *current = headerButtonFor(index);
     for (QPushButton *button : headerButtons())
         button->setChecked(button == current);
@@ -282,7 +290,10 @@ void MainWindow::on_workoutWindowButtonClicked()
 
 void MainWindow::on_testWindowButtonClicked()
 {
-    showPage(TestPage);
+    showPage(TestPage, [this] { testForm->setActive(true); });
+    testController->resetTest();
+    indoor->slopeGetReq();
+    indoor->zeroOffsetGetReq();
 }
 
 void MainWindow::on_activitiesWindowButtonClicked()
@@ -297,10 +308,34 @@ void MainWindow::on_settingsWindowButtonClicked()
 
 void MainWindow::on_fileTransferWindowButtonClicked()
 {
-    showPage(FileTransferPage);
+    // The only page that switches the live polling off: transfers need the link.
+    showPage(FileTransferPage, [this] { testForm->setActive(false); });
 }
 
 void MainWindow::on_logWindowButtonClicked()
 {
     showPage(LogPage);
+}
+
+void MainWindow::on_terminationRequested()
+{
+    terminating = true;
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!testForm->holdsRide()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (closingAfterRide)
+        return;
+    if (!terminating && testForm->testRuns()
+        && !askQuestion(QStringLiteral("A test is running.\nDo you want to stop it, save the "
+                                       "Activity and close the program?")))
+        return;
+    closingAfterRide = true;
+    testForm->finishForClose();
 }

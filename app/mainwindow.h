@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <functional>
 
 class QApplication;
 class QGridLayout;
@@ -12,6 +13,7 @@ class AnalysisTableModel;
 class AppDatabase;
 class ErgoTestModel;
 class TestController;
+class TestForm;
 class AppSettings;
 class LogForm;
 class MyMessageHandler;
@@ -60,6 +62,13 @@ public slots:
     void on_settingsWindowButtonClicked();
     void on_fileTransferWindowButtonClicked();
     void on_logWindowButtonClicked();
+    // A termination request closes like the window's close button, but
+    // without asking: a running test is stopped and its ride stored first.
+    void on_terminationRequested();
+
+protected:
+    // During a test the window asks, then closes once the ride is stored.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void applyStyleSheet();
@@ -68,7 +77,7 @@ private:
     void createLink();
     void createDataLayer();
     void createPages();
-    void showPage(int index);
+    void showPage(int index, const std::function<void()> &afterPageChange = {});
     QList<QPushButton *> headerButtons() const;
     QPushButton *headerButtonFor(int index) const;
 
@@ -79,6 +88,7 @@ private:
     QGridLayout *pageLayout = nullptr;
     QStackedWidget *pages = nullptr;
     LogForm *logForm = nullptr;
+    TestForm *testForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;
@@ -94,4 +104,8 @@ private:
     AnalysisTableModel *analysisModel = nullptr;
     TestController *testController = nullptr;
     MyMessageHandler *messageHandler = nullptr;
+    bool terminating = false;
+    bool closingAfterRide = false;
+
+    friend class TstMainWindow;
 };

@@ -1,6 +1,13 @@
 #include "app/mainwindow.h"
+#include "app/terminationwatcher.h"
+#include "link/scmindoor.h"
 #include "screens/device/mymessagehandler.h"
+#include "screens/device/testform.h"
+#include "storage/activitiestablemodel.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
+#include "training/ergotestmodel.h"
+#include "training/testcontroller.h"
 
 #include "storage/appdatabase.h"
 
@@ -12,6 +19,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QSignalSpy>
+#include <csignal>
 
 namespace {
 bool showsPixmap(const QLabel *label, const QString &resource)
@@ -33,14 +42,24 @@ private slots:
     void headerButtonsSwitchPages();
     void logPageReceivesMessages();
     void databasesOpenWithTheirTables();
+    void testPageOpensWithItsRequests();
+    void closeDuringTestAsksThenStores();
+    void terminationStoresWithoutAsking();
 
 private:
+    void startRideFromDevice();
+    QList<QPair<uint8_t, uint8_t>> sentFrames;
     MainWindow *window = nullptr;
 };
 
 void TstMainWindow::init()
 {
     window = new MainWindow(nullptr, qApp);
+    sentFrames.clear();
+    connect(window->indoor, &ScmIndoor::sig_encodeFrame, this,
+            [this](uint8_t msgId, uint8_t setId, const QByteArray &) {
+                sentFrames.append({msgId, setId});
+            });
 }
 
 void TstMainWindow::cleanup()
@@ -143,6 +162,77 @@ void TstMainWindow::databasesOpenWithTheirTables()
     const QStringList tables = database->activitiesDb().tables();
     QVERIFY2(tables.contains("Activities") && tables.contains("Analysis"),
              qPrintable(tables.join(',')));
+}
+
+// Opening the test page polls, resets the idle test and asks for slope and
+// zero offset; the file-transfer page stops the polling.
+void TstMainWindow::testPageOpensWithItsRequests()
+{
+    auto *page = window->findChild<TestForm *>();
+    QVERIFY(page);
+    QCOMPARE(window->findChild<QStackedWidget *>()->widget(MainWindow::TestPage), page);
+    QVERIFY(!page->isActive());
+    QSignalSpy reset(window->testController, &TestController::sig_resetTest);
+    window->on_testWindowButtonClicked();
+    QVERIFY(page->isActive());
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(sentFrames, (QList<QPair<uint8_t, uint8_t>>{{0x20, 2}, {0x20, 1}}));
+    window->on_fileTransferWindowButtonClicked();
+    QVERIFY(!page->isActive());
+}
+
+// The ride the device starts: its answers come straight to the indoor module.
+void TstMainWindow::startRideFromDevice()
+{
+    QList<QTime> durations{QTime(0, 1)};
+    window->workout->setSteps(durations, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+    window->workout->setWorkoutName("Ramp");
+    window->indoor->on_frameReceived(0x21, 1, QByteArray(1, 2));
+    QVERIFY(window->testController->isRunning());
+    QByteArray live(17, 0);
+    live[1] = char(200);
+    live[2] = char(90);
+    for (int i = 0; i < 5; ++i)
+        window->indoor->on_frameReceived(0x22, 1, live);
+}
+
+void TstMainWindow::closeDuringTestAsksThenStores()
+{
+    DialogAnswerer answerer;
+    const int rows = window->activitiesModel->rowCount();
+    startRideFromDevice();
+    answerer.answer(QMessageBox::No);
+    window->close();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->testController->isRunning());
+    QCOMPARE(answerer.seen().size(), 1);
+
+    answerer.answer(QMessageBox::Yes);
+    window->close();
+    QVERIFY(sentFrames.contains({0x21, 2}));
+    QVERIFY(window->isVisible());
+    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
+}
+
+// A termination request stops the test, waits for the stop (here its
+// time-out), stores the ride without a question and then closes.
+void TstMainWindow::terminationStoresWithoutAsking()
+{
+    DialogAnswerer answerer;
+    TerminationWatcher watcher;
+    connect(&watcher, &TerminationWatcher::sig_terminationRequested, window,
+            &MainWindow::on_terminationRequested);
+    const int rows = window->activitiesModel->rowCount();
+    startRideFromDevice();
+    std::raise(SIGTERM);
+    QTRY_VERIFY(sentFrames.contains({0x21, 2}));
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(answerer.seen().isEmpty());
+    QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
 }
 
 ZAV_TEST_MAIN(TstMainWindow)

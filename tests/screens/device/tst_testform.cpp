@@ -48,6 +48,7 @@ private slots:
     void failedStoreKeepsTheRide();
     void nothingStartsUnderTheQuestion_data();
     void nothingStartsUnderTheQuestion();
+    void deviceStartUnderTheQuestionRecordsAside();
     void liveValuesUnderTheQuestion();
     void closingStoresWithoutAsking_data();
     void closingStoresWithoutAsking();
@@ -285,8 +286,9 @@ void TstTestForm::pausedRideStoredWhole()
     QCOMPARE(back.athleteName(), kRider);
     int samples = 0;
     for (int i = 0; i < back.sampleCount(); ++i) {
-        QVERIFY2(back.powerAt(i) != 999,
-                 qPrintable(QString("paused sample at %1 s").arg(back.timeAt(i))));
+        // Ridden at 200 W; a step's end without riding reads 0.
+        QVERIFY2(back.powerAt(i) == 200 || back.powerAt(i) == 0,
+                 qPrintable(QString("%1 W at %2 s").arg(back.powerAt(i)).arg(back.timeAt(i))));
         if (back.timeAt(i) > ridden + 0.2)
             continue;
         ++samples;
@@ -430,6 +432,35 @@ void TstTestForm::nothingStartsUnderTheQuestion()
         QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
         QVERIFY(back.sampleCount() >= 10);
     }
+}
+
+// A test the device starts on its own while the question is open records
+// into a model of its own: the ride that waits is stored as it was ridden.
+void TstTestForm::deviceStartUnderTheQuestionRecordsAside()
+{
+    rig->settings.setSaveDataAtTestEnd(false);
+    startRide();
+    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    answerer->answerWith([&](QDialog *dialog) {
+        rig->indoorDevice.state().power = 300;
+        rig->device.sendUnsolicited(kErgoTest, 1, QByteArray(1, 2));
+        QTRY_VERIFY(rig->controller->isRunning());
+        QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.0);
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Yes)->click();
+    });
+    answerer->answer(QMessageBox::No);
+    button("stopTestToolButton")->click();
+    QTRY_COMPARE(rig->activities->rowCount(), 1);
+    QTRY_VERIFY(rig->controller->isRunning());
+    button("stopTestToolButton")->click();
+    QTRY_VERIFY(!rig->form->holdsRide());
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(rig->activities->rowCount(), 1);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
+    QVERIFY(back.sampleCount() >= 15);
+    for (int i = 0; i < back.sampleCount(); ++i)
+        QVERIFY(back.powerAt(i) == 200 || back.powerAt(i) == 0);
 }
 
 // The question opens from the event loop, so the answers that arrive while
