@@ -5,6 +5,7 @@
 // second of ride, split into the 30-second chart (replots and paints), the
 // workout chart (likewise) and the rest. Meant for Xvfb (xcb); offscreen
 // works too. With --shot <file> it saves a picture of the page mid-ride.
+// The page wears the program's style sheet and icons.
 #include "charts/thirtysecondchart.h"
 #include "charts/workoutchart.h"
 #include "link/scmindoor.h"
@@ -20,6 +21,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QStackedWidget>
 #include <QTimer>
 #include <cmath>
 #include <cstdio>
@@ -188,12 +191,21 @@ void fillWorkout(ErgoTestModel &workout)
 }
 
 void discardMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
+
+// The program's style sheet, as the main window sets it application-wide.
+void applyProgramStyle(QApplication &app)
+{
+    QFile styleFile(QStringLiteral(":/style/stylesheets/styleSheet.css"));
+    if (styleFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        app.setStyleSheet(QString::fromUtf8(styleFile.readAll()));
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     TestEnvironment::setUp();
     TimedApplication app(argc, argv);
+    applyProgramStyle(app);
     const QStringList args = app.arguments();
     const int shotAt = args.indexOf("--shot");
     const QString shotFile = shotAt > 0 && shotAt + 1 < args.size() ? args.at(shotAt + 1) : QString();
@@ -212,15 +224,18 @@ int main(int argc, char **argv)
     auto *workout = new ErgoTestModel;
     fillWorkout(*workout);
     TestController controller(nullptr, workout, &indoor);
-    auto *page = new TestForm(nullptr, workout, &settings, &indoor, &controller, &activities);
+    // In a page stack, as in the main window, which gives the page its background.
+    QStackedWidget window;
+    auto *page = new TestForm(&window, workout, &settings, &indoor, &controller, &activities);
+    window.addWidget(page);
     settings.resetToDefaults();
     settings.setSaveDataAtTestEnd(true);
     Athlete athlete;
     athlete.setFirstName("Erika");
     athlete.setLastName("Mustermann");
     page->on_athleteChanged(&athlete);
-    page->resize(kWindowSize);
-    page->show();
+    window.resize(kWindowSize);
+    window.show();
     page->setActive(true);
     liveCost.watch(page->findChild<ThirtySecondChart *>());
     workoutCost.watch(page->findChild<WorkoutChart *>());
@@ -261,6 +276,5 @@ int main(int argc, char **argv)
     std::printf("  rest                         %7.2f ms\n", total - live - chart);
     std::fflush(stdout);
     controller.stopTest();
-    delete page;
     return 0;
 }

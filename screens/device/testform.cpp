@@ -94,6 +94,9 @@ TestForm::TestForm(QWidget *parent, ErgoTestModel *testModel, AppSettings *appSe
     ui->startPedallingLabel->setStyleSheet(QString::fromLatin1(kStartPedallingStyle));
     ui->startPedallingLabel->hide();
 
+    // A workout chosen before the page was made is named from the start.
+    if (!test->workoutName().isEmpty())
+        ui->workoutLabel->setText(test->workoutName());
     connect(test, &ErgoTestModel::dataChanged, this, &TestForm::on_ergoTestModelDataChanged);
     // Clearing or renaming an empty workout changes no cell, so dataChanged
     // alone would leave a stale name and chart.

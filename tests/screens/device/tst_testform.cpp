@@ -708,6 +708,14 @@ void TstTestForm::workoutNameAndChartFollowModel()
     QCOMPARE(chart->targetPowerGraph()->dataCount(), 0);
     rig->workout->setWorkoutName("<b>Empty</b>");
     QCOMPARE(label->text(), QString("<b>Empty</b>"));
+
+    // A page made for a workout already chosen names it from the start.
+    auto *chosen = new ErgoTestModel;
+    chosen->copyFrom(rig->form->findChild<WorkoutChart *>()->workout());
+    chosen->setWorkoutName("Ramp");
+    TestForm page(nullptr, chosen, &rig->settings, &rig->indoor, rig->controller.get(),
+                  rig->activities.get());
+    QCOMPARE(page.findChild<QLabel *>("workoutLabel")->text(), QString("Ramp"));
 }
 
 void TstTestForm::averagesAndTorque_data()
