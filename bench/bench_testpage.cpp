@@ -139,9 +139,10 @@ private:
         } else {
             return;
         }
-        QMetaObject::invokeMethod(
-            indoor, [this, msgId, setId, answer] { indoor->on_frameReceived(msgId, setId, answer); },
-            Qt::QueuedConnection);
+        auto deliver = [this, msgId, setId, answer] {
+            indoor->on_frameReceived(msgId, setId, answer);
+        };
+        QMetaObject::invokeMethod(indoor, deliver, Qt::QueuedConnection);
     }
 
     QByteArray liveValues() const
@@ -208,7 +209,8 @@ int main(int argc, char **argv)
     applyProgramStyle(app);
     const QStringList args = app.arguments();
     const int shotAt = args.indexOf("--shot");
-    const QString shotFile = shotAt > 0 && shotAt + 1 < args.size() ? args.at(shotAt + 1) : QString();
+    const QString shotFile =
+        shotAt > 0 && shotAt + 1 < args.size() ? args.at(shotAt + 1) : QString();
     const int secondsAt = args.indexOf("--seconds");
     const int rideSeconds = secondsAt > 0 && secondsAt + 1 < args.size()
                                 ? std::max(args.at(secondsAt + 1).toInt(), 1)
@@ -255,7 +257,8 @@ int main(int argc, char **argv)
     QElapsedTimer ride;
     ride.start();
     if (!shotFile.isEmpty())
-        QTimer::singleShot(rideSeconds * 500, page, [page, shotFile] { page->grab().save(shotFile); });
+        QTimer::singleShot(rideSeconds * 500, &window,
+                           [&window, shotFile] { window.grab().save(shotFile); });
     QTimer::singleShot(rideSeconds * 1000, &app, &QCoreApplication::quit);
     app.exec();
     const double seconds = double(ride.elapsed()) / 1000.0;
@@ -267,11 +270,12 @@ int main(int argc, char **argv)
                 kWindowSize.height());
     std::printf("  CPU per second of ride        %7.2f ms  (%.2f %% of one core)\n", total,
                 total / 10.0);
-    std::printf("  30-second chart              %7.2f ms  (%d replots: %.3f ms each, other paints %.2f ms/s)\n",
-                live, liveCost.replots, liveCost.replotMs / std::max(liveCost.replots, 1),
-                liveCost.paintMs / seconds);
-    std::printf("  workout chart                %7.2f ms  (%d replots: %.3f ms each, other paints %.2f ms/s)\n",
-                chart, workoutCost.replots, workoutCost.replotMs / std::max(workoutCost.replots, 1),
+    const char *const chartLine =
+        "  %-28s %7.2f ms  (%d replots: %.3f ms each, other paints %.2f ms/s)\n";
+    std::printf(chartLine, "30-second chart", live, liveCost.replots,
+                liveCost.replotMs / std::max(liveCost.replots, 1), liveCost.paintMs / seconds);
+    std::printf(chartLine, "workout chart", chart, workoutCost.replots,
+                workoutCost.replotMs / std::max(workoutCost.replots, 1),
                 workoutCost.paintMs / seconds);
     std::printf("  rest                         %7.2f ms\n", total - live - chart);
     std::fflush(stdout);

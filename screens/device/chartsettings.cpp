@@ -10,7 +10,8 @@ void connectChannelColorsAndRanges(AppSettings *settings, ZAVChart *chart)
     QObject::connect(settings, &AppSettings::sig_setSpeedColor, chart, &ZAVChart::on_setSpeedColor);
     QObject::connect(settings, &AppSettings::sig_setHeartrateColor, chart,
                      &ZAVChart::on_setHeartrateColor);
-    QObject::connect(settings, &AppSettings::sig_setTorqueColor, chart, &ZAVChart::on_setTorqueColor);
+    QObject::connect(settings, &AppSettings::sig_setTorqueColor, chart,
+                     &ZAVChart::on_setTorqueColor);
 
     QObject::connect(settings, &AppSettings::sig_setPowerHighValue, chart,
                      &ZAVChart::on_setPowerHighValue);

@@ -156,7 +156,8 @@ bool RideSaver::saveFirstAs()
         return false;
     // The chosen filter picks the format, as on the library pages.
     const bool asFit = filter == fitFilter;
-    const QString target = withSuffix(path, asFit ? QStringLiteral(".fit") : QStringLiteral(".zav"));
+    const QString target =
+        withSuffix(path, asFit ? QStringLiteral(".fit") : QStringLiteral(".zav"));
     const FitActivityModel *ride = rides.first();
     const int status = asFit ? ActivityFitFileExporter().exportActivity(target, ride)
                              : ActivityZavFileExporter().exportActivity(target, ride);

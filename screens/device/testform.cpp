@@ -20,8 +20,10 @@
 #include <QTimer>
 
 namespace {
-const char *const kBrakeOnStyle = "QToolButton {background-color: rgb(114, 175, 70); color: black; }";
-const char *const kBrakeOffStyle = "QToolButton {background-color: rgb(209, 80, 80); color: black;}";
+const char *const kBrakeOnStyle =
+    "QToolButton {background-color: rgb(114, 175, 70); color: black; }";
+const char *const kBrakeOffStyle =
+    "QToolButton {background-color: rgb(209, 80, 80); color: black;}";
 const char *const kPauseIcon = ":/res/icons/Media-Pause.png";
 const char *const kStartPedallingStyle =
     "QLabel{color: black; font-family: \"Segoe UI\"; font-size: 30px; background-color: rgb(114, "
@@ -205,7 +207,8 @@ void TestForm::createTiles()
     torqueTile = newTile(row, "Torque [Nm]", "0.0", QColor(105, 69, 38), 200);
     targetTile = newTile(row2, "No target value", "0", kNeutralTileColor, 200);
     targetTileColor = kNeutralTileColor;
-    tileRow = newTileRow(row, {timeTile, powerTile, heartrateTile, cadenceTile, torqueTile, speedTile});
+    tileRow = newTileRow(
+        row, {timeTile, powerTile, heartrateTile, cadenceTile, torqueTile, speedTile});
     tileRow2 = newTileRow(row2, {nextStepTile, targetTile});
 }
 

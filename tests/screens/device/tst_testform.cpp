@@ -419,7 +419,8 @@ void TstTestForm::nothingStartsUnderTheQuestion()
         rig->indoorDevice.state().cadence = 80;
         QTest::qWait(500);
         QCOMPARE(rig->startFrames(), 1);
-        qobject_cast<QMessageBox *>(dialog)->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
+        const auto answer = yes ? QMessageBox::Yes : QMessageBox::No;
+        qobject_cast<QMessageBox *>(dialog)->button(answer)->click();
         // Stop pedalling, so the page may start again by cadence after the answer.
         rig->indoorDevice.state().cadence = 0;
     });
@@ -834,9 +835,12 @@ void TstTestForm::suspendedSamplesRefreshTilesOnly()
 {
     auto *chart = rig->form->findChild<WorkoutChart *>();
     startRide();
-    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.2);
-    QTRY_VERIFY(std::fmod(rig->controller->elapsedSeconds(), 1.0) < 0.1);
-    button("suspendTestToolButton")->click();
+    // Paused as a whole second begins, so the frozen time lies in its first tenth.
+    QMetaObject::Connection atSecond;
+    atSecond = connect(rig->controller.get(), &TestController::sig_testStatus, this, [&] {
+        button("suspendTestToolButton")->click();
+        disconnect(atSecond);
+    });
     QTRY_VERIFY(rig->controller->isSuspended());
     const int points = chart->powerGraph()->dataCount();
     int shown = 0;
