@@ -14,6 +14,7 @@
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "tests/support/testenvironment.h"
+#include "tests/training/formats/workoutfixture.h"
 #include "training/athlete.h"
 #include "training/ergotestmodel.h"
 #include "training/testcontroller.h"
@@ -170,25 +171,16 @@ private:
     int target = 0;
 };
 
-void fillWorkout(ErgoTestModel &workout)
+// Eight steps of 20 to 40 s between 120 and 255 W: the whole workout fits
+// in the chart while the ride fills its first minute.
+void fillRampWorkout(ErgoTestModel &workout)
 {
-    QList<QTime> durations;
-    QList<uint16_t> powers;
-    QList<uint8_t> cadences, heartRates, controlBy;
-    QList<float> extra;
-    QList<QString> comments;
     const QStringList names = {"Warm up", "Tempo", "Hard", "Recover"};
-    for (int step = 0; step < 8; ++step) {
-        durations << ErgoTestModel::stepDurationTime(step == 0 ? 20 : 40);
-        powers << uint16_t(120 + (step % 4) * 45);
-        cadences << uint8_t(90);
-        heartRates << 0;
-        controlBy << uint8_t(1);
-        extra << 0.0f;
-        comments << names.at(step % 4);
-    }
-    workout.setSteps(durations, powers, cadences, heartRates, extra, controlBy, comments);
-    workout.setWorkoutName("Ramp 5 min");
+    QList<StepValues> steps;
+    for (int step = 0; step < 8; ++step)
+        steps << StepValues{step == 0 ? 20u : 40u, uint16_t(120 + (step % 4) * 45), 90, 0, 0.0f,
+                            ScmIndoor::Power, names.at(step % 4)};
+    fillWorkout(workout, "Ramp 5 min", steps);
 }
 
 void discardMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
@@ -224,7 +216,7 @@ int main(int argc, char **argv)
     ScmIndoor indoor;
     InProcessErgometer ergometer(&indoor);
     auto *workout = new ErgoTestModel;
-    fillWorkout(*workout);
+    fillRampWorkout(*workout);
     TestController controller(nullptr, workout, &indoor);
     // In a page stack, as in the main window, which gives the page its background.
     QStackedWidget window;

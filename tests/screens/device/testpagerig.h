@@ -9,6 +9,7 @@
 #include "tests/support/databasefolder.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/fakeindoordevice.h"
+#include "tests/training/formats/workoutfixture.h"
 #include "training/athlete.h"
 #include "training/ergotestmodel.h"
 #include "training/testcontroller.h"
@@ -102,22 +103,10 @@ public:
 
     void setWorkout(const QList<Step> &steps, const QString &name = QStringLiteral("Ramp"))
     {
-        QList<QTime> durations;
-        QList<uint16_t> powers;
-        QList<uint8_t> cadences, heartRates, controlBy;
-        QList<float> extras;
-        QList<QString> comments;
-        for (const Step &s : steps) {
-            durations << ErgoTestModel::stepDurationTime(s.seconds);
-            powers << s.power;
-            cadences << s.cadence;
-            heartRates << 0;
-            extras << 0.0f;
-            controlBy << s.controlBy;
-            comments << s.comment;
-        }
-        workout->setSteps(durations, powers, cadences, heartRates, extras, controlBy, comments);
-        workout->setWorkoutName(name);
+        QList<StepValues> values;
+        for (const Step &s : steps)
+            values << StepValues{s.seconds, s.power, s.cadence, 0, 0.0f, s.controlBy, s.comment};
+        QVERIFY(fillWorkout(*workout, name, values));
     }
 
     QList<FakeFrame> framesOf(uint8_t msgId, uint8_t setId) const
