@@ -19,6 +19,8 @@ int main(int argc, char **argv)
     TerminationWatcher terminationWatcher;
 #endif
     MainWindow window(nullptr, &application);
+    QObject::connect(&terminationWatcher, &TerminationWatcher::sig_terminationRequested, &window,
+                     &MainWindow::on_terminationRequested);
     window.show();
     return application.exec();
 }

@@ -9,26 +9,30 @@
 #include "link/scmplaintext.h"
 #include "link/scmsysctl.h"
 #include "link/sctransport.h"
+#include "screens/device/errorbox.h"
+#include "screens/device/filetransferform.h"
+#include "screens/device/logform.h"
+#include "screens/device/messagebox.h"
+#include "screens/device/messageboxspacer.h"
+#include "screens/device/mymessagehandler.h"
+#include "screens/device/settingsform.h"
+#include "screens/device/testform.h"
+#include "screens/library/activityform.h"
+#include "screens/library/analysisform.h"
+#include "screens/library/athleteform.h"
+#include "screens/library/landingpageform.h"
+#include "screens/library/workoutform.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/analysistablemodel.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
+#include "training/athlete.h"
 #include "training/ergotestmodel.h"
 #include "training/testcontroller.h"
-#include "screens/device/errorbox.h"
-#include "screens/device/filetransferform.h"
-#include "screens/device/logform.h"
-#include "screens/device/messageboxspacer.h"
-#include "screens/device/mymessagehandler.h"
-#include "screens/library/athleteform.h"
-#include "screens/library/landingpageform.h"
-#include "screens/device/settingsform.h"
-#include "screens/library/workoutform.h"
-#include "screens/library/activityform.h"
-#include "screens/library/analysisform.h"
 #include "ui_mainwindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDebug>
 #include <QFile>
 #include <QGridLayout>
@@ -41,18 +45,6 @@
 
 namespace {
 const char *const kStatusLabelStyle = "QLabel {background: transparent; color:black; border: none;}";
-
-// Stands in for a page whose screen is not part of this build yet, so the
-// page indices stay those of the finished program.
-QWidget *placeholderPage(QWidget *parent, const QString &name)
-{
-    auto *page = new QWidget(parent);
-    auto *layout = new QGridLayout(page);
-    auto *label = new QLabel(name, page);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label, 0, 0);
-    return page;
-}
 } // namespace
 
 // The resources sit in a static library; nothing would pull them in otherwise.
@@ -86,8 +78,7 @@ MainWindow::MainWindow(QWidget *parent, QApplication *application)
     connect(networkInterface, &NetworkInterface::sig_netDisconnected, this,
             &MainWindow::on_netDisconnected);
     on_netDisconnected();
-    connect(athleteForm, &AthleteForm::sig_nextPage, this,
-            &MainWindow::on_workoutWindowButtonClicked);
+    connectPages();
 
     messageHandler = MyMessageHandler::instance();
     connect(messageHandler, &MyMessageHandler::sig_qtMsg, logForm, &LogForm::on_logString);
@@ -218,16 +209,15 @@ void MainWindow::createPages()
 
     settingsForm = new SettingsForm(host, settings, indoor, devInfo);
 
-    QWidget *testPage = placeholderPage(host, "Test");
+    testForm = new TestForm(host, workout, settings, indoor, testController, activitiesModel);
+    // Queued: the close must not run inside the close event that asked for it.
+    connect(testForm, &TestForm::sig_readyToClose, this, &QWidget::close, Qt::QueuedConnection);
 
     workoutForm = new WorkoutForm(host, workout, database, settings);
-    connect(workoutForm, &WorkoutForm::sig_nextPage, this,
-            &MainWindow::on_testWindowButtonClicked);
 
     logForm = new LogForm(host);
 
     fileTransferForm = new FileTransferForm(host, fileTransfer, sysCtl);
-    connect(fileTransferForm, &FileTransferForm::sig_log, logForm, &LogForm::on_logString);
 
     activityForm = new ActivityForm(host, activitiesModel, settings);
 
@@ -235,7 +225,7 @@ void MainWindow::createPages()
 
     // Stacked in page-index order.
     pages = new QStackedWidget;
-    const QList<QWidget *> stacked = {landingPage, athleteForm, workoutForm, testPage,
+    const QList<QWidget *> stacked = {landingPage, athleteForm, workoutForm, testForm,
                                       activityForm, fileTransferForm, settingsForm,
                                       logForm, analysisForm};
     for (QWidget *page : stacked)
@@ -247,9 +237,19 @@ void MainWindow::createPages()
     pageLayout = new QGridLayout(host);
     pageLayout->setContentsMargins(0, 0, 0, 0);
     pageLayout->addWidget(pages, 0, 0);
+}
 
+void MainWindow::connectPages()
+{
+    connect(fileTransferForm, &FileTransferForm::sig_log, logForm, &LogForm::on_logString);
+    connect(athleteForm, &AthleteForm::sig_athleteChanged, testForm, &TestForm::on_athleteChanged);
+    connect(athleteForm, &AthleteForm::sig_nextPage, this,
+            &MainWindow::on_workoutWindowButtonClicked);
     connect(activityForm, &ActivityForm::sig_onActivityDoubleClicked, this,
             &MainWindow::on_activityDoubleClicked);
+    connect(workoutForm, &WorkoutForm::sig_nextPage, this,
+            &MainWindow::on_testWindowButtonClicked);
+    connect(testForm, &TestForm::sig_onActivityInserted, this, &MainWindow::on_ActivityInserted);
 }
 
 void MainWindow::connectLandingPage()
@@ -298,10 +298,12 @@ QPushButton *MainWindow::headerButtonFor(int index) const
     }
 }
 
-void MainWindow::showPage(int index)
+void MainWindow::showPage(int index, const std::function<void()> &afterPageChange)
 {
     ui->headerWidget->setVisible(true);
     pages->setCurrentIndex(index);
+    if (afterPageChange)
+        afterPageChange();
     QPushButton *current = headerButtonFor(index);
     for (QPushButton *button : headerButtons())
         button->setChecked(button == current);
@@ -335,7 +337,10 @@ void MainWindow::on_workoutWindowButtonClicked()
 
 void MainWindow::on_testWindowButtonClicked()
 {
-    showPage(TestPage);
+    showPage(TestPage, [this] { testForm->setActive(true); });
+    testController->resetTest();
+    indoor->slopeGetReq();
+    indoor->zeroOffsetGetReq();
 }
 
 void MainWindow::on_activitiesWindowButtonClicked()
@@ -355,7 +360,8 @@ void MainWindow::on_settingsWindowButtonClicked()
 
 void MainWindow::on_fileTransferWindowButtonClicked()
 {
-    showPage(FileTransferPage);
+    // The only page that switches the live polling off: transfers need the link.
+    showPage(FileTransferPage, [this] { testForm->setActive(false); });
 }
 
 void MainWindow::on_logWindowButtonClicked()
@@ -451,4 +457,27 @@ void MainWindow::on_ActivityInserted(uint32_t id)
 {
     showPage(ActivitiesPage);
     activityForm->selectActivityById(id);
+}
+
+void MainWindow::on_terminationRequested()
+{
+    terminating = true;
+    close();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (!testForm->holdsRide()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (closingAfterRide)
+        return;
+    if (!terminating && testForm->testRuns()
+        && !askQuestion(QStringLiteral("A test is running.\nDo you want to stop it, save the "
+                                       "Activity and close the program?")))
+        return;
+    closingAfterRide = true;
+    testForm->finishForClose();
 }

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <cstdint>
+#include <functional>
 
 class QApplication;
 class QGridLayout;
@@ -19,6 +20,7 @@ class AppDatabase;
 class ErgoTestModel;
 class TestController;
 class WorkoutForm;
+class TestForm;
 class AppSettings;
 class FileTransferForm;
 class AthleteForm;
@@ -81,6 +83,13 @@ public slots:
     void on_updateCheckFinished(QString str);
     void on_activityDoubleClicked(FitActivityModel *activity);
     void on_ActivityInserted(uint32_t id);
+    // A termination request closes like the window's close button, but
+    // without asking: a running test is stopped and its ride stored first.
+    void on_terminationRequested();
+
+protected:
+    // During a test the window asks, then closes once the ride is stored.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void applyStyleSheet();
@@ -91,8 +100,9 @@ private:
     void createPages();
     void startUpdateCheck();
     void setTestLocked(bool locked);
+    void connectPages();
     void connectLandingPage();
-    void showPage(int index);
+    void showPage(int index, const std::function<void()> &afterPageChange = {});
     QList<QPushButton *> headerButtons() const;
     QPushButton *headerButtonFor(int index) const;
 
@@ -111,6 +121,7 @@ private:
     WorkoutForm *workoutForm = nullptr;
     ActivityForm *activityForm = nullptr;
     AnalysisForm *analysisForm = nullptr;
+    TestForm *testForm = nullptr;
     QApplication *app = nullptr;
     NetworkInterface *networkInterface = nullptr;
     ScTransport *transport = nullptr;
@@ -128,4 +139,8 @@ private:
     MyMessageHandler *messageHandler = nullptr;
     bool controlModeTwo = false;
     bool testInProgress = false;
+    bool terminating = false;
+    bool closingAfterRide = false;
+
+    friend class TstMainWindow;
 };

@@ -1,6 +1,5 @@
 #include "app/terminationwatcher.h"
 
-#include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
 #include <sys/socket.h>
@@ -43,6 +42,6 @@ void TerminationWatcher::onNotified()
 {
     char byte = 0;
     [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
-    QApplication::closeAllWindows();
-    QApplication::quit();
+    // The window decides when the program ends: never before a ride is stored.
+    emit sig_terminationRequested();
 }

@@ -4,8 +4,9 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a normal close of every window, so a session
-// logout or `kill` ends the program the way File, Close does.
+// Turns SIGTERM and SIGINT into a request to close, which the main window
+// carries out as its close button does (a running test is stopped and its
+// ride stored first), so a session logout or `kill` loses nothing.
 class TerminationWatcher : public QObject
 {
     Q_OBJECT
@@ -13,6 +14,9 @@ class TerminationWatcher : public QObject
 public:
     explicit TerminationWatcher(QObject *parent = nullptr);
     ~TerminationWatcher() override;
+
+signals:
+    void sig_terminationRequested();
 
 private:
     static void onSignal(int signalNumber);

@@ -7,6 +7,43 @@
 #include <algorithm>
 
 namespace {
+// The chart's one paint buffer, filled with the chart's background rather
+// than with transparency: a replot draws the same picture into it, and the
+// screen takes it as a plain copy instead of blending it over a background
+// painted first. A background with transparency keeps the usual way.
+class OpaquePaintBuffer : public QCPPaintBufferPixmap
+{
+public:
+    OpaquePaintBuffer(const QSize &size, double devicePixelRatio, const QBrush *background)
+        : QCPPaintBufferPixmap(size, devicePixelRatio), background(background)
+    {
+    }
+
+    void clear(const QColor &color) override
+    {
+        mBuffer.fill(isOpaque() ? background->color() : color);
+    }
+
+    void draw(QCPPainter *painter) const override
+    {
+        if (!painter || !painter->isActive())
+            return;
+        const QPainter::CompositionMode mode = painter->compositionMode();
+        if (isOpaque())
+            painter->setCompositionMode(QPainter::CompositionMode_Source);
+        painter->drawPixmap(0, 0, mBuffer);
+        painter->setCompositionMode(mode);
+    }
+
+private:
+    bool isOpaque() const
+    {
+        return background->style() == Qt::SolidPattern && background->color().alpha() == 255;
+    }
+
+    const QBrush *background;
+};
+
 QPen averagePen(const QColor &color, int width)
 {
     QPen pen;
@@ -34,6 +71,17 @@ ThirtySecondChart::ThirtySecondChart(QWidget *parent, int sampleInterval) : ZAVC
     averageLine->setAntialiased(false);
     averageLine->setAntialiasedFill(false);
     averageLine->setLineStyle(QCPGraph::lsStepLeft);
+
+    // Replotted ten times a second: nothing is drawn on the overlay, so one
+    // opaque buffer holds every layer (a quarter less work per replot).
+    layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
+    mPaintBuffers.clear();
+    mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
+        new OpaquePaintBuffer(viewport().size(), mBufferDevicePixelRatio, &mBackgroundBrush)));
+    // A replot marks the chart for the next paint of the window instead of
+    // painting and flushing it at once, on its own, ten times a second.
+    setPlottingHint(QCP::phImmediateRefresh, false);
+    replot(QCustomPlot::rpRefreshHint);
 }
 
 void ThirtySecondChart::clearChannels()

@@ -325,6 +325,64 @@ void appIcon(QPainter &p, qreal s)
     p.drawRoundedRect(QRectF(2 * s, 2 * s, 60 * s, 60 * s), 12 * s, 12 * s);
     logo(p, s * 0.8);
 }
+// The test page's transport buttons: filled white shapes, as on a player.
+void play(QPainter &p, qreal s)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    p.drawPolygon(QPolygonF({QPointF(16, 8) * s, QPointF(54, 32) * s, QPointF(16, 56) * s}));
+}
+
+void stopSquare(QPainter &p, qreal s)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    p.drawRoundedRect(QRectF(12 * s, 12 * s, 40 * s, 40 * s), 3 * s, 3 * s);
+}
+
+void pause(QPainter &p, qreal s)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    p.drawRoundedRect(QRectF(14 * s, 10 * s, 13 * s, 44 * s), 2 * s, 2 * s);
+    p.drawRoundedRect(QRectF(37 * s, 10 * s, 13 * s, 44 * s), 2 * s, 2 * s);
+}
+
+void fastForward(QPainter &p, qreal s)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    p.drawPolygon(QPolygonF({QPointF(4, 14) * s, QPointF(32, 32) * s, QPointF(4, 50) * s}));
+    p.drawPolygon(QPolygonF({QPointF(32, 14) * s, QPointF(60, 32) * s, QPointF(32, 50) * s}));
+}
+
+void skipToLast(QPainter &p, qreal s)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(kWhite);
+    p.drawPolygon(QPolygonF({QPointF(10, 12) * s, QPointF(44, 32) * s, QPointF(10, 52) * s}));
+    p.drawRect(QRectF(46 * s, 12 * s, 8 * s, 40 * s));
+}
+
+// The brake: a flywheel with its brake shoe.
+void indoor(QPainter &p, qreal s)
+{
+    p.setPen(linePen(s));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(QPointF(30, 34) * s, 22 * s, 22 * s);
+    p.drawEllipse(QPointF(30, 34) * s, 5 * s, 5 * s);
+    p.drawLine(QPointF(46, 8) * s, QPointF(58, 20) * s);
+    p.drawLine(QPointF(30, 34) * s, QPointF(47, 18) * s);
+}
+
+void arrow(QPainter &p, qreal s, bool up)
+{
+    p.setPen(linePen(s, 8));
+    const qreal tip = up ? 14 : 50;
+    const qreal base = up ? 36 : 28;
+    p.drawLine(QPointF(32, 14) * s, QPointF(32, 50) * s);
+    p.drawPolyline(QPolygonF({QPointF(14, base) * s, QPointF(32, tip) * s, QPointF(50, base) * s}));
+}
 } // namespace
 
 int main(int argc, char **argv)
@@ -375,6 +433,15 @@ int main(int argc, char **argv)
     save("Step_remove.png", 64, stepMinus);
     save("Step_apply.png", 64, tick);
     save("Step_cancel.png", 64, cross);
+    save("Media-Play.png", 64, play);
+    save("Media-Stop.png", 64, stopSquare);
+    save("Media-Pause.png", 64, pause);
+    save("Media Fast-forward.png", 64, fastForward);
+    save("Media Last.png", 64, skipToLast);
+    save("indoor.png", 64, indoor);
+    // White on the dark theme, whatever the names say.
+    save("arrow-up_262626_16.png", 16, [](QPainter &p, qreal s) { arrow(p, s, true); });
+    save("arrow-down_262626_16.png", 16, [](QPainter &p, qreal s) { arrow(p, s, false); });
 
     QImage icon(256, 256, QImage::Format_ARGB32_Premultiplied);
     icon.fill(Qt::transparent);

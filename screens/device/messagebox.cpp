@@ -4,34 +4,39 @@
 
 #include <QObject>
 #include <QTimer>
+#include <memory>
+
+QMessageBox *newMessageBox(QMessageBox::Icon icon, const QString &text,
+                           const QString &informativeText, QMessageBox::StandardButtons buttons,
+                           QMessageBox::StandardButton defaultButton)
+{
+    auto *box = new QMessageBox;
+    box->setText(text);
+    box->setInformativeText(informativeText);
+    box->setStandardButtons(buttons);
+    box->setDefaultButton(defaultButton);
+    box->setIcon(icon);
+    // File names and device texts are shown as they are, never as markup.
+    box->setTextFormat(Qt::PlainText);
+    box->setModal(true);
+    addMessageBoxSpacer(box);
+    return box;
+}
 
 bool askQuestion(const QString &informativeText, const QString &text)
 {
-    QMessageBox box;
-    box.setText(text);
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::No);
-    box.setIcon(QMessageBox::Question);
-    // File names and device texts are shown as they are, never as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setModal(true);
-    addMessageBoxSpacer(&box);
-    return box.exec() == QMessageBox::Yes;
+    const std::unique_ptr<QMessageBox> box(newMessageBox(
+        QMessageBox::Question, text, informativeText, QMessageBox::Yes | QMessageBox::No,
+        QMessageBox::No));
+    return box->exec() == QMessageBox::Yes;
 }
 
 void showWarningBox(const QString &informativeText)
 {
-    QMessageBox box;
-    box.setText(QStringLiteral("Warning"));
-    box.setInformativeText(informativeText);
-    box.setStandardButtons(QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.setIcon(QMessageBox::Warning);
-    box.setTextFormat(Qt::PlainText);
-    box.setModal(true);
-    addMessageBoxSpacer(&box);
-    box.exec();
+    const std::unique_ptr<QMessageBox> box(newMessageBox(QMessageBox::Warning,
+                                                         QStringLiteral("Warning"), informativeText,
+                                                         QMessageBox::Ok, QMessageBox::Ok));
+    box->exec();
 }
 
 void openFromEventLoop(QObject *context, std::function<void()> openBox)

@@ -10,6 +10,12 @@ class QObject;
 // "Information"), the message as informative text, modal, widened by the
 // message-box spacer. Tests answer them with DialogAnswerer.
 
+// A box in that convention, not yet shown, without parent; the caller
+// runs and deletes it (for a box it must be able to close itself).
+QMessageBox *newMessageBox(QMessageBox::Icon icon, const QString &text,
+                           const QString &informativeText, QMessageBox::StandardButtons buttons,
+                           QMessageBox::StandardButton defaultButton);
+
 // A Yes/No question with No as the default and the Question icon; true for Yes.
 bool askQuestion(const QString &informativeText, const QString &text = QStringLiteral("Warning"));
 

@@ -7,7 +7,8 @@ build=$1 source=$2
 
 if [ -z "${ZAV_SMOKE_INNER:-}" ]; then
   export ZAV_SMOKE_INNER=1
-  exec timeout 60 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+  # The test page needs about 1000 pixels of height, as the form was drawn for.
+  exec timeout 60 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
 fi
 
 work=$(mktemp -d /tmp/zav-smoke-XXXXXX)
@@ -44,7 +45,7 @@ sleep 1
 
 # The LED sits at the left end of the status bar, at the bottom of the screen.
 import -window root "$work/shot.png"
-led=$(convert "$work/shot.png" -crop 40x24+0+776 -format %c histogram:info:- \
+led=$(convert "$work/shot.png" -crop 40x24+0+976 -format %c histogram:info:- \
       | awk -F'[(),]' '{ if ($2 < 100 && $3 > 150 && $4 < 120) n += $1 } END { print n + 0 }')
 echo "green LED pixels: $led"
 [ "$led" -gt 20 ] || { echo "LED is not green"; exit 1; }

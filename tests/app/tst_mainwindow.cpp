@@ -1,45 +1,45 @@
 #include "app/mainwindow.h"
+#include "app/terminationwatcher.h"
+#include "charts/analysischart.h"
+#include "link/scmindoor.h"
 #include "screens/device/bootloaderdialog.h"
 #include "screens/device/filetransferform.h"
 #include "screens/device/mymessagehandler.h"
-#include "tests/support/dialoganswerer.h"
-#include "tests/support/testmain.h"
-
-#include "charts/analysischart.h"
+#include "screens/device/testform.h"
 #include "screens/library/activityform.h"
+#include "storage/activitiestablemodel.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "storage/athletetablemodel.h"
-#include "training/athlete.h"
-
-#include <QDialog>
-#include <QLineEdit>
-#include <QSignalSpy>
-#include <QTableView>
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/fakeindoordevice.h"
+#include "tests/support/testmain.h"
+#include "training/athlete.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityzavfileexporter.h"
+#include "training/testcontroller.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
-#include <QSqlDatabase>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
-#include <QStatusBar>
-#include <QTimer>
-#include <QToolButton>
-#include <QMimeData>
-#include <QPushButton>
+#include <QSignalSpy>
+#include <QSqlDatabase>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
+#include <QToolButton>
+#include <csignal>
 
 namespace {
 // A missing or unreadable resource gives a null picture, which would equal a
@@ -147,14 +147,24 @@ private slots:
     void settingsPageReadsDevice();
     void workoutsNextOpensTestPage();
     void activityPagesLeadToEachOther();
+    void testPageOpensWithItsRequests();
+    void closeDuringTestAsksThenStores();
+    void terminationStoresWithoutAsking();
 
 private:
+    void startRideFromDevice();
+    QList<QPair<uint8_t, uint8_t>> sentFrames;
     MainWindow *window = nullptr;
 };
 
 void TstMainWindow::init()
 {
     window = new MainWindow(nullptr, qApp);
+    sentFrames.clear();
+    connect(window->indoor, &ScmIndoor::sig_encodeFrame, this,
+            [this](uint8_t msgId, uint8_t setId, const QByteArray &) {
+                sentFrames.append({msgId, setId});
+            });
 }
 
 void TstMainWindow::cleanup()
@@ -541,6 +551,77 @@ void TstMainWindow::activityPagesLeadToEachOther()
     QMouseEvent release(QEvent::MouseButtonRelease, at(780), chart->mapToGlobal(at(780)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(chart, &release);
+}
+
+// Opening the test page polls, resets the idle test and asks for slope and
+// zero offset; the file-transfer page stops the polling.
+void TstMainWindow::testPageOpensWithItsRequests()
+{
+    auto *page = window->findChild<TestForm *>();
+    QVERIFY(page);
+    QCOMPARE(window->findChild<QStackedWidget *>()->widget(MainWindow::TestPage), page);
+    QVERIFY(!page->isActive());
+    QSignalSpy reset(window->testController, &TestController::sig_resetTest);
+    window->on_testWindowButtonClicked();
+    QVERIFY(page->isActive());
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(sentFrames, (QList<QPair<uint8_t, uint8_t>>{{0x20, 2}, {0x20, 1}}));
+    window->on_fileTransferWindowButtonClicked();
+    QVERIFY(!page->isActive());
+}
+
+// The ride the device starts: its answers come straight to the indoor module.
+void TstMainWindow::startRideFromDevice()
+{
+    QList<QTime> durations{QTime(0, 1)};
+    window->workout->setSteps(durations, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+    window->workout->setWorkoutName("Ramp");
+    window->indoor->on_frameReceived(0x21, 1, QByteArray(1, 2));
+    QVERIFY(window->testController->isRunning());
+    QByteArray live(17, 0);
+    live[1] = char(200);
+    live[2] = char(90);
+    for (int i = 0; i < 5; ++i)
+        window->indoor->on_frameReceived(0x22, 1, live);
+}
+
+void TstMainWindow::closeDuringTestAsksThenStores()
+{
+    DialogAnswerer answerer;
+    const int rows = window->activitiesModel->rowCount();
+    startRideFromDevice();
+    answerer.answer(QMessageBox::No);
+    window->close();
+    QVERIFY(window->isVisible());
+    QVERIFY(window->testController->isRunning());
+    QCOMPARE(answerer.seen().size(), 1);
+
+    answerer.answer(QMessageBox::Yes);
+    window->close();
+    QVERIFY(sentFrames.contains({0x21, 2}));
+    QVERIFY(window->isVisible());
+    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    QTRY_VERIFY(!window->isVisible());
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
+}
+
+// A termination request stops the test, waits for the stop (here its
+// time-out), stores the ride without a question and then closes.
+void TstMainWindow::terminationStoresWithoutAsking()
+{
+    DialogAnswerer answerer;
+    TerminationWatcher watcher;
+    connect(&watcher, &TerminationWatcher::sig_terminationRequested, window,
+            &MainWindow::on_terminationRequested);
+    const int rows = window->activitiesModel->rowCount();
+    startRideFromDevice();
+    std::raise(SIGTERM);
+    QTRY_VERIFY(sentFrames.contains({0x21, 2}));
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(!window->isVisible());
+    QVERIFY(answerer.seen().isEmpty());
+    QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
 }
 
 ZAV_TEST_MAIN(TstMainWindow)

@@ -37,6 +37,7 @@ private slots:
     void manualHighsWaitForAutomaticOff();
     void averageLineFollowsPowerChannel();
     void liveImage();
+    void screenShowsTheUsualPicture();
 };
 
 void TstThirtySecondChart::windowOfThirtySeconds_data()
@@ -218,6 +219,40 @@ void TstThirtySecondChart::liveImage()
         chart.addSample(sample, uint16_t(200 + (sample % 50) - 25 + (sample > 300 ? 60 : 0)), 90,
                         30.0f, uint8_t(130 + sample / 30), 25.0f);
     saveChartImage(chart, "thirtysecondchart-live");
+}
+
+// The replot draws into an opaque buffer copied to the screen: what shows
+// is what the usual blended buffer shows, which a background that is not
+// quite opaque still gets.
+void TstThirtySecondChart::screenShowsTheUsualPicture()
+{
+    QWidget host;
+    host.resize(900, 380);
+    ThirtySecondChart chart(&host, 100);
+    chart.on_setAutoPowerHighValue(true);
+    host.show();
+    for (uint32_t sample = 1; sample <= 320; ++sample)
+        feed(chart, sample, uint16_t(150 + sample % 60), uint8_t(80 + sample % 20));
+    auto picture = [&](int alpha) {
+        QColor background = ChartColorPalette::paletteBackground;
+        background.setAlpha(alpha);
+        chart.setBackground(QBrush(background));
+        chart.replot(QCustomPlot::rpImmediateRefresh);
+        return chart.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    const QImage opaque = picture(255);
+    const QImage usual = picture(254);
+    QCOMPARE(opaque.size(), usual.size());
+    int differing = 0;
+    for (int y = 0; y < usual.height(); ++y)
+        for (int x = 0; x < usual.width(); ++x) {
+            const QRgb a = opaque.pixel(x, y);
+            const QRgb b = usual.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 2 || std::abs(qGreen(a) - qGreen(b)) > 2
+                || std::abs(qBlue(a) - qBlue(b)) > 2)
+                ++differing;
+        }
+    QVERIFY2(differing == 0, qPrintable(QString("%1 pixels differ").arg(differing)));
 }
 
 ZAV_TEST_MAIN(TstThirtySecondChart)

@@ -287,7 +287,9 @@ QByteArray FakeIndoorDevice::isoRatioAnswer() const
 
 QByteArray FakeIndoorDevice::controlParamAnswer() const
 {
-    QByteArray answer(1, char((deviceState.wkoMode ? 0x80 : 0) | (deviceState.controlBy & 0x7F)));
+    const int code =
+        deviceState.reportedControlBy >= 0 ? deviceState.reportedControlBy : deviceState.controlBy;
+    QByteArray answer(1, char((deviceState.wkoMode ? 0x80 : 0) | (code & 0x7F)));
     put16(answer, deviceState.controlValue);
     return answer;
 }

@@ -51,6 +51,9 @@ public:
         bool wkoMode = false;
         uint8_t controlBy = 0;
         uint16_t controlValue = 0;
+        // Control-parameter answers report this code instead of the stored
+        // one, as a device may after a mode of its own (-1: the stored one).
+        int reportedControlBy = -1;
 
         // Control loop, as on the wire (coefficients × 10000).
         uint32_t kb = 20000;

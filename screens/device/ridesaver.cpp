@@ -1,0 +1,174 @@
+#include "screens/device/ridesaver.h"
+
+#include "screens/device/messagebox.h"
+#include "storage/activitiestablemodel.h"
+#include "storage/appsettings.h"
+#include "training/fitactivitymodel.h"
+#include "training/formats/activityfitfileexporter.h"
+#include "training/formats/activityzavfileexporter.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <memory>
+
+namespace {
+QString withSuffix(const QString &path, const QString &suffix)
+{
+    return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
+}
+} // namespace
+
+RideSaver::RideSaver(QObject *parent, ActivitiesTableModel *activitiesModel,
+                     AppSettings *appSettings)
+    : QObject(parent), activities(activitiesModel), settings(appSettings)
+{
+}
+
+void RideSaver::take(FitActivityModel *ride)
+{
+    if (ride->sampleCount() == 0) {
+        qDebug() << "Activity without samples, not stored";
+        delete ride;
+        return;
+    }
+    ride->setParent(this);
+    rides.append(ride);
+    if (!boxPending)
+        settleRides();
+}
+
+void RideSaver::storeWithoutAsking()
+{
+    withoutAsking = true;
+    if (question)
+        question->done(QMessageBox::Yes);
+}
+
+bool RideSaver::mustAsk() const
+{
+    return !withoutAsking && !settings->saveDataAtTestEnd();
+}
+
+void RideSaver::settleRides()
+{
+    while (!rides.isEmpty()) {
+        if (mustAsk()) {
+            askQueued();
+            return;
+        }
+        if (!storeFirst()) {
+            resolveFailureQueued();
+            return;
+        }
+    }
+    emit sig_allSettled();
+}
+
+void RideSaver::askQueued()
+{
+    boxPending = true;
+    openFromEventLoop(this, [this] {
+        int answer = QMessageBox::Yes;
+        if (!withoutAsking) {
+            const std::unique_ptr<QMessageBox> box(newMessageBox(
+                QMessageBox::Question, QStringLiteral("Information"),
+                QStringLiteral("Do you want to save the Activity?"),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No));
+            question = box.get();
+            answer = box->exec();
+        }
+        boxPending = false;
+        if (answer != QMessageBox::Yes)
+            dropFirst();
+        else if (!storeFirst()) {
+            resolveFailureQueued();
+            return;
+        }
+        settleRides();
+    });
+}
+
+void RideSaver::resolveFailureQueued()
+{
+    boxPending = true;
+    openFromEventLoop(this, [this] {
+        const bool resolved = resolveFailure();
+        boxPending = false;
+        if (resolved)
+            settleRides();
+        else
+            resolveFailureQueued();
+    });
+}
+
+// True once the ride is stored, saved or discarded; false when the box
+// ended without a choice (the program quitting under it).
+bool RideSaver::resolveFailure()
+{
+    for (;;) {
+        const std::unique_ptr<QMessageBox> box(newMessageBox(
+            QMessageBox::Warning, QStringLiteral("Warning"),
+            QStringLiteral("The Activity could not be saved to the library.\n"
+                           "Retry, save it to a file of your choice, or discard it."),
+            QMessageBox::Retry | QMessageBox::Save | QMessageBox::Discard, QMessageBox::Retry));
+        box->button(QMessageBox::Save)->setText(QStringLiteral("Save As..."));
+        const int choice = box->exec();
+        if (choice == QMessageBox::Retry) {
+            if (storeFirst())
+                return true;
+        } else if (choice == QMessageBox::Save) {
+            if (saveFirstAs()) {
+                dropFirst();
+                return true;
+            }
+        } else if (choice == QMessageBox::Discard) {
+            if (askQuestion(QStringLiteral("Do you really want to discard the Activity?\n"
+                                           "The ride will be lost."))) {
+                dropFirst();
+                return true;
+            }
+        } else {
+            return false;
+        }
+    }
+}
+
+bool RideSaver::storeFirst()
+{
+    uint32_t id = 0;
+    if (activities->addActivity(rides.first(), &id))
+        return false;
+    dropFirst();
+    emit sig_rideStored(id);
+    return true;
+}
+
+bool RideSaver::saveFirstAs()
+{
+    const QString fitFilter = QString::fromLatin1(kFitFilter);
+    QString filter = fitFilter;
+    const QString path = QFileDialog::getSaveFileName(
+        nullptr, QStringLiteral("Save Activity As"), QDir::homePath(),
+        fitFilter + QStringLiteral(";;") + QString::fromLatin1(kZavFilter), &filter);
+    if (path.isEmpty())
+        return false;
+    // The chosen filter picks the format, as on the library pages.
+    const bool asFit = filter == fitFilter;
+    const QString target =
+        withSuffix(path, asFit ? QStringLiteral(".fit") : QStringLiteral(".zav"));
+    const FitActivityModel *ride = rides.first();
+    const int status = asFit ? ActivityFitFileExporter().exportActivity(target, ride)
+                             : ActivityZavFileExporter().exportActivity(target, ride);
+    if (status != 0) {
+        showWarningBox(QStringLiteral("The Activity could not be written to\n") + target);
+        return false;
+    }
+    return true;
+}
+
+void RideSaver::dropFirst()
+{
+    delete rides.takeFirst();
+}

@@ -1,0 +1,863 @@
+#include "charts/valuewidget.h"
+#include "charts/workoutchart.h"
+#include "screens/device/errorbox.h"
+#include "screens/device/ridesaver.h"
+#include "tests/screens/device/testpagerig.h"
+#include "tests/support/dialoganswerer.h"
+#include "tests/support/testmain.h"
+#include "training/fitactivitymodel.h"
+#include "training/formats/activityfitfileimporter.h"
+#include "training/formats/activityzavfileimporter.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <cmath>
+
+namespace {
+constexpr uint8_t kErgoTest = ScmIndoor::kMsgErgoTest;
+constexpr uint8_t kControlParamSet = 3;
+constexpr uint8_t kSpeed = 5;
+const QString kRider = QStringLiteral("Erika Mustermann");
+
+enum class Start { Button, Key, Cadence, Device };
+enum class Stop { Button, Key, Cadence, WorkoutEnd };
+enum class Save { AtOnce, Yes, No };
+} // namespace
+
+Q_DECLARE_METATYPE(Start)
+Q_DECLARE_METATYPE(Stop)
+Q_DECLARE_METATYPE(Save)
+
+class TstTestForm : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void rideStartsStopsAndSaves_data();
+    void rideStartsStopsAndSaves();
+    void pausedRideStoredWhole();
+    void failedStoreKeepsTheRide_data();
+    void failedStoreKeepsTheRide();
+    void nothingStartsUnderTheQuestion_data();
+    void nothingStartsUnderTheQuestion();
+    void deviceStartUnderTheQuestionRecordsAside();
+    void liveValuesUnderTheQuestion();
+    void closingStoresWithoutAsking_data();
+    void closingStoresWithoutAsking();
+    void oneStartAtATime();
+    void pollsWhileTestRunsOnAnyPage();
+    void rideWithoutSamplesNotStored();
+    void selectorShowsDeviceModeOnly();
+
+    void slopeLabel_data();
+    void slopeLabel();
+    void targetSteps_data();
+    void targetSteps();
+    void stopByCadenceDisablesStopControls();
+    void startKeyResumesOnlyWhenSuspended();
+    void brakeToggles();
+    void athleteAndLabels();
+    void workoutNameAndChartFollowModel();
+    void averagesAndTorque_data();
+    void averagesAndTorque();
+    void cadenceStartAndLatch();
+    void stopByCadenceWaitsForPedalling();
+    void refusedCadenceStartShowsOneBox();
+    void suspendedSamplesRefreshTilesOnly();
+
+private:
+    void startBy(Start how);
+    void stopBy(Stop how);
+    void startRide();
+    OnlineData sample(uint16_t power, uint8_t cadence) const;
+    QString tileText(const char *header) const;
+    QToolButton *button(const char *name) const { return rig->find<QToolButton>(name); }
+
+    std::unique_ptr<TestPageRig> rig;
+    std::unique_ptr<DialogAnswerer> answerer;
+};
+
+void TstTestForm::init()
+{
+    rig = std::make_unique<TestPageRig>();
+    answerer = std::make_unique<DialogAnswerer>();
+    QVERIFY(rig->connect());
+    rig->speedUp(kSpeed);
+    rig->settings.setSmoothingFactor(1);
+    rig->settings.setRecordingIntervall(9);
+    // A question nobody answers would hold the test; those that ask say so.
+    rig->settings.setSaveDataAtTestEnd(true);
+    // A ride the device starts on its own may come without a chosen athlete.
+    if (!QByteArray(QTest::currentDataTag()).startsWith("device"))
+        rig->form->on_athleteChanged(&rig->athlete);
+    rig->setWorkout({{60, 150, 90, ScmIndoor::Power, "warm up"}});
+    auto &live = rig->indoorDevice.state();
+    live.power = 200;
+    live.cadence = 90;
+    live.heartRate = 120;
+    live.speedTenths = 300;
+}
+
+void TstTestForm::cleanup()
+{
+    answerer.reset();
+    rig.reset();
+}
+
+OnlineData TstTestForm::sample(uint16_t power, uint8_t cadence) const
+{
+    OnlineData data;
+    data.power = power;
+    data.cadence = cadence;
+    return data;
+}
+
+QString TstTestForm::tileText(const char *header) const
+{
+    for (ValueWidget *tile : rig->form->findChildren<ValueWidget *>())
+        if (tile->headerText() == QLatin1String(header))
+            return tile->valueText();
+    return QStringLiteral("no tile");
+}
+
+void TstTestForm::startRide()
+{
+    button("startTestToolButton")->click();
+    QTRY_VERIFY(rig->controller->isRunning());
+}
+
+void TstTestForm::startBy(Start how)
+{
+    switch (how) {
+    case Start::Button:
+        button("startTestToolButton")->click();
+        break;
+    case Start::Key:
+        rig->settings.setExtKeyCtrlEnabled(true);
+        rig->indoorDevice.sendKey(5);
+        break;
+    case Start::Cadence:
+        rig->settings.setStartTestByCadence(true);
+        rig->form->setActive(true);
+        break;
+    case Start::Device:
+        // A start answer nobody asked for: the ride has no athlete.
+        rig->device.sendUnsolicited(kErgoTest, 1, QByteArray(1, 2));
+        break;
+    }
+}
+
+void TstTestForm::stopBy(Stop how)
+{
+    switch (how) {
+    case Stop::Button:
+        button("stopTestToolButton")->click();
+        break;
+    case Stop::Key:
+        rig->settings.setExtKeyCtrlEnabled(true);
+        rig->indoorDevice.sendKey(4);
+        break;
+    case Stop::Cadence:
+        rig->indoorDevice.state().cadence = 0;
+        break;
+    case Stop::WorkoutEnd:
+        break;
+    }
+}
+
+void TstTestForm::rideStartsStopsAndSaves_data()
+{
+    QTest::addColumn<Start>("start");
+    QTest::addColumn<Stop>("stop");
+    QTest::addColumn<Save>("save");
+    const QList<QPair<const char *, Start>> starts = {
+        {"button", Start::Button}, {"key 5", Start::Key}, {"cadence", Start::Cadence},
+        {"device", Start::Device}};
+    const QList<QPair<const char *, Stop>> stops = {{"button", Stop::Button},
+                                                    {"key 4", Stop::Key},
+                                                    {"cadence", Stop::Cadence},
+                                                    {"workout end", Stop::WorkoutEnd}};
+    const QList<QPair<const char *, Save>> saves = {
+        {"at once", Save::AtOnce}, {"yes", Save::Yes}, {"no", Save::No}};
+    // Every start with every stop; the three saves take turns.
+    int row = 0;
+    for (const auto &start : starts)
+        for (const auto &stop : stops) {
+            const auto &save = saves.at(row++ % saves.size());
+            QTest::addRow("%s, %s, %s", start.first, stop.first, save.first)
+                << start.second << stop.second << save.second;
+        }
+}
+
+void TstTestForm::rideStartsStopsAndSaves()
+{
+    QFETCH(Start, start);
+    QFETCH(Stop, stop);
+    QFETCH(Save, save);
+    rig->form->show();
+    if (stop == Stop::WorkoutEnd)
+        rig->setWorkout({{2, 150, 90, ScmIndoor::Power}, {1, 180, 90, ScmIndoor::Power}});
+    if (stop == Stop::Cadence)
+        rig->settings.setStopTestByCadence(true);
+    rig->settings.setSaveDataAtTestEnd(save == Save::AtOnce);
+    if (save != Save::AtOnce)
+        answerer->answer(save == Save::Yes ? QMessageBox::Yes : QMessageBox::No);
+    QSignalSpy inserted(rig->form.get(), &TestForm::sig_onActivityInserted);
+    QSignalSpy stopped(rig->controller.get(), &TestController::sig_stopTest);
+
+    startBy(start);
+    QTRY_VERIFY(rig->controller->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(rig->controller->elapsedSeconds() >= 2.0, 5000);
+    stopBy(stop);
+    QTRY_COMPARE(stopped.count(), 1);
+    QTRY_VERIFY(!rig->form->holdsRide());
+
+    QCOMPARE(rig->startFrames(), start == Start::Device ? 0 : 1);
+    QVERIFY(rig->stopFrames() >= 1);
+    if (save != Save::AtOnce) {
+        QCOMPARE(answerer->seen().size(), 1);
+        QCOMPARE(answerer->seen().first().text, QString("Information"));
+        QCOMPARE(answerer->seen().first().informativeText,
+                 QString("Do you want to save the Activity?"));
+    }
+    if (save == Save::No) {
+        QCOMPARE(rig->activities->rowCount(), 0);
+        QCOMPARE(inserted.count(), 0);
+        QVERIFY(QDir(rig->folder.db()->activitiesPath()).isEmpty());
+        return;
+    }
+    QCOMPARE(rig->activities->rowCount(), 1);
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.first().first().toUInt(),
+             rig->activities->data(rig->activities->index(0, 0), Qt::EditRole).toUInt());
+    const QString athlete = start == Start::Device ? QString() : kRider;
+    QCOMPARE(rig->activities->data(rig->activities->index(0, ActivitiesTableModel::AthleteColumn))
+                 .toString(),
+             athlete);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
+    QVERIFY(back.sampleCount() >= 10);
+    QCOMPARE(back.athleteName(), athlete);
+    QCOMPARE(rig->startFrames(), start == Start::Device ? 0 : 1);
+}
+
+// Twenty seconds, a pause of five, a resume and the stop: the stored ride is
+// the ridden time at ten samples a second, without the paused samples.
+void TstTestForm::pausedRideStoredWhole()
+{
+    rig->setWorkout({{10, 150, 90, ScmIndoor::Power, "warm up"},
+                     {30, 250, 95, ScmIndoor::Power, "hard"}});
+    rig->settings.setSaveDataAtTestEnd(false);
+    answerer->answer(QMessageBox::Yes);
+    startRide();
+    QTRY_VERIFY_WITH_TIMEOUT(rig->controller->elapsedSeconds() >= 20.0, 20000);
+    button("suspendTestToolButton")->click();
+    QTRY_VERIFY(rig->controller->isSuspended());
+    rig->indoorDevice.state().power = 999;
+    rig->ride(5000);
+    rig->indoorDevice.state().power = 200;
+    button("startTestToolButton")->click();
+    QTRY_VERIFY(rig->controller->isRunning());
+    rig->ride(1000);
+    const double ridden = rig->controller->elapsedSeconds();
+    button("stopTestToolButton")->click();
+    QTRY_COMPARE(rig->activities->rowCount(), 1);
+
+    auto *table = rig->activities.get();
+    QCOMPARE(table->data(table->index(0, ActivitiesTableModel::AthleteColumn)).toString(), kRider);
+    QCOMPARE(table->data(table->index(0, ActivitiesTableModel::WorkoutColumn)).toString(),
+             QString("Ramp"));
+    const int seconds =
+        QTime(0, 0).secsTo(table->data(table->index(0, ActivitiesTableModel::DurationColumn),
+                                       Qt::EditRole).toTime());
+    QVERIFY2(std::abs(seconds - ridden) <= 1.0, qPrintable(QString("%1 s stored, %2 s ridden")
+                                                               .arg(seconds).arg(ridden)));
+
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
+    QCOMPARE(back.athleteName(), kRider);
+    int samples = 0;
+    for (int i = 0; i < back.sampleCount(); ++i) {
+        // Ridden at 200 W; a step's end without riding reads 0.
+        QVERIFY2(back.powerAt(i) == 200 || back.powerAt(i) == 0,
+                 qPrintable(QString("%1 W at %2 s").arg(back.powerAt(i)).arg(back.timeAt(i))));
+        if (back.timeAt(i) > ridden + 0.2)
+            continue;
+        ++samples;
+        // A poll may fall between two ticks of the test clock now and then.
+        if (i > 0)
+            QVERIFY2(back.timeAt(i) - back.timeAt(i - 1) < 0.25,
+                     qPrintable(QString("gap before %1 s").arg(back.timeAt(i))));
+    }
+    QVERIFY2(std::abs(samples - ridden * 10.0) <= ridden * 0.3,
+             qPrintable(QString("%1 samples over %2 s").arg(samples).arg(ridden)));
+    const ErgoTestModel *steps = back.workout();
+    QCOMPARE(steps->rowCount(), 2);
+    QCOMPARE(steps->stepPower(0), uint16_t(150));
+    QCOMPARE(steps->stepPower(1), uint16_t(250));
+    QCOMPARE(steps->stepComment(1), QString("hard"));
+}
+
+void TstTestForm::failedStoreKeepsTheRide_data()
+{
+    QTest::addColumn<QString>("way");
+    QTest::newRow("retry") << "retry";
+    QTest::newRow("save as fit") << "fit";
+    QTest::newRow("save as zav") << "zav";
+    QTest::newRow("discard, asked again") << "discard";
+}
+
+// With the activities folder unusable the store fails: the ride stays until
+// one of the box's ways out succeeds, and only a stored ride is announced.
+void TstTestForm::failedStoreKeepsTheRide()
+{
+    QFETCH(QString, way);
+    QString folder = rig->folder.db()->activitiesPath();
+    folder.chop(1);
+    QVERIFY(QDir(folder).removeRecursively());
+    // A file where the folder was: unwritable even for root.
+    QVERIFY(DatabaseFolder::writeFile(folder, "not a folder"));
+    rig->settings.setSaveDataAtTestEnd(true);
+    QSignalSpy inserted(rig->form.get(), &TestForm::sig_onActivityInserted);
+    const QString exported = rig->folder.path() + "/ride." + way;
+
+    // The first box finds the ride held and nothing announced.
+    auto firstChoice = [&](QMessageBox::StandardButton choice) {
+        answerer->answerWith([&, choice](QDialog *dialog) {
+            QVERIFY(rig->form->holdsRide());
+            QVERIFY(!button("startTestToolButton")->isEnabled());
+            QCOMPARE(inserted.count(), 0);
+            qobject_cast<QMessageBox *>(dialog)->button(choice)->click();
+        });
+    };
+    if (way == "retry") {
+        firstChoice(QMessageBox::Retry); // still failing: asked again
+        answerer->answerWith([&](QDialog *dialog) {
+            QFile::remove(folder);
+            QDir().mkpath(folder);
+            qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Retry)->click();
+        });
+    } else if (way == "discard") {
+        firstChoice(QMessageBox::Discard);
+        answerer->answer(QMessageBox::No);
+        answerer->answer(QMessageBox::Discard);
+        answerer->answer(QMessageBox::Yes);
+    } else {
+        firstChoice(QMessageBox::Save);
+        answerer->answerWith([&](QDialog *dialog) {
+            auto *files = qobject_cast<QFileDialog *>(dialog);
+            QVERIFY(files);
+            files->selectNameFilter(way == "fit" ? RideSaver::kFitFilter : RideSaver::kZavFilter);
+            // selectFile leaves the name alone while the name field has the focus.
+            files->findChild<QLineEdit *>("fileNameEdit")->setText(rig->folder.path() + "/ride");
+            static_cast<QDialog *>(files)->accept();
+        });
+    }
+
+    startRide();
+    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    button("stopTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!answerer->pending() && !rig->form->holdsRide(), 10000);
+
+    QCOMPARE(answerer->seen().first().text, QString("Warning"));
+    QCOMPARE(answerer->seen().first().informativeText.section('\n', 0, 0),
+             QString("The Activity could not be saved to the library."));
+    QVERIFY(button("startTestToolButton")->isEnabled());
+    if (way == "retry") {
+        QCOMPARE(answerer->seen().size(), 2);
+        QCOMPARE(rig->activities->rowCount(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QVERIFY(QFile::exists(rig->activityFile(0)));
+        return;
+    }
+    QCOMPARE(rig->activities->rowCount(), 0);
+    QCOMPARE(inserted.count(), 0);
+    FitActivityModel back;
+    if (way == "fit")
+        QCOMPARE(ActivityFitFileImporter().importActivity(exported, &back), 0);
+    else if (way == "zav")
+        QCOMPARE(ActivityZavFileImporter().importFile(exported, &back), 0);
+    else
+        QCOMPARE(answerer->seen().size(), 4);
+    if (way != "discard")
+        QCOMPARE(back.athleteName(), kRider);
+}
+
+void TstTestForm::nothingStartsUnderTheQuestion_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("answered yes") << true;
+    QTest::newRow("answered no") << false;
+}
+
+// START, key 5 and pedalling while the save question is open send no start:
+// the ride that waits is stored or dropped as answered, never overwritten.
+void TstTestForm::nothingStartsUnderTheQuestion()
+{
+    QFETCH(bool, yes);
+    rig->form->show();
+    rig->settings.setExtKeyCtrlEnabled(true);
+    rig->settings.setSaveDataAtTestEnd(false);
+    startRide();
+    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    answerer->answerWith([&](QDialog *dialog) {
+        QVERIFY(!button("startTestToolButton")->isEnabled());
+        rig->form->on_startTestButtonClicked();
+        rig->indoorDevice.sendKey(5);
+        rig->settings.setStartTestByCadence(true);
+        rig->form->setActive(true);
+        rig->indoorDevice.state().cadence = 0;
+        QTest::qWait(300);
+        rig->indoorDevice.state().cadence = 80;
+        QTest::qWait(500);
+        QCOMPARE(rig->startFrames(), 1);
+        const auto answer = yes ? QMessageBox::Yes : QMessageBox::No;
+        qobject_cast<QMessageBox *>(dialog)->button(answer)->click();
+        // Stop pedalling, so the page may start again by cadence after the answer.
+        rig->indoorDevice.state().cadence = 0;
+    });
+    button("stopTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(answerer->seen().size() == 1 && !answerer->pending(), 5000);
+    QTRY_VERIFY(!rig->form->holdsRide());
+    QCOMPARE(rig->activities->rowCount(), yes ? 1 : 0);
+    if (yes) {
+        FitActivityModel back;
+        QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
+        QVERIFY(back.sampleCount() >= 10);
+    }
+}
+
+// A test the device starts on its own while the question is open records
+// into a model of its own: the ride that waits is stored as it was ridden.
+void TstTestForm::deviceStartUnderTheQuestionRecordsAside()
+{
+    rig->settings.setSaveDataAtTestEnd(false);
+    startRide();
+    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    answerer->answerWith([&](QDialog *dialog) {
+        rig->indoorDevice.state().power = 300;
+        rig->device.sendUnsolicited(kErgoTest, 1, QByteArray(1, 2));
+        QTRY_VERIFY(rig->controller->isRunning());
+        QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.0);
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Yes)->click();
+    });
+    answerer->answer(QMessageBox::No);
+    button("stopTestToolButton")->click();
+    QTRY_COMPARE(rig->activities->rowCount(), 1);
+    QTRY_VERIFY(rig->controller->isRunning());
+    button("stopTestToolButton")->click();
+    QTRY_VERIFY(!rig->form->holdsRide());
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(rig->activities->rowCount(), 1);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
+    QVERIFY(back.sampleCount() >= 15);
+    for (int i = 0; i < back.sampleCount(); ++i)
+        QVERIFY(back.powerAt(i) == 200 || back.powerAt(i) == 0);
+}
+
+// The question opens from the event loop, so the answers that arrive while
+// it is open are decoded and shown.
+void TstTestForm::liveValuesUnderTheQuestion()
+{
+    rig->form->setActive(true);
+    rig->settings.setSaveDataAtTestEnd(false);
+    startRide();
+    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    answerer->answerWith([&](QDialog *dialog) {
+        rig->indoorDevice.state().power = 321;
+        QTRY_COMPARE(tileText("Power [W]"), QString("321"));
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::No)->click();
+    });
+    button("stopTestToolButton")->click();
+    QTRY_VERIFY(!rig->form->holdsRide());
+    QCOMPARE(answerer->seen().size(), 1);
+}
+
+void TstTestForm::closingStoresWithoutAsking_data()
+{
+    QTest::addColumn<bool>("questionOpen");
+    QTest::newRow("mid-ride") << false;
+    QTest::newRow("question open") << true;
+}
+
+// Closing the program (asked, or a termination request) stops the test and
+// stores the ride without a question, also one whose question is open.
+void TstTestForm::closingStoresWithoutAsking()
+{
+    QFETCH(bool, questionOpen);
+    rig->settings.setSaveDataAtTestEnd(false);
+    QSignalSpy ready(rig->form.get(), &TestForm::sig_readyToClose);
+    QSignalSpy inserted(rig->form.get(), &TestForm::sig_onActivityInserted);
+    startRide();
+    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    if (questionOpen) {
+        answerer->answerWith([&](QDialog *) { rig->form->finishForClose(); });
+        button("stopTestToolButton")->click();
+    } else {
+        rig->form->finishForClose();
+        QCOMPARE(ready.count(), 0);
+    }
+    QTRY_COMPARE(ready.count(), 1);
+    QCOMPARE(rig->stopFrames(), 1);
+    QCOMPARE(answerer->seen().size(), questionOpen ? 1 : 0);
+    QCOMPARE(rig->activities->rowCount(), 1);
+    QCOMPARE(inserted.count(), 1);
+    QVERIFY(!button("startTestToolButton")->isEnabled());
+}
+
+// A second start that reached the device during its test would be refused,
+// and the refusal would stop that test: until the first start is answered,
+// nothing sends another.
+void TstTestForm::oneStartAtATime()
+{
+    rig->device.setAnswerDelay(300);
+    rig->settings.setExtKeyCtrlEnabled(true);
+    button("startTestToolButton")->click();
+    QVERIFY(!button("startTestToolButton")->isEnabled());
+    rig->form->on_startTestButtonClicked();
+    rig->indoorDevice.sendKey(5);
+    QTRY_VERIFY(rig->controller->isRunning());
+    rig->ride(2000);
+    QCOMPARE(rig->startFrames(), 1);
+    QCOMPARE(rig->stopFrames(), 0);
+    QVERIFY(rig->controller->isRunning());
+}
+
+// Polling is off while the file-transfer page shows, but a test started by
+// the head unit there is polled and recorded all the same.
+void TstTestForm::pollsWhileTestRunsOnAnyPage()
+{
+    rig->form->setActive(false);
+    rig->settings.setExtKeyCtrlEnabled(true);
+    rig->settings.setSaveDataAtTestEnd(true);
+    rig->ride(500);
+    QCOMPARE(rig->framesOf(ScmIndoor::kMsgOnline, 1).size(), 0);
+    rig->indoorDevice.sendKey(5);
+    QTRY_VERIFY(rig->controller->isRunning());
+    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    button("stopTestToolButton")->click();
+    QTRY_COMPARE(rig->activities->rowCount(), 1);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
+    QVERIFY(back.sampleCount() >= 10);
+}
+
+void TstTestForm::rideWithoutSamplesNotStored()
+{
+    rig->form->setActive(false);
+    rig->settings.setSaveDataAtTestEnd(true);
+    QSignalSpy inserted(rig->form.get(), &TestForm::sig_onActivityInserted);
+    QTest::ignoreMessage(QtDebugMsg, "Activity without samples, not stored");
+    rig->form->on_startTest();
+    rig->form->on_stopTest();
+    QCOMPARE(rig->activities->rowCount(), 0);
+    QCOMPARE(inserted.count(), 0);
+    QVERIFY(!rig->form->holdsRide());
+}
+
+// The device's answers move the selector only: idle after a second with the
+// brake off, then modes without an item. The test keeps its mode, no code
+// 255 goes out, and the brake back on sends the step's power again.
+void TstTestForm::selectorShowsDeviceModeOnly()
+{
+    auto *selector = rig->find<QComboBox>("switchControlByComboBox");
+    startRide();
+    QTRY_COMPARE(selector->currentIndex(), int(ScmIndoor::Power));
+    button("brakeOnToolButton")->click();
+    QTRY_COMPARE(selector->currentIndex(), int(ScmIndoor::Idle));
+    for (int code : {3, 6}) {
+        rig->indoorDevice.state().reportedControlBy = code;
+        QTRY_COMPARE(selector->currentIndex(), -1);
+        rig->indoorDevice.state().reportedControlBy = -1;
+        QTRY_COMPARE(selector->currentIndex(), int(ScmIndoor::Idle));
+    }
+    QCOMPARE(rig->controller->currentControlBy(), uint8_t(ScmIndoor::Power));
+    rig->device.clearReceived();
+    button("brakeOnToolButton")->click();
+    QTRY_VERIFY(!rig->framesOf(kErgoTest, kControlParamSet).isEmpty());
+    QTRY_COMPARE(selector->currentIndex(), int(ScmIndoor::Power));
+    const QByteArray power150("\x01\x00\x96", 3);
+    QCOMPARE(rig->framesOf(kErgoTest, kControlParamSet).last().payload, power150);
+    for (const FakeFrame &frame : rig->device.received())
+        if (frame.msgId == kErgoTest && frame.setId == kControlParamSet)
+            QVERIFY(uint8_t(frame.payload.at(0)) != 0x7F);
+}
+
+void TstTestForm::slopeLabel_data()
+{
+    QTest::addColumn<float>("slope");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("style");
+    QTest::newRow("below 16") << 15.9f << "15.9 Hz/Nm" << "QLabel { background-color : red;}";
+    QTest::newRow("16") << 16.0f << "16 Hz/Nm" << "QLabel { background: transparent;}";
+}
+
+void TstTestForm::slopeLabel()
+{
+    QFETCH(float, slope);
+    QFETCH(QString, text);
+    QFETCH(QString, style);
+    auto *label = rig->find<QLabel>("slopeLabel");
+    rig->form->on_slopeResp(false, false, slope);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->styleSheet(), style);
+    rig->form->on_slopeResp(true, false, 0.0f);
+    QCOMPARE(label->text(), text);
+    rig->form->on_zeroOffsetResp(false, false, 488);
+    QCOMPARE(rig->find<QLabel>("zeroOffsetLabel")->text(), QString("488 Hz"));
+}
+
+void TstTestForm::targetSteps_data()
+{
+    QTest::addColumn<uint16_t>("value");
+    QTest::addColumn<bool>("up");
+    QTest::addColumn<uint16_t>("result");
+    QTest::newRow("DEC at 3") << uint16_t(3) << false << uint16_t(3);
+    QTest::newRow("DEC at 100") << uint16_t(100) << false << uint16_t(95);
+    QTest::newRow("INC at 1998") << uint16_t(1998) << true << uint16_t(1998);
+    QTest::newRow("INC at 1995") << uint16_t(1995) << true << uint16_t(2000);
+}
+
+void TstTestForm::targetSteps()
+{
+    QFETCH(uint16_t, value);
+    QFETCH(bool, up);
+    QFETCH(uint16_t, result);
+    rig->controller->setControlValue(value);
+    button(up ? "incTargetToolButton" : "decTargetToolButton")->click();
+    QCOMPARE(rig->controller->controlValue(), result);
+}
+
+void TstTestForm::stopByCadenceDisablesStopControls()
+{
+    rig->settings.setExtKeyCtrlEnabled(true);
+    startRide();
+    QVERIFY(button("stopTestToolButton")->isEnabled());
+    rig->settings.setStopTestByCadence(true);
+    QVERIFY(!button("stopTestToolButton")->isEnabled());
+    rig->form->on_stopTestButtonClicked();
+    rig->indoorDevice.sendKey(4);
+    rig->ride(1000);
+    QCOMPARE(rig->stopFrames(), 0);
+    QVERIFY(rig->controller->isRunning());
+}
+
+void TstTestForm::startKeyResumesOnlyWhenSuspended()
+{
+    rig->settings.setExtKeyCtrlEnabled(true);
+    startRide();
+    rig->indoorDevice.sendKey(5);
+    rig->ride(500);
+    QCOMPARE(rig->startFrames(), 1);
+    QCOMPARE(rig->framesOf(kErgoTest, 5).size(), 0);
+    rig->indoorDevice.sendKey(3);
+    QTRY_VERIFY(rig->controller->isSuspended());
+    QVERIFY(button("startTestToolButton")->isEnabled());
+    QVERIFY(!button("suspendTestToolButton")->isEnabled());
+    rig->indoorDevice.sendKey(5);
+    QTRY_VERIFY(rig->controller->isRunning());
+    QCOMPARE(rig->startFrames(), 1);
+    QVERIFY(!button("startTestToolButton")->isEnabled());
+    QVERIFY(button("suspendTestToolButton")->isEnabled());
+}
+
+void TstTestForm::brakeToggles()
+{
+    QToolButton *brake = button("brakeOnToolButton");
+    QCOMPARE(brake->text(), QString("BRAKE ON"));
+    brake->click();
+    QCOMPARE(brake->text(), QString("BRAKE OFF"));
+    QVERIFY(rig->controller->isBrakeOff());
+    QCOMPARE(brake->styleSheet(),
+             QString("QToolButton {background-color: rgb(209, 80, 80); color: black;}"));
+    brake->click();
+    QCOMPARE(brake->text(), QString("BRAKE ON"));
+    QVERIFY(!rig->controller->isBrakeOff());
+    QCOMPARE(brake->styleSheet(),
+             QString("QToolButton {background-color: rgb(114, 175, 70); color: black; }"));
+}
+
+void TstTestForm::athleteAndLabels()
+{
+    auto *athleteLabel = rig->find<QLabel>("athleteLabel");
+    QCOMPARE(athleteLabel->text(), kRider);
+    // The athletes page announces none when the current athlete is deleted:
+    // the page then has no athlete, and a start is refused.
+    rig->form->on_athleteChanged(nullptr);
+    QCOMPARE(athleteLabel->text(), QString("---"));
+    QSignalSpy refused(rig->controller.get(), &TestController::sig_startRefused);
+    button("startTestToolButton")->click();
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(rig->startFrames(), 0);
+    for (const char *name : {"athleteLabel", "workoutLabel", "stepCommentLabel"})
+        QCOMPARE(rig->find<QLabel>(name)->textFormat(), Qt::PlainText);
+}
+
+// Clearing the workout or renaming an empty one changes no cell; the name
+// and chart follow all the same.
+void TstTestForm::workoutNameAndChartFollowModel()
+{
+    auto *label = rig->find<QLabel>("workoutLabel");
+    auto *chart = rig->form->findChild<WorkoutChart *>();
+    QCOMPARE(label->text(), QString("Ramp"));
+    QVERIFY(chart->targetPowerGraph()->dataCount() > 0);
+    rig->workout->clear();
+    QCOMPARE(label->text(), QString());
+    QCOMPARE(chart->targetPowerGraph()->dataCount(), 0);
+    rig->workout->setWorkoutName("<b>Empty</b>");
+    QCOMPARE(label->text(), QString("<b>Empty</b>"));
+
+    // A page made for a workout already chosen names it from the start.
+    auto *chosen = new ErgoTestModel;
+    chosen->copyFrom(rig->form->findChild<WorkoutChart *>()->workout());
+    chosen->setWorkoutName("Ramp");
+    TestForm page(nullptr, chosen, &rig->settings, &rig->indoor, rig->controller.get(),
+                  rig->activities.get());
+    QCOMPARE(page.findChild<QLabel *>("workoutLabel")->text(), QString("Ramp"));
+}
+
+void TstTestForm::averagesAndTorque_data()
+{
+    QTest::addColumn<uint32_t>("smoothing");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QList<int>>("powers");
+    QTest::addColumn<int>("cadence");
+    QTest::addColumn<QString>("power");
+    QTest::addColumn<QString>("torque");
+    // Window 30: the first sample fills it, one more moves the mean a little.
+    QTest::newRow("window 30") << 3u << 0 << QList<int>{200, 500} << 90 << "210" << "22.3";
+    // Window 3: (200 + 200 + 500) / 3.
+    QTest::newRow("window 3") << 3u << 9 << QList<int>{200, 200, 200, 500} << 90 << "300"
+                              << "31.8";
+    QTest::newRow("200 W at 90 rpm") << 1u << 9 << QList<int>{200} << 90 << "200" << "21.2";
+    QTest::newRow("no cadence") << 1u << 9 << QList<int>{200} << 0 << "200" << "0.0";
+}
+
+void TstTestForm::averagesAndTorque()
+{
+    QFETCH(uint32_t, smoothing);
+    QFETCH(int, interval);
+    QFETCH(QList<int>, powers);
+    QFETCH(int, cadence);
+    QFETCH(QString, power);
+    QFETCH(QString, torque);
+    rig->settings.setSmoothingFactor(smoothing);
+    rig->settings.setRecordingIntervall(interval);
+    for (int each : powers)
+        rig->form->on_ergoOnlineDataResp(false, sample(uint16_t(each), uint8_t(cadence)));
+    QCOMPARE(tileText("Power [W]"), power);
+    QCOMPARE(tileText("Torque [Nm]"), torque);
+    // A timed-out answer changes nothing.
+    rig->form->on_ergoOnlineDataResp(true, sample(0, 0));
+    QCOMPARE(tileText("Power [W]"), power);
+
+    // Before any smoothing or interval announcement every average is 0.
+    TestForm fresh(nullptr, new ErgoTestModel, &rig->settings, &rig->indoor,
+                   rig->controller.get(), rig->activities.get());
+    fresh.on_ergoOnlineDataResp(false, sample(uint16_t(powers.last()), uint8_t(cadence)));
+    for (ValueWidget *tile : fresh.findChildren<ValueWidget *>())
+        if (tile->headerText() == "Power [W]")
+            QCOMPARE(tile->valueText(), QString("0"));
+}
+
+// Pedalling above 10 rpm on the shown page starts a test, 10 rpm does not;
+// after a test, the next start by cadence needs a stop of the pedals first.
+void TstTestForm::cadenceStartAndLatch()
+{
+    rig->form->show();
+    rig->settings.setStartTestByCadence(true);
+    QVERIFY(!button("startTestToolButton")->isEnabled());
+    rig->form->on_ergoOnlineDataResp(false, sample(100, 10));
+    rig->ride(500);
+    QCOMPARE(rig->startFrames(), 0);
+    rig->form->on_ergoOnlineDataResp(false, sample(100, 11));
+    QTRY_VERIFY(rig->controller->isRunning());
+    QCOMPARE(rig->startFrames(), 1);
+
+    rig->settings.setSaveDataAtTestEnd(true);
+    rig->controller->stopTest();
+    QTRY_VERIFY(!rig->form->holdsRide());
+    rig->form->on_ergoOnlineDataResp(false, sample(100, 80));
+    rig->ride(500);
+    QCOMPARE(rig->startFrames(), 1);
+    rig->form->on_ergoOnlineDataResp(false, sample(0, 0));
+    rig->form->on_ergoOnlineDataResp(false, sample(100, 80));
+    QTRY_COMPARE(rig->startFrames(), 2);
+}
+
+// A test started at 5 rpm is stopped only once the cadence went above 10
+// and then fell below it.
+void TstTestForm::stopByCadenceWaitsForPedalling()
+{
+    rig->settings.setStopTestByCadence(true);
+    rig->indoorDevice.state().cadence = 5;
+    startRide();
+    QVERIFY(!button("stopTestToolButton")->isEnabled());
+    rig->ride(2500);
+    QCOMPARE(rig->stopFrames(), 0);
+    rig->indoorDevice.state().cadence = 30;
+    rig->ride(2500);
+    QCOMPARE(rig->stopFrames(), 0);
+    rig->indoorDevice.state().cadence = 5;
+    QTRY_COMPARE(rig->stopFrames(), 1);
+}
+
+void TstTestForm::refusedCadenceStartShowsOneBox()
+{
+    connect(rig->controller.get(), &TestController::sig_startRefused, rig->controller.get(),
+            &showErrorBoxQueued);
+    rig->form->on_athleteChanged(nullptr);
+    TestForm unchosen(nullptr, new ErgoTestModel, &rig->settings, &rig->indoor,
+                      rig->controller.get(), rig->activities.get());
+    unchosen.show();
+    rig->settings.setStartTestByCadence(true);
+    answerer->answerWith([&](QDialog *dialog) {
+        for (int i = 0; i < 5; ++i)
+            unchosen.on_ergoOnlineDataResp(false, sample(100, 60));
+        QTest::qWait(100);
+        dialog->accept();
+    });
+    unchosen.on_ergoOnlineDataResp(false, sample(100, 60));
+    QTRY_VERIFY(!answerer->pending());
+    QTest::qWait(100);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().first().informativeText,
+             QString("Can not start Test, \nno Athlete selected!"));
+    QCOMPARE(rig->startFrames(), 0);
+}
+
+// Suspended, the test time stands still: every sample refreshes the tiles,
+// none reaches the workout chart or the ride.
+void TstTestForm::suspendedSamplesRefreshTilesOnly()
+{
+    auto *chart = rig->form->findChild<WorkoutChart *>();
+    startRide();
+    // Paused as a whole second begins, so the frozen time lies in its first tenth.
+    QMetaObject::Connection atSecond;
+    atSecond = connect(rig->controller.get(), &TestController::sig_testStatus, this, [&] {
+        button("suspendTestToolButton")->click();
+        disconnect(atSecond);
+    });
+    QTRY_VERIFY(rig->controller->isSuspended());
+    const int points = chart->powerGraph()->dataCount();
+    int shown = 0;
+    for (int power = 301; power <= 305; ++power) {
+        rig->form->on_ergoOnlineDataResp(false, sample(uint16_t(power), 90));
+        shown += tileText("Power [W]") == QString::number(power) ? 1 : 0;
+    }
+    const bool frozenInFirstTenth = std::fmod(rig->controller->elapsedSeconds(), 1.0) < 0.1;
+    QCOMPARE(shown, frozenInFirstTenth ? 5 : 0);
+    QCOMPARE(chart->powerGraph()->dataCount(), points);
+}
+
+ZAV_TEST_MAIN(TstTestForm)
+#include "tst_testform.moc"
