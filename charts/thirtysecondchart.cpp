@@ -78,9 +78,6 @@ ThirtySecondChart::ThirtySecondChart(QWidget *parent, int sampleInterval) : ZAVC
     mPaintBuffers.clear();
     mPaintBuffers.append(QSharedPointer<QCPAbstractPaintBuffer>(
         new OpaquePaintBuffer(viewport().size(), mBufferDevicePixelRatio, &mBackgroundBrush)));
-    // A replot marks the chart for the next paint of the window instead of
-    // painting and flushing it at once, on its own, ten times a second.
-    setPlottingHint(QCP::phImmediateRefresh, false);
     replot(QCustomPlot::rpRefreshHint);
 }
 
