@@ -15,12 +15,13 @@ int main(int argc, char **argv)
     if (!guard.tryAcquire())
         return SingleInstanceGuard::showAlreadyRunningNotice();
 
-#ifdef Q_OS_UNIX
-    TerminationWatcher terminationWatcher;
-#endif
     MainWindow window(nullptr, &application);
+#ifdef Q_OS_UNIX
+    // A termination request closes through the window, which stores a ride first.
+    TerminationWatcher terminationWatcher;
     QObject::connect(&terminationWatcher, &TerminationWatcher::sig_terminationRequested, &window,
                      &MainWindow::on_terminationRequested);
+#endif
     window.show();
     return application.exec();
 }
