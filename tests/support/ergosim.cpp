@@ -7,6 +7,11 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+namespace {
+// The indoor-control test messages: set 1 starts a test, set 2 stops it.
+constexpr uint8_t kMsgErgoTest = 0x21;
+} // namespace
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -34,6 +39,14 @@ int main(int argc, char **argv)
                      [] { QTextStream(stdout) << "ergo-sim: client connected" << Qt::endl; });
     QObject::connect(&device, &FakeErgometer::clientDisconnected,
                      [] { QTextStream(stdout) << "ergo-sim: client disconnected" << Qt::endl; });
+    // Test starts and stops, for the whole-program checks that read this log.
+    QObject::connect(&device, &FakeErgometer::frameReceived,
+                     [](uint8_t msgId, uint8_t setId, const QByteArray &) {
+                         if (msgId != kMsgErgoTest || (setId != 1 && setId != 2))
+                             return;
+                         QTextStream(stdout) << "ergo-sim: test " << (setId == 1 ? "start" : "stop")
+                                             << " request" << Qt::endl;
+                     });
     QTextStream(stdout) << "ergo-sim listening on 127.0.0.1:" << device.port() << Qt::endl;
     return app.exec();
 }

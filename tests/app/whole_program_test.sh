@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# The whole program as a user drives it: the real binary under Xvfb against
+# ergo-sim on loopback, with isolated settings and a seeded library, clicked
+# from outside with xdotool.
+#  1. every page opens (landing, the seven header pages, analysis); a PNG of
+#     each is kept in <build>/whole-program-shots and must differ from the last;
+#  2. a ride: athlete, workout, START, 20 s, PAUSE 5 s, resume, STOP, Yes; the
+#     stored row and the ride read back from its file are checked;
+#  3. a termination request during a test ends the program with code 0 within
+#     5 s, after the stop reached the device and the ride was stored.
+# Usage: whole_program_test.sh <build dir> <source dir>   (runs itself under xvfb-run)
+set -euo pipefail
+build=$1 source=$2
+
+if [ -z "${ZAV_WHOLE_INNER:-}" ]; then
+  export ZAV_WHOLE_INNER=1
+  exec timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/zav-whole-XXXXXX)
+shots="$build/whole-program-shots"
+rm -rf "$shots"; mkdir -p "$shots"
+sim= app=
+cleanup() {
+  [ -n "$app" ] && kill -9 "$app" 2>/dev/null || true
+  [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- app log (tail)"; tail -20 "$work/app.log" || true; exit 1; }
+
+"$build/tests/support/ergo-sim" --port 0 > "$work/sim.log" 2>&1 &
+sim=$!
+for _ in $(seq 50); do grep -q "listening on" "$work/sim.log" && break; sleep 0.1; done
+port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.log")
+[ -n "$port" ] || fail "ergo-sim did not start"
+
+. "$source/scripts/isolated-env.sh"
+mkdir -p "$work/tmp"
+export TMPDIR="$work/tmp"
+zav_isolated_env "$work/home" "$port"
+library() { QT_QPA_PLATFORM=offscreen "$build/tests/app/zav-library-tool" "$@" 2>/dev/null; }
+library seed | grep -q "library seeded" || fail "the library could not be seeded"
+
+unset QT_QPA_PLATFORM
+"$build/app/zav-ergo" > "$work/app.log" 2>&1 &
+app=$!
+for _ in $(seq 100); do grep -q "client connected" "$work/sim.log" && break; sleep 0.1; done
+grep -q "client connected" "$work/sim.log" || fail "the program never connected"
+sleep 2
+
+# Where things are in the maximised 1600x1000 window.
+header_y=63
+header_x() { echo $((75 + 156 * $1)); }   # 0 athletes ... 6 log
+first_row_y=234
+landing_athletes="364 547"
+start_button="1495 265" stop_button="1495 317" pause_button="1495 366"
+
+click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1.5}"; }
+header() { click "$(header_x "$1")" "$header_y" "${2:-1.5}"; }
+
+previous=
+shot() {
+  local file="$shots/$1.png"
+  import -window root "$file"
+  if [ -n "$previous" ]; then
+    local changed
+    changed=$(compare -metric AE "$previous" "$file" null: 2>&1 || true)
+    echo "$1: $changed pixels differ from the page before"
+    [ "${changed%%.*}" -gt 2000 ] 2>/dev/null || fail "$1 looks like the page before"
+  fi
+  previous=$file
+}
+
+# 1. Every page.
+shot 01-landing
+click $landing_athletes; shot 02-athletes
+header 1; shot 03-workouts
+header 2 2.5; shot 04-test
+header 3; shot 05-activities
+header 4; shot 06-file-transfer
+header 5 2.5; shot 07-settings
+header 6; shot 08-log
+header 3
+xdotool mousemove 400 "$first_row_y" click --repeat 2 --delay 120 1; sleep 2.5
+shot 09-analysis
+
+# 2. A ride with a pause, saved after the question.
+header 0; click 387 "$first_row_y"
+header 1; click 497 "$first_row_y"
+header 2 2
+click $start_button 0
+grep -q "test start request" "$work/sim.log" || sleep 2
+grep -q "test start request" "$work/sim.log" || fail "no start request reached the device"
+sleep 20
+click $pause_button 5
+click $pause_button 3
+shot 10-ride-resumed
+click $stop_button 2.5
+shot 11-save-question
+xdotool key alt+y; sleep 3
+shot 12-ride-stored
+report=$(library report)
+echo "$report"
+ride=$(echo "$report" | grep "^ride 2 ") || fail "the ride was not stored"
+echo "$ride" | grep -q "| Erika Mustermann | Ramp test | 00:00:2[0-9]$" \
+  || fail "the stored row is not the ride: $ride"
+newest=$(echo "$report" | grep "^newest:")
+samples=$(echo "$newest" | sed -n 's/.*ridden samples \([0-9]*\) up to \([0-9.]*\) s.*/\1 \2/p')
+read -r count until <<< "$samples"
+gap=$(echo "$newest" | sed -n 's/.*longest gap \([0-9.]*\) s.*/\1/p')
+echo "$newest" | grep -q "athlete Erika Mustermann" || fail "the file names another athlete"
+echo "$newest" | grep -q "steps 4$" || fail "the file does not hold the workout's steps"
+awk -v n="$count" -v t="$until" 'BEGIN { exit !(t >= 20 && n >= 9 * t) }' \
+  || fail "the file holds $count samples up to $until s, not ten a second"
+awk -v g="$gap" 'BEGIN { exit !(g <= 0.5) }' || fail "the file has a hole of $g s"
+
+# 3. A termination request during a test.
+header 2 2
+starts_before=$(grep -c "test start request" "$work/sim.log")
+click $start_button 4
+[ "$(grep -c "test start request" "$work/sim.log")" -gt "$starts_before" ] \
+  || fail "the second test did not start"
+kill -TERM "$app"
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the program did not end within 5 s of the termination request"
+status=0
+wait "$app" || status=$?
+app=
+[ "$status" -eq 0 ] || fail "exit code $status"
+grep "test .* request" "$work/sim.log" | tail -1 | grep -q "test stop request" \
+  || fail "the device saw no stop after the last start"
+library report | grep -q "^rides: 3$" || fail "the ride running at the termination was not stored"
+echo "1 passed, 0 failed"
