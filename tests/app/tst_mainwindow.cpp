@@ -145,6 +145,7 @@ private slots:
     void fileTransferPageLogs();
     void bootloaderDialogLetsTheProgramEnd();
     void settingsPageReadsDevice();
+    void headUnitStartOpensTestPage();
     void workoutsNextOpensTestPage();
     void activityPagesLeadToEachOther();
     void testPageOpensWithItsRequests();
@@ -622,6 +623,34 @@ void TstMainWindow::terminationStoresWithoutAsking()
     QTRY_VERIFY(!window->isVisible());
     QVERIFY(answerer.seen().isEmpty());
     QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
+}
+
+// Key 5 of the head unit starts a test from any page; the window then shows
+// the test page, so no page locked for the ride stays usable.
+void TstMainWindow::headUnitStartOpensTestPage()
+{
+    FakeErgometer device;
+    QVERIFY(device.start());
+    FakeIndoorDevice indoorDevice(&device);
+    QSignalSpy connected(&device, &FakeErgometer::clientConnected);
+    window->settings->setExtKeyCtrlEnabled(true);
+    window->settings->setNetPort(device.port());
+    QVERIFY(connected.wait(5000));
+
+    Athlete rider;
+    rider.setFirstName("Key");
+    rider.setLastName("Five");
+    window->testForm->on_athleteChanged(&rider);
+    window->workout->setSteps({QTime(0, 1)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+    QTest::mouseClick(window->findChild<QPushButton *>("workoutButton"), Qt::LeftButton);
+    auto *pages = window->findChild<QStackedWidget *>();
+    QCOMPARE(pages->currentIndex(), int(MainWindow::WorkoutsPage));
+
+    indoorDevice.sendKey(5);
+    QTRY_VERIFY(window->testController->isRunning());
+    QCOMPARE(pages->currentIndex(), int(MainWindow::TestPage));
+    QVERIFY(!window->findChild<QPushButton *>("workoutButton")->isEnabled());
+    window->testForm->on_athleteChanged(nullptr);
 }
 
 ZAV_TEST_MAIN(TstMainWindow)
