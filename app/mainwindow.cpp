@@ -57,6 +57,7 @@ static void initResources()
 MainWindow::MainWindow(QWidget *parent, QApplication *application)
     : QMainWindow(parent), ui(new Ui::MainWindow), app(application)
 {
+    startupClock.start();
     initResources();
     ui->setupUi(this);
     setWindowTitle("ZAV Ergometer Software");
@@ -66,9 +67,12 @@ MainWindow::MainWindow(QWidget *parent, QApplication *application)
 
     connectHeader();
     createStatusBarLabels();
+    markStartupStep("window frame and style sheet");
     createLink();
     createDataLayer();
+    markStartupStep("link and data layer");
     createPages();
+    markStartupStep("pages");
 
     connect(settings, &AppSettings::sig_setNetIp, networkInterface, &NetworkInterface::on_setNetIp);
     connect(settings, &AppSettings::sig_setNetPort, networkInterface,
@@ -87,12 +91,22 @@ MainWindow::MainWindow(QWidget *parent, QApplication *application)
     ui->headerWidget->hide();
     connectLandingPage();
 
+    markStartupStep("connections");
+
     // Every listener is connected now, so each receives its first value here.
     settings->loadSettings();
+    markStartupStep("settings load with databases and tables");
 
     resize(QGuiApplication::primaryScreen()->availableGeometry().size());
     showMaximized();
     startUpdateCheck();
+    markStartupStep("window shown, update check");
+}
+
+void MainWindow::markStartupStep(const char *name)
+{
+    startupTimes.append({name, startupClock.nsecsElapsed() / 1e6});
+    startupClock.restart();
 }
 
 MainWindow::~MainWindow()

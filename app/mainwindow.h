@@ -2,6 +2,8 @@
 
 #include "training/fitactivitymodel.h"
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QMainWindow>
 #include <cstdint>
 #include <functional>
@@ -63,6 +65,13 @@ public:
     MainWindow(QWidget *parent, QApplication *app);
     ~MainWindow() override;
 
+    // How long each part of the construction took, for the start-up benchmark.
+    struct StartupStep {
+        const char *name;
+        double milliseconds;
+    };
+    const QList<StartupStep> &startupSteps() const { return startupTimes; }
+
 public slots:
     void on_netConnected();
     void on_netDisconnected();
@@ -101,6 +110,7 @@ private:
     void startUpdateCheck();
     void setTestLocked(bool locked);
     void connectPages();
+    void markStartupStep(const char *name);
     void connectLandingPage();
     void showPage(int index, const std::function<void()> &afterPageChange = {});
     QList<QPushButton *> headerButtons() const;
@@ -138,6 +148,8 @@ private:
     TestController *testController = nullptr;
     MyMessageHandler *messageHandler = nullptr;
     bool controlModeTwo = false;
+    QElapsedTimer startupClock;
+    QList<StartupStep> startupTimes;
     bool testInProgress = false;
     bool terminating = false;
     bool closingAfterRide = false;
