@@ -8,6 +8,7 @@
 #include "screens/library/activitiesitemdelegate.h"
 #include "screens/library/activityexport.h"
 #include "screens/library/lastrowhandled.h"
+#include "screens/library/librarytablekeys.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/appsettings.h"
 #include "training/fitactivitymodel.h"
@@ -322,8 +323,8 @@ void ActivityForm::on_setRecordingIntervall(int value)
 
 bool ActivityForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->activitiesTableView && event->type() == QEvent::KeyRelease) {
-        keyReleased(event);
+    if (watched == ui->activitiesTableView) {
+        LibraryTableKeys::onKeyRelease(event, {{}, [this] { on_deleteActivityButtonClicked(); }});
     } else if (watched == ui->dropTargetFrame && event->type() == QEvent::DragEnter) {
         auto *enter = static_cast<QDragEnterEvent *>(event);
         if (enter->mimeData()->hasText())
@@ -339,24 +340,3 @@ bool ActivityForm::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void ActivityForm::keyReleased(QEvent *event)
-{
-    switch (static_cast<QKeyEvent *>(event)->key()) {
-    case Qt::Key_Escape:
-        qDebug("Escape");
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        qDebug("Enter");
-        break;
-    case Qt::Key_Insert:
-        qDebug("Insert");
-        break;
-    case Qt::Key_Delete:
-        on_deleteActivityButtonClicked();
-        qDebug("Delete");
-        break;
-    default:
-        break;
-    }
-}

@@ -63,7 +63,6 @@ private:
     bool loadRide(const QModelIndex &index, Draw draw);
     void forgetUnreadableRide();
     QVariant rideIdAt(const QModelIndex &index) const;
-    void keyReleased(QEvent *event);
     void importDropped(const QList<QUrl> &urls);
     bool importFile(const QString &path, Kind kind, uint32_t *newId);
     void refuseFile(Kind kind, const QString &problem);

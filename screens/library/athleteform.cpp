@@ -4,6 +4,7 @@
 #include "screens/device/productlink.h"
 #include "screens/library/athletedialog.h"
 #include "screens/library/athleteitemdelegate.h"
+#include "screens/library/librarytablekeys.h"
 #include "storage/athletetablemodel.h"
 #include "training/athlete.h"
 #include "ui_athleteform.h"
@@ -209,35 +210,10 @@ void AthleteForm::on_searchLineEditTextChanged()
 
 bool AthleteForm::eventFilter(QObject *watched, QEvent *event)
 {
-    // On the press: a release can belong to a key pressed in a dialog or box
-    // that has just closed.
-    if (watched == ui->athleteTableView && event->type() == QEvent::KeyPress) {
-        auto *keyEvent = static_cast<QKeyEvent *>(event);
-        if (!keyEvent->isAutoRepeat())
-            handleTableKey(keyEvent->key());
-    }
+    if (watched == ui->athleteTableView)
+        LibraryTableKeys::onKeyPress(
+            event, {[this] { on_tableViewDoubleClicked(ui->athleteTableView->currentIndex()); },
+                    [this] { on_deleteAthleteButtonClicked(); }});
     return false;
 }
 
-void AthleteForm::handleTableKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Escape:
-        qDebug("Escape");
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        on_tableViewDoubleClicked(ui->athleteTableView->currentIndex());
-        qDebug("Enter");
-        break;
-    case Qt::Key_Insert:
-        qDebug("Insert");
-        break;
-    case Qt::Key_Delete:
-        on_deleteAthleteButtonClicked();
-        qDebug("Delete");
-        break;
-    default:
-        break;
-    }
-}

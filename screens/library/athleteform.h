@@ -47,7 +47,6 @@ private slots:
 private:
     void setUpTable();
     void setDescription();
-    void handleTableKey(int key);
     bool runDialog(Athlete *athlete);
     // A save that failed is warned of; a stored athlete is selected and shown.
     void showSaved(bool failed, uint32_t athleteId);

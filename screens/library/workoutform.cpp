@@ -6,6 +6,7 @@
 #include "screens/device/productlink.h"
 #include "screens/device/waitcursor.h"
 #include "screens/library/lastrowhandled.h"
+#include "screens/library/librarytablekeys.h"
 #include "screens/library/workouteditdialog.h"
 #include "screens/library/workoutitemdelegate.h"
 #include "storage/appsettings.h"
@@ -366,38 +367,13 @@ void WorkoutForm::importDroppedFiles(const QList<QUrl> &urls)
 
 bool WorkoutForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ui->workoutTableView && event->type() == QEvent::KeyPress)
-        handleTableKey(static_cast<QKeyEvent *>(event));
+    if (watched == ui->workoutTableView)
+        LibraryTableKeys::onKeyPress(
+            event, {[this] { on_tableViewDoubleClicked(ui->workoutTableView->currentIndex()); },
+                    [this] { on_deleteWorkoutButtonClicked(); }});
     else if (isDropTarget(watched))
         handleDropEvent(event);
     return false;
-}
-
-// On press, never on release: the Enter that answered a box must not open
-// the editor. A held key acts once.
-void WorkoutForm::handleTableKey(const QKeyEvent *key)
-{
-    if (key->isAutoRepeat())
-        return;
-    switch (key->key()) {
-    case Qt::Key_Escape:
-        qDebug("Escape");
-        break;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        on_tableViewDoubleClicked(ui->workoutTableView->currentIndex());
-        qDebug("Enter");
-        break;
-    case Qt::Key_Insert:
-        qDebug("Insert");
-        break;
-    case Qt::Key_Delete:
-        on_deleteWorkoutButtonClicked();
-        qDebug("Delete");
-        break;
-    default:
-        break;
-    }
 }
 
 bool WorkoutForm::isDropTarget(const QObject *watched) const

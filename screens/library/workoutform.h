@@ -71,7 +71,6 @@ private:
     uint32_t idOfRow(const QModelIndex &index) const;
     void importWorkoutFile(const QString &path, FileFormat format);
     void importDroppedFiles(const QList<QUrl> &urls);
-    void handleTableKey(const QKeyEvent *key);
     bool isDropTarget(const QObject *watched) const;
     void handleDropEvent(QEvent *event);
 
