@@ -2,7 +2,7 @@
 
 #include "charts/zavchart.h"
 
-void connectChannelColorsAndRanges(AppSettings *settings, ZAVChart *chart)
+void connectChannelColors(AppSettings *settings, ZAVChart *chart)
 {
     QObject::connect(settings, &AppSettings::sig_setPowerColor, chart, &ZAVChart::on_setPowerColor);
     QObject::connect(settings, &AppSettings::sig_setCadenceColor, chart,
@@ -12,6 +12,11 @@ void connectChannelColorsAndRanges(AppSettings *settings, ZAVChart *chart)
                      &ZAVChart::on_setHeartrateColor);
     QObject::connect(settings, &AppSettings::sig_setTorqueColor, chart,
                      &ZAVChart::on_setTorqueColor);
+}
+
+void connectChannelColorsAndRanges(AppSettings *settings, ZAVChart *chart)
+{
+    connectChannelColors(settings, chart);
 
     QObject::connect(settings, &AppSettings::sig_setPowerHighValue, chart,
                      &ZAVChart::on_setPowerHighValue);

@@ -8,6 +8,8 @@ class ZAVChart;
 // the chart's slot of the same channel, through pointers to the virtual
 // slots, so a subclass' override receives the call.
 
+// The five channel colours.
+void connectChannelColors(AppSettings *settings, ZAVChart *chart);
 // The five channel colours and the five axis highs and lows.
 void connectChannelColorsAndRanges(AppSettings *settings, ZAVChart *chart);
 // The five channel switches of the large charts.

@@ -1,6 +1,7 @@
 #include "screens/library/activityform.h"
 
 #include "charts/activitychart.h"
+#include "screens/device/chartsettings.h"
 #include "screens/device/localfile.h"
 #include "screens/device/messagebox.h"
 #include "screens/device/productlink.h"
@@ -80,11 +81,7 @@ void ActivityForm::connectSettings()
 {
     if (!settings)
         return;
-    connect(settings, &AppSettings::sig_setPowerColor, chart, &ZAVChart::on_setPowerColor);
-    connect(settings, &AppSettings::sig_setCadenceColor, chart, &ZAVChart::on_setCadenceColor);
-    connect(settings, &AppSettings::sig_setSpeedColor, chart, &ZAVChart::on_setSpeedColor);
-    connect(settings, &AppSettings::sig_setHeartrateColor, chart, &ZAVChart::on_setHeartrateColor);
-    connect(settings, &AppSettings::sig_setTorqueColor, chart, &ZAVChart::on_setTorqueColor);
+    connectChannelColors(settings, chart);
     connect(settings, &AppSettings::sig_setRecordingIntervall, this,
             &ActivityForm::on_setRecordingIntervall);
 }

@@ -1,6 +1,7 @@
 #include "screens/library/analysisform.h"
 
 #include "charts/analysischart.h"
+#include "screens/device/chartsettings.h"
 #include "screens/device/waitcursor.h"
 #include "screens/library/analysisitemdelegate.h"
 #include "screens/library/lastrowhandled.h"
@@ -132,11 +133,7 @@ void AnalysisForm::connectSettings()
             &AnalysisForm::on_setSmoothingFactor);
     connect(settings, &AppSettings::sig_setRecordingIntervall, this,
             &AnalysisForm::on_setRecordingIntervall);
-    connect(settings, &AppSettings::sig_setPowerColor, chart, &ZAVChart::on_setPowerColor);
-    connect(settings, &AppSettings::sig_setCadenceColor, chart, &ZAVChart::on_setCadenceColor);
-    connect(settings, &AppSettings::sig_setSpeedColor, chart, &ZAVChart::on_setSpeedColor);
-    connect(settings, &AppSettings::sig_setHeartrateColor, chart, &ZAVChart::on_setHeartrateColor);
-    connect(settings, &AppSettings::sig_setTorqueColor, chart, &ZAVChart::on_setTorqueColor);
+    connectChannelColors(settings, chart);
     connect(settings, &AppSettings::sig_setPowerColor, this, &AnalysisForm::on_setPowerColor);
     connect(settings, &AppSettings::sig_setCadenceColor, this, &AnalysisForm::on_setCadenceColor);
     connect(settings, &AppSettings::sig_setSpeedColor, this, &AnalysisForm::on_setSpeedColor);
