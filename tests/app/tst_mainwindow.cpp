@@ -7,6 +7,7 @@
 #include "screens/device/mymessagehandler.h"
 #include "screens/device/testform.h"
 #include "screens/library/activityform.h"
+#include "screens/library/athleteform.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
@@ -146,6 +147,7 @@ private slots:
     void bootloaderDialogLetsTheProgramEnd();
     void settingsPageReadsDevice();
     void headUnitStartOpensTestPage();
+    void pagesReachTheTestPageAndBack();
     void workoutsNextOpensTestPage();
     void activityPagesLeadToEachOther();
     void testPageOpensWithItsRequests();
@@ -651,6 +653,25 @@ void TstMainWindow::headUnitStartOpensTestPage()
     QCOMPARE(pages->currentIndex(), int(MainWindow::TestPage));
     QVERIFY(!window->findChild<QPushButton *>("workoutButton")->isEnabled());
     window->testForm->on_athleteChanged(nullptr);
+}
+
+// The athlete chosen on the athletes page is the test page's; a ride the
+// test page stored opens the activities page on it.
+void TstMainWindow::pagesReachTheTestPageAndBack()
+{
+    Athlete rider;
+    rider.setFirstName("Chosen");
+    rider.setLastName("Rider");
+    emit window->athleteForm->sig_athleteChanged(&rider);
+    QCOMPARE(window->testForm->findChild<QLabel *>("athleteLabel")->text(),
+             QString("Chosen Rider"));
+    emit window->athleteForm->sig_athleteChanged(nullptr);
+    QCOMPARE(window->testForm->findChild<QLabel *>("athleteLabel")->text(), QString("---"));
+
+    emit window->testForm->sig_onActivityInserted(7);
+    QCOMPARE(window->findChild<QStackedWidget *>()->currentIndex(),
+             int(MainWindow::ActivitiesPage));
+    QVERIFY(window->findChild<QPushButton *>("activitiesWindowButton")->isChecked());
 }
 
 ZAV_TEST_MAIN(TstMainWindow)
