@@ -1,14 +1,12 @@
 #pragma once
 
-#include "link/networkinterface.h"
-#include "link/scmindoor.h"
-#include "link/sctransport.h"
 #include "screens/device/testform.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/appsettings.h"
 #include "tests/support/databasefolder.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/fakeindoordevice.h"
+#include "tests/support/programlink.h"
 #include "tests/training/formats/workoutfixture.h"
 #include "training/athlete.h"
 #include "training/ergotestmodel.h"
@@ -33,16 +31,8 @@ public:
         QString comment = QString();
     };
 
-    TestPageRig() : indoorDevice(&device), transport(ScTransport::kFrameKindPlain, 0)
+    TestPageRig() : indoorDevice(&device)
     {
-        QObject::connect(&transport, &ScTransport::sig_writeToDevice, &network,
-                         &NetworkInterface::on_writeData);
-        QObject::connect(&network, &NetworkInterface::sig_dataReceived, &transport,
-                         &ScTransport::on_dataReceived);
-        QObject::connect(&indoor, &ScmIndoor::sig_encodeFrame, &transport,
-                         &ScTransport::on_encodeFrame);
-        QObject::connect(&transport, &ScTransport::sig_frameReceived, &indoor,
-                         &ScmIndoor::on_frameReceived);
         workout = new ErgoTestModel;
         controller = std::make_unique<TestController>(nullptr, workout, &indoor);
         // Made before the folder opens, so it creates its table then.
@@ -68,11 +58,8 @@ public:
     {
         if (!device.start())
             return false;
-        network.setSupervisionInterval(50);
-        network.on_setNetIp("127.0.0.1");
-        network.on_setNetPort(device.port());
-        return QTest::qWaitFor(
-            [this] { return network.socketState() == QAbstractSocket::ConnectedState; }, 3000);
+        link.startConnecting(device.port());
+        return QTest::qWaitFor([this] { return link.isConnected(); }, 3000);
     }
 
     // Test time then advances by exactly one tick per tick of the test
@@ -136,9 +123,8 @@ public:
 
     FakeErgometer device;
     FakeIndoorDevice indoorDevice;
-    NetworkInterface network;
-    ScTransport transport;
-    ScmIndoor indoor;
+    ProgramLink link{ScmIndoor::kResponseTimeoutMs};
+    ScmIndoor &indoor = link.indoor;
     AppSettings settings;
     ErgoTestModel *workout = nullptr;
     std::unique_ptr<TestController> controller;
