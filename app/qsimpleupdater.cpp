@@ -1,7 +1,7 @@
 #include "app/qsimpleupdater.h"
 
-#include "screens/device/messagebox.h"
-#include "screens/device/messageboxspacer.h"
+#include "screens/common/messagebox.h"
+#include "screens/common/messageboxspacer.h"
 
 #include <QDebug>
 #include <QDesktopServices>

@@ -4,9 +4,9 @@
 #include "link/filetransfer.h"
 #include "link/scmsysctl.h"
 #include "screens/device/bootloaderdialog.h"
-#include "screens/device/localfile.h"
-#include "screens/device/messagebox.h"
-#include "screens/device/productlink.h"
+#include "screens/common/localfile.h"
+#include "screens/common/messagebox.h"
+#include "screens/common/productlink.h"
 #include "ui_filetransferform.h"
 
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "screens/device/ridesaver.h"
 
-#include "screens/device/messagebox.h"
+#include "screens/common/messagebox.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/appsettings.h"
 #include "training/fitactivitymodel.h"

@@ -3,8 +3,8 @@
 #include "link/scmdevinfo.h"
 #include "link/scmindoor.h"
 #include "screens/device/deviceaddress.h"
-#include "screens/device/messagebox.h"
-#include "screens/device/productlink.h"
+#include "screens/common/messagebox.h"
+#include "screens/common/productlink.h"
 #include "storage/appsettings.h"
 #include "ui_settingsform.h"
 

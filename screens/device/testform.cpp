@@ -4,7 +4,7 @@
 #include "charts/thirtysecondchart.h"
 #include "charts/valuewidget.h"
 #include "charts/workoutchart.h"
-#include "screens/device/chartsettings.h"
+#include "screens/common/chartsettings.h"
 #include "screens/device/ridesaver.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/appsettings.h"

@@ -1,8 +1,8 @@
 #include "screens/library/analysisform.h"
 
 #include "charts/analysischart.h"
-#include "screens/device/chartsettings.h"
-#include "screens/device/waitcursor.h"
+#include "screens/common/chartsettings.h"
+#include "screens/common/waitcursor.h"
 #include "screens/library/analysisitemdelegate.h"
 #include "screens/library/lastrowhandled.h"
 #include "storage/analysistablemodel.h"

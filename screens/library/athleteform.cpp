@@ -1,7 +1,7 @@
 #include "screens/library/athleteform.h"
 
-#include "screens/device/messagebox.h"
-#include "screens/device/productlink.h"
+#include "screens/common/messagebox.h"
+#include "screens/common/productlink.h"
 #include "screens/library/athletedialog.h"
 #include "screens/library/athleteitemdelegate.h"
 #include "screens/library/librarytablekeys.h"

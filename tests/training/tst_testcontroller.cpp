@@ -1,7 +1,7 @@
 #include "link/networkinterface.h"
 #include "link/scmindoor.h"
 #include "link/sctransport.h"
-#include "screens/device/errorbox.h"
+#include "screens/common/errorbox.h"
 #include "training/athlete.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeergometer.h"

@@ -1,6 +1,6 @@
 #include "charts/valuewidget.h"
 #include "charts/workoutchart.h"
-#include "screens/device/errorbox.h"
+#include "screens/common/errorbox.h"
 #include "screens/device/ridesaver.h"
 #include "tests/screens/device/testpagerig.h"
 #include "tests/support/dialoganswerer.h"

@@ -1,6 +1,6 @@
-#include "screens/device/errorbox.h"
+#include "screens/common/errorbox.h"
 
-#include "screens/device/messageboxspacer.h"
+#include "screens/common/messageboxspacer.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

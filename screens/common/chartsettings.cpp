@@ -1,4 +1,4 @@
-#include "screens/device/chartsettings.h"
+#include "screens/common/chartsettings.h"
 
 #include "charts/zavchart.h"
 

@@ -1,4 +1,4 @@
-#include "screens/device/messageboxspacer.h"
+#include "screens/common/messageboxspacer.h"
 
 #include <QGridLayout>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "screens/device/productlink.h"
+#include "screens/common/productlink.h"
 
 #ifndef ZAV_PRODUCT_SITE
 #define ZAV_PRODUCT_SITE ""

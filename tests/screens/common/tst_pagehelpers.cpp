@@ -1,7 +1,7 @@
-#include "screens/device/localfile.h"
-#include "screens/device/messagebox.h"
-#include "screens/device/productlink.h"
-#include "screens/device/waitcursor.h"
+#include "screens/common/localfile.h"
+#include "screens/common/messagebox.h"
+#include "screens/common/productlink.h"
+#include "screens/common/waitcursor.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
 

@@ -1,6 +1,6 @@
-#include "screens/device/messagebox.h"
+#include "screens/common/messagebox.h"
 
-#include "screens/device/messageboxspacer.h"
+#include "screens/common/messageboxspacer.h"
 
 #include <QObject>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "screens/device/localfile.h"
+#include "screens/common/localfile.h"
 
 #include <QFileInfo>
 #include <QUrl>

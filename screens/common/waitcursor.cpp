@@ -1,4 +1,4 @@
-#include "screens/device/waitcursor.h"
+#include "screens/common/waitcursor.h"
 
 #include <QApplication>
 #include <QCursor>
