@@ -19,6 +19,9 @@ class WorkoutErgFileImporter : public QObject
 
 public:
     static constexpr int kMaxNameCharacters = 90;
+    // A workout file is four levels deep (root, section, value, variable);
+    // a deeper document is no workout and is refused before it is built.
+    static constexpr int kMaxElementDepth = 32;
 
     explicit WorkoutErgFileImporter(QObject *parent = nullptr);
 
@@ -42,6 +45,7 @@ private:
     enum class VariableLog { None, Attributes, NameAndValue };
 
     static bool readDocument(const QString &path, QDomDocument &document);
+    static bool isNestedDeeperThan(const QString &text, int maxDepth);
     void readName(const QDomDocument &document);
     void readSection(const QDomElement &section);
     static void readScaledValue(const QDomNode &element, uint32_t &value, bool *checked, VariableLog log);
