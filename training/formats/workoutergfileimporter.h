@@ -22,6 +22,10 @@ public:
     // A workout file is four levels deep (root, section, value, variable);
     // a deeper document is no workout and is refused before it is built.
     static constexpr int kMaxElementDepth = 32;
+    // The largest file the pages hand over: about 3,700 steps as written
+    // here (565 bytes each), a whole day of 30-second steps. Reading takes
+    // some 70 times the file's size in memory (bench_importcaps).
+    static constexpr qint64 kMaxFileBytes = 2LL * 1024 * 1024;
 
     explicit WorkoutErgFileImporter(QObject *parent = nullptr);
 
