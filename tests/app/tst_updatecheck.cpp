@@ -129,6 +129,13 @@ void TstUpdateCheck::documents_data()
         << linuxDocument("\"latest-version\": \"2.0\", \"open-url\": \"http://zav.invalid/news\", "
                          "\"download-url\": \"https://zav.invalid/setup\"")
         << "" << yes << true << "https://zav.invalid/setup";
+    QTest::newRow("page with credentials skipped")
+        << linuxDocument("\"latest-version\": \"2.0\", \"open-url\": \"https://user:pass@zav.invalid/news\", "
+                         "\"download-url\": \"https://zav.invalid/setup\"")
+        << "" << yes << true << "https://zav.invalid/setup";
+    QTest::newRow("download with a user name")
+        << linuxDocument("\"latest-version\": \"2.0\", \"download-url\": \"https://user@zav.invalid/setup\"")
+        << "" << yes << true << "";
     QTest::newRow("no https page") << linuxDocument("\"latest-version\": \"2.0\", "
                                                     "\"open-url\": \"file:///bin/sh\"")
                                    << "" << yes << true << "";
