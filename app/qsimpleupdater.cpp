@@ -15,12 +15,14 @@ namespace {
 constexpr int kMaxRedirects = 5;
 
 // The page to open for an update: the document's https "open-url", else its
-// https "download-url"; anything else is never opened.
+// https "download-url"; anything else is never opened, nor an address with
+// a user name or password in it (the browser would send them on).
 QUrl pageToOpen(const UpdateDocument &document)
 {
     for (const QString &candidate : {document.openUrl(), document.downloadUrl()}) {
         const QUrl url(candidate, QUrl::StrictMode);
-        if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty())
+        if (url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
+            && url.userInfo().isEmpty())
             return url;
     }
     return QUrl();

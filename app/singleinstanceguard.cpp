@@ -4,10 +4,29 @@
 #include <QEventLoop>
 #include <QMessageBox>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#else
+#include <QDir>
+#endif
+
 const char *const SingleInstanceGuard::kKey = "DuvaZozazedoDodevezeRovovoveDodadivir";
 
-SingleInstanceGuard::SingleInstanceGuard(const QString &key) : sharedMemory(key)
+SingleInstanceGuard::SingleInstanceGuard(const QString &key) : sharedMemory(userKey(key))
 {
+}
+
+// On Unix the segment and its key file are machine-wide, and the segment can
+// be read by its owner only: one key for all would let one user's running or
+// crashed instance stop every other user.
+QString SingleInstanceGuard::userKey(const QString &key)
+{
+#ifdef Q_OS_UNIX
+    const QString user = QString::number(::getuid());
+#else
+    const QString user = QDir::homePath();
+#endif
+    return key + QLatin1Char('-') + user;
 }
 
 bool SingleInstanceGuard::tryAcquire()

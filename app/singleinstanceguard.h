@@ -4,12 +4,15 @@
 #include <QString>
 
 // Holds a one-byte shared-memory segment for as long as the program runs, so
-// a second start can tell that an instance is already there.
+// a second start of the same user can tell that an instance is already
+// there. The segment is the user's own: other users on the machine start
+// as they please.
 class SingleInstanceGuard
 {
 public:
     static const char *const kKey;
 
+    // The segment's key is the given key joined with the user's identity.
     explicit SingleInstanceGuard(const QString &key = QString::fromLatin1(kKey));
 
     // True when this process now holds the segment.
@@ -20,5 +23,7 @@ public:
     static int showAlreadyRunningNotice();
 
 private:
+    static QString userKey(const QString &key);
+
     QSharedMemory sharedMemory;
 };

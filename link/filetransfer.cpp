@@ -256,8 +256,13 @@ void FileTransfer::on_actFileListResp(uint8_t keyCount, QList<uint32_t> keyList)
 {
     responseTimer.stop();
     const int count = std::min<int>(keyCount, keyList.size());
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        // Key 0 stands for "not listed" in keyOf: a file under it could
+        // never be downloaded or deleted, so it is not shown.
+        if (keyList.at(i) == 0)
+            continue;
         fileNames.insert(keyList.at(i), deviceFileName(keyList.at(i)));
+    }
     emit sig_fileList(fileNames);
 }
 

@@ -54,6 +54,9 @@ void BootloaderDialog::on_sysStatusResp(uint16_t sysStatus, uint16_t param)
     default:
         break;
     }
-    ui->statusListWidget->addItem(line);
-    ui->statusListWidget->scrollToBottom();
+    QListWidget *list = ui->statusListWidget;
+    list->addItem(line);
+    while (list->count() > kMaxStatusLines)
+        delete list->takeItem(0);
+    list->scrollToBottom();
 }

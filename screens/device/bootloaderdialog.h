@@ -27,6 +27,9 @@ public:
         SubUpdateDone = 200,
     };
 
+    // The list keeps the latest lines only: a device may stream statuses without end.
+    static constexpr int kMaxStatusLines = 500;
+
     BootloaderDialog(QWidget *parent, ScmSysCtl *scmSysCtl);
     ~BootloaderDialog() override;
 

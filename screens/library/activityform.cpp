@@ -229,6 +229,12 @@ QString ActivityForm::importFailure(Kind kind)
                              : QStringLiteral("ZAV file import failed!");
 }
 
+qint64 ActivityForm::maxImportBytes(Kind kind)
+{
+    return kind == Kind::Fit ? ActivityFitFileImporter::kMaxFileBytes
+                             : ActivityZavFileImporter::kMaxFileBytes;
+}
+
 ActivityForm::Kind ActivityForm::kindOfFilter(const QString &nameFilter)
 {
     if (nameFilter == ActivityExport::kFitFilter)
@@ -255,7 +261,7 @@ bool ActivityForm::importFile(const QString &path, Kind kind, uint32_t *newId)
 {
     if (kind == Kind::Unsupported || !model)
         return false;
-    const QString problem = localFileProblem(path, kMaxImportBytes);
+    const QString problem = localFileProblem(path, maxImportBytes(kind));
     if (!problem.isEmpty()) {
         refuseFile(kind, problem);
         return false;
@@ -293,7 +299,7 @@ void ActivityForm::importDropped(const QList<QUrl> &urls)
             continue;
         uint32_t newId = 0;
         if (!url.isLocalFile())
-            refuseFile(kind, localFileProblem(url, kMaxImportBytes, nullptr));
+            refuseFile(kind, localFileProblem(url, maxImportBytes(kind), nullptr));
         else if (importFile(url.toLocalFile(), kind, &newId))
             lastId = newId;
     }

@@ -25,9 +25,6 @@ class ActivityForm : public QWidget
     Q_OBJECT
 
 public:
-    // Files larger than this are refused before any importer reads them.
-    static constexpr qint64 kMaxImportBytes = 256LL * 1024 * 1024;
-
     ActivityForm(QWidget *parent, ActivitiesTableModel *model, AppSettings *settings);
     ~ActivityForm() override;
 
@@ -67,6 +64,8 @@ private:
     bool importFile(const QString &path, Kind kind, uint32_t *newId);
     void refuseFile(Kind kind, const QString &problem);
     static QString importFailure(Kind kind);
+    // Files larger than their format's cap are refused before any importer reads them.
+    static qint64 maxImportBytes(Kind kind);
     static Kind kindOfName(const QString &name);
     static Kind kindOfFilter(const QString &nameFilter);
 

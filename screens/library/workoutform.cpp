@@ -22,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -325,21 +326,28 @@ void WorkoutForm::importWorkoutFile(const QString &path, FileFormat format)
 {
     if (format == FileFormat::Other)
         return;
-    // A FIFO or a device would block the page on open; a huge file is no workout.
-    const QString problem = localFileProblem(path, kMaxImportBytes);
+    const bool erg = format == FileFormat::Erg;
+    const QString failure =
+        erg ? QStringLiteral("ERG file import failed!") : QStringLiteral("FIT file import failed!");
+    const qint64 maxBytes =
+        erg ? WorkoutErgFileImporter::kMaxFileBytes : WorkoutFitFileImporter::kMaxFileBytes;
+    // A FIFO or a device would block the page on open and is passed over; a
+    // file larger than any workout is refused before it is read.
+    const QString problem = localFileProblem(path, maxBytes);
     if (!problem.isEmpty()) {
         qDebug().noquote() << "Workout import skipped:" << problem;
+        const QFileInfo info(path);
+        if (info.isFile() && info.size() > maxBytes)
+            showWarningBox(failure + QLatin1Char('\n') + problem);
         return;
     }
     WaitCursor wait;
     ErgoTestModel imported;
-    const bool erg = format == FileFormat::Erg;
     const bool failed = erg ? WorkoutErgFileImporter().importWorkout(path, &imported)
                             : WorkoutFitFileImporter().importWorkout(path, &imported);
     if (failed) {
         wait.restore();
-        showWarningBox(erg ? QStringLiteral("ERG file import failed!")
-                           : QStringLiteral("FIT file import failed!"));
+        showWarningBox(failure);
         return;
     }
     takeInWorkout(&imported, wait);

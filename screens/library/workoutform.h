@@ -29,9 +29,6 @@ class WorkoutForm : public QWidget
     Q_OBJECT
 
 public:
-    // Imported and dropped files larger than this are not read.
-    static constexpr qint64 kMaxImportBytes = 16 * 1024 * 1024;
-
     WorkoutForm(QWidget *parent, ErgoTestModel *currentWorkout, AppDatabase *db,
                 AppSettings *settings);
     ~WorkoutForm() override;

@@ -3,14 +3,68 @@
 
 #include <QMessageBox>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUuid>
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
+// Keys of their own, so that no running program is ever in the way.
 QString uniqueKey()
 {
     return "zav-test-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+// Two users besides root; nobody and the id below it exist everywhere or
+// need not exist at all (setpriv takes bare numbers).
+constexpr int kRoot = 0;
+constexpr int kNobody = 65534;
+constexpr int kSomeoneElse = 65533;
+
+// What a child started by runAs does with the guard of the key it is given.
+const char *const kChildMode = "ZAV_GUARD_CHILD";
+const char *const kChildKey = "ZAV_GUARD_KEY";
+constexpr int kChildAcquired = 0;
+constexpr int kChildRefused = 3;
+
+// This test program as another user, in one of the child modes below.
+void startAs(QProcess &child, int uid, const QString &mode, const QString &key)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(kChildMode, mode);
+    environment.insert(kChildKey, key);
+    child.setProcessEnvironment(environment);
+    const QString id = QString::number(uid);
+    child.start(QStandardPaths::findExecutable("setpriv"),
+                {"--reuid=" + id, "--regid=" + id, "--clear-groups", "--",
+                 QCoreApplication::applicationFilePath()});
+}
+
+// The child's side: "try" reports whether the guard could be taken; "hold"
+// takes it and keeps it until its input closes; "die" takes it and is
+// killed with it, as a crash would leave it.
+int runChild(const QByteArray &mode, const QString &key)
+{
+    SingleInstanceGuard guard(key);
+    if (!guard.tryAcquire())
+        return kChildRefused;
+    if (mode == "die")
+        std::raise(SIGKILL);
+    if (mode == "hold") {
+        std::puts("held");
+        std::fflush(stdout);
+        char ignored[64];
+        while (::read(STDIN_FILENO, ignored, sizeof ignored) > 0) {
+        }
+    }
+    return kChildAcquired;
+}
+
+bool canSwitchUsers()
+{
+    return ::geteuid() == 0 && !QStandardPaths::findExecutable("setpriv").isEmpty();
 }
 } // namespace
 
@@ -22,6 +76,9 @@ private slots:
     void secondGuardFails();
     void releasedGuardCanBeTakenAgain();
     void orphanedSegmentDoesNotBlock();
+    void guardIsPerUser_data();
+    void guardIsPerUser();
+    void crashedInstanceOfAnotherUserDoesNotBlock();
     void noticeReturnsZeroWhenClosed();
 };
 
@@ -64,6 +121,60 @@ void TstSingleInstanceGuard::orphanedSegmentDoesNotBlock()
     QVERIFY(next.tryAcquire());
 }
 
+void TstSingleInstanceGuard::guardIsPerUser_data()
+{
+    QTest::addColumn<int>("holder");
+    QTest::addColumn<int>("starter");
+    QTest::addColumn<bool>("started");
+    QTest::newRow("root runs, another user starts") << kRoot << kNobody << true;
+    QTest::newRow("a user runs, root starts") << kNobody << kRoot << true;
+    QTest::newRow("a user runs, another user starts") << kNobody << kSomeoneElse << true;
+    QTest::newRow("a user runs, the same user starts") << kNobody << kNobody << false;
+}
+
+void TstSingleInstanceGuard::guardIsPerUser()
+{
+    if (!canSwitchUsers())
+        QSKIP("Starting the guard as two users needs root and setpriv; not here.");
+    QFETCH(int, holder);
+    QFETCH(int, starter);
+    QFETCH(bool, started);
+    const QString key = uniqueKey();
+    QProcess running;
+    startAs(running, holder, "hold", key);
+    QVERIFY(running.waitForReadyRead(10000));
+    QCOMPARE(running.readLine().trimmed(), QByteArray("held"));
+
+    QProcess second;
+    startAs(second, starter, "try", key);
+    QVERIFY(second.waitForFinished(10000));
+    QCOMPARE(second.exitCode(), started ? kChildAcquired : kChildRefused);
+
+    running.closeWriteChannel();
+    QVERIFY(running.waitForFinished(10000));
+    QCOMPARE(running.exitCode(), kChildAcquired);
+}
+
+// A crash leaves the segment behind, readable by its owner only: it must
+// stop nobody else.
+void TstSingleInstanceGuard::crashedInstanceOfAnotherUserDoesNotBlock()
+{
+    if (!canSwitchUsers())
+        QSKIP("Starting the guard as two users needs root and setpriv; not here.");
+    const QString key = uniqueKey();
+    QProcess crashed;
+    startAs(crashed, kNobody, "die", key);
+    QVERIFY(crashed.waitForFinished(10000));
+    QCOMPARE(crashed.exitStatus(), QProcess::CrashExit);
+
+    for (int user : {kSomeoneElse, kRoot, kNobody}) {
+        QProcess next;
+        startAs(next, user, "try", key);
+        QVERIFY(next.waitForFinished(10000));
+        QCOMPARE(next.exitCode(), kChildAcquired);
+    }
+}
+
 void TstSingleInstanceGuard::noticeReturnsZeroWhenClosed()
 {
     QString shownText;
@@ -82,6 +193,11 @@ void TstSingleInstanceGuard::noticeReturnsZeroWhenClosed()
 
 int main(int argc, char **argv)
 {
+    const QByteArray childMode = qgetenv(kChildMode);
+    if (!childMode.isEmpty()) {
+        QCoreApplication app(argc, argv);
+        return runChild(childMode, qEnvironmentVariable(kChildKey));
+    }
     const QByteArray holdKey = qgetenv("ZAV_HOLD_SEGMENT_AND_DIE");
     if (!holdKey.isEmpty()) {
         QCoreApplication app(argc, argv);

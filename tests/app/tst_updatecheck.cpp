@@ -3,8 +3,18 @@
 #include "tests/support/localhttpserver.h"
 #include "tests/support/testmain.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTextEdit>
+
+// The program's resources sit in a static library; this pulls them in.
+// (Q_INIT_RESOURCE must be used outside any namespace.)
+static void initResources()
+{
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace {
 QByteArray documentFor(const QString &platform, const QString &fields)
@@ -15,6 +25,27 @@ QByteArray documentFor(const QString &platform, const QString &fields)
 QByteArray linuxDocument(const QString &fields)
 {
     return documentFor(UpdateDocument::platformKey(), fields);
+}
+
+QString programStyleSheet()
+{
+    initResources();
+    QFile style(":/style/stylesheets/styleSheet.css");
+    return style.open(QIODevice::ReadOnly) ? QString::fromUtf8(style.readAll()) : QString();
+}
+
+// How far the widget's lightest or darkest pixel lies from its background
+// (the colour of its bottom-right corner), in grey levels: about 0 when
+// its text has the background's colour.
+int contrastOf(QWidget *widget)
+{
+    const QImage image = widget->grab().toImage();
+    const int background = qGray(image.pixel(image.width() - 1, image.height() - 1));
+    int contrast = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            contrast = std::max(contrast, std::abs(qGray(image.pixel(x, y)) - background));
+    return contrast;
 }
 } // namespace
 
@@ -43,6 +74,7 @@ private slots:
     void documents();
     void emptyAddressRequestsNothing();
     void questionWaitsWhileHeldBack();
+    void detailsAreReadableUnderTheProgramsStyle();
 
 private:
     // Runs one check and waits for its end and any question it raises.
@@ -129,6 +161,13 @@ void TstUpdateCheck::documents_data()
         << linuxDocument("\"latest-version\": \"2.0\", \"open-url\": \"http://zav.invalid/news\", "
                          "\"download-url\": \"https://zav.invalid/setup\"")
         << "" << yes << true << "https://zav.invalid/setup";
+    QTest::newRow("page with credentials skipped")
+        << linuxDocument("\"latest-version\": \"2.0\", \"open-url\": \"https://user:pass@zav.invalid/news\", "
+                         "\"download-url\": \"https://zav.invalid/setup\"")
+        << "" << yes << true << "https://zav.invalid/setup";
+    QTest::newRow("download with a user name")
+        << linuxDocument("\"latest-version\": \"2.0\", \"download-url\": \"https://user@zav.invalid/setup\"")
+        << "" << yes << true << "";
     QTest::newRow("no https page") << linuxDocument("\"latest-version\": \"2.0\", "
                                                     "\"open-url\": \"file:///bin/sh\"")
                                    << "" << yes << true << "";
@@ -213,6 +252,36 @@ void TstUpdateCheck::questionWaitsWhileHeldBack()
     QSimpleUpdater::getInstance()->setQuestionHeldBack(false);
     QTRY_COMPARE(answerer.seen().size(), 1);
     QCOMPARE(opened.urls.size(), 1);
+}
+
+void TstUpdateCheck::detailsAreReadableUnderTheProgramsStyle()
+{
+    const QString styleSheet = programStyleSheet();
+    QVERIFY(!styleSheet.isEmpty());
+    qApp->setStyleSheet(styleSheet);
+    const QString path = "/details/zav_ergo_updates.json";
+    server.setResponse(path, linuxDocument("\"latest-version\": \"1.4.0\", "
+                                           "\"changelog\": \"Faster start, steadier charts\""));
+    QString details;
+    int contrast = -1;
+    DialogAnswerer answerer;
+    answerer.answerWith([&](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        for (QAbstractButton *button : box->buttons())
+            if (box->buttonRole(button) == QMessageBox::ActionRole)
+                QTest::mouseClick(button, Qt::LeftButton); // "Show Details..."
+        auto *text = box->findChild<QTextEdit *>();
+        QVERIFY(text && text->isVisible());
+        details = text->toPlainText();
+        contrast = contrastOf(text->viewport());
+        box->button(QMessageBox::No)->click();
+    });
+    runCheck(server.urlFor(path));
+    qApp->setStyleSheet(QString());
+
+    QCOMPARE(details, QString("Faster start, steadier charts"));
+    QVERIFY2(contrast >= 128, qPrintable(QString("contrast %1 of 255").arg(contrast)));
 }
 
 ZAV_TEST_MAIN(TstUpdateCheck)

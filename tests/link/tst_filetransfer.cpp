@@ -196,6 +196,7 @@ private slots:
     void deviceCodesKeepTheirOwnText();
 
     void overSocketListDownloadUploadDelete();
+    void overSocketListShowsOnlyServableKeys();
     void overSocketUnansweredRequestTimesOut();
     void overSocketFaultKnobs_data();
     void overSocketFaultKnobs();
@@ -565,6 +566,27 @@ void TstFileTransfer::overSocketListDownloadUploadDelete()
     QVERIFY(!link.engine.deleteFile("2021_09_08_01_46_41.fit"));
     QVERIFY(deleted.wait(2000));
     QCOMPARE(deleted.at(1).at(0).toBool(), false);
+}
+
+// Key 0 cannot be asked for: a name listed for it would only fail to download.
+void TstFileTransfer::overSocketListShowsOnlyServableKeys()
+{
+    FakeErgometer device;
+    FakeFileStore store(&device);
+    QVERIFY(device.start());
+    store.setFile(0, FakeFileStore::fitActivityBlob(0, 10));
+    store.setFile(kKey, FakeFileStore::fitActivityBlob(kKey, 10));
+    Link link;
+    QVERIFY(link.connectTo(device));
+    QVERIFY(link.listFiles());
+    QCOMPARE(link.lastList.keys(), QList<uint32_t>{kKey});
+
+    QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
+    for (const QString &name : link.lastList.values()) {
+        QVERIFY(!link.engine.downloadActivityFile(name, path(name)));
+        QVERIFY(sessions.wait(3000));
+        QCOMPARE(codesOf(sessions).last(), 1);
+    }
 }
 
 void TstFileTransfer::overSocketUnansweredRequestTimesOut()

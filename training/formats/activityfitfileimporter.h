@@ -18,6 +18,11 @@ class ActivityFitFileImporter : public QObject
 public:
     explicit ActivityFitFileImporter(QObject *parent = nullptr);
 
+    // The largest file the pages hand over: the decoder takes a million
+    // records, 30.5 MiB at 31 bytes each; a day's ride at 10 Hz as written
+    // here takes 1.5 MiB (bench_importcaps).
+    static constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
+
     // 0 on success; 1 for no model, a file that cannot be read or does not
     // decode, or one without any record (a workout file, an empty ride). The
     // model is changed only on success.

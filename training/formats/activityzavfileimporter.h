@@ -22,6 +22,11 @@ class ActivityZavFileImporter : public QObject
 public:
     explicit ActivityZavFileImporter(QObject *parent = nullptr);
 
+    // The largest file the pages hand over: a day's ride at 10 Hz takes
+    // 18.1 MiB (version 9), so a third is to spare; the import then holds
+    // at most a few hundred MiB (bench_importcaps).
+    static constexpr qint64 kMaxFileBytes = 24LL * 1024 * 1024;
+
     // 0 on success, 1 on failure; the activity is cleared first and filled
     // only when the whole file was read.
     int importFile(const QString &path, FitActivityModel *activity);

@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QXmlStreamReader>
 
 namespace {
 
@@ -49,13 +50,38 @@ bool WorkoutErgFileImporter::readDocument(const QString &path, QDomDocument &doc
     }
     const QByteArray bytes = file.readAll();
     file.close();
+    const QString text = repairedText(bytes);
+    // The DOM parser recurses per level and slows with the square of the
+    // depth: a deeply nested file would freeze the page, then overflow the stack.
+    if (isNestedDeeperThan(text, kMaxElementDepth)) {
+        qDebug().noquote() << QStringLiteral("XML workout nested deeper than %1 levels; not read.")
+                                  .arg(kMaxElementDepth);
+        return false;
+    }
     // Qt's DOM parser neither fetches external entities nor expands
     // entities without limit; no resolver is set on purpose.
-    if (!document.setContent(repairedText(bytes))) {
+    if (!document.setContent(text)) {
         qDebug() << "Cannot set DOM Document! \n";
         return false;
     }
     return true;
+}
+
+// One pass of the stream reader, which keeps no stack of its own calls; it
+// stops at the first level too deep. A document it cannot parse is left to
+// the DOM parser to refuse.
+bool WorkoutErgFileImporter::isNestedDeeperThan(const QString &text, int maxDepth)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && ++depth > maxDepth)
+            return true;
+        if (token == QXmlStreamReader::EndElement)
+            --depth;
+    }
+    return false;
 }
 
 QString WorkoutErgFileImporter::repairedText(const QByteArray &fileBytes)

@@ -19,6 +19,13 @@ class WorkoutErgFileImporter : public QObject
 
 public:
     static constexpr int kMaxNameCharacters = 90;
+    // A workout file is four levels deep (root, section, value, variable);
+    // a deeper document is no workout and is refused before it is built.
+    static constexpr int kMaxElementDepth = 32;
+    // The largest file the pages hand over: about 3,700 steps as written
+    // here (565 bytes each), a whole day of 30-second steps. Reading takes
+    // some 70 times the file's size in memory (bench_importcaps).
+    static constexpr qint64 kMaxFileBytes = 2LL * 1024 * 1024;
 
     explicit WorkoutErgFileImporter(QObject *parent = nullptr);
 
@@ -42,6 +49,7 @@ private:
     enum class VariableLog { None, Attributes, NameAndValue };
 
     static bool readDocument(const QString &path, QDomDocument &document);
+    static bool isNestedDeeperThan(const QString &text, int maxDepth);
     void readName(const QDomDocument &document);
     void readSection(const QDomElement &section);
     static void readScaledValue(const QDomNode &element, uint32_t &value, bool *checked, VariableLog log);

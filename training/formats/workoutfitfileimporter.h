@@ -17,6 +17,10 @@ class WorkoutFitFileImporter : public QObject
 public:
     explicit WorkoutFitFileImporter(QObject *parent = nullptr);
 
+    // The largest file the pages hand over: about 9,000 steps of 114 bytes,
+    // a whole day of 10-second steps (bench_importcaps).
+    static constexpr qint64 kMaxFileBytes = 1024LL * 1024;
+
     // True on failure: no model, a file that cannot be read or does not
     // decode, or one whose file_id is missing or names another maker. The
     // model is changed only on success.

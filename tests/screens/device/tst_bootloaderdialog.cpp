@@ -55,6 +55,7 @@ private slots:
     void statusLines();
     void startWhileShownOnlyLogs();
     void closedDialogStartsAfresh();
+    void floodKeepsTheLatestLines();
     void pageDeletesItsDialog();
 
 private:
@@ -173,6 +174,27 @@ void TstBootloaderDialog::closedDialogStartsAfresh()
     QCOMPARE(linesOf(dialog), QStringList{"Bootloader started..."});
     QCOMPARE(barOf(dialog), 0);
     QVERIFY(!closeEnabled(dialog));
+}
+
+// A device that streams status frames without end must not grow the list
+// (and the time each line takes) without end.
+void TstBootloaderDialog::floodKeepsTheLatestLines()
+{
+    QVERIFY(sendStatus(BootloaderDialog::MainStarted));
+    BootloaderDialog *dialog = shownDialog();
+    QVERIFY(dialog);
+    const int kept = BootloaderDialog::kMaxStatusLines;
+    const int frames = kept + 50;
+    const int before = logged.size();
+    for (int i = 0; i < frames; ++i)
+        link->indoor.sendSystemStatus(BootloaderDialog::MainProgress, uint16_t(i));
+    QTRY_COMPARE_WITH_TIMEOUT(logged.size(), before + frames, 10000);
+
+    const QStringList lines = linesOf(dialog);
+    QCOMPARE(lines.size(), kept);
+    // The start line and the first 50 progress lines made room for the rest.
+    QCOMPARE(lines.first(), QString("Main Bootloader: Progress:  50%"));
+    QCOMPARE(lines.last(), QStringLiteral("Main Bootloader: Progress:  %1%").arg(frames - 1));
 }
 
 void TstBootloaderDialog::pageDeletesItsDialog()

@@ -312,7 +312,7 @@ void TstActivityForm::dropImportsRideFiles()
     QVERIFY(QDir(files->path()).mkdir("folder.fit"));
     QCOMPARE(mkfifo(QFile::encodeName(files->filePath("fifo.fit")).constData(), 0600), 0);
     QFile big(files->filePath("big.fit"));
-    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(ActivityForm::kMaxImportBytes + 1));
+    QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(ActivityFitFileImporter::kMaxFileBytes + 1));
     big.close();
 
     QList<QUrl> urls;
@@ -348,15 +348,27 @@ void TstActivityForm::importDialog_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("filter");
     QTest::addColumn<bool>("folderBroken");
+    QTest::addColumn<qint64>("paddedTo");
     QTest::addColumn<int>("stored");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("fit") << QStringList{"a.fit"} << "*.fit" << false << 1 << "";
-    QTest::newRow("zav") << QStringList{"c.zav"} << "*.zav" << false << 1 << "";
-    QTest::newRow("two files") << QStringList{"a.fit", "c.zav"} << "*.fit" << false << 0 << "";
-    QTest::newRow("zav read as fit") << QStringList{"c.zav"} << "*.fit" << false << 0
+    QTest::newRow("fit") << QStringList{"a.fit"} << "*.fit" << false << 0LL << 1 << "";
+    QTest::newRow("zav") << QStringList{"c.zav"} << "*.zav" << false << 0LL << 1 << "";
+    QTest::newRow("two files") << QStringList{"a.fit", "c.zav"} << "*.fit" << false << 0LL << 0 << "";
+    QTest::newRow("zav read as fit") << QStringList{"c.zav"} << "*.fit" << false << 0LL << 0
                                      << "FIT file import failed!";
-    QTest::newRow("not stored") << QStringList{"a.fit"} << "*.fit" << true << 0
+    QTest::newRow("not stored") << QStringList{"a.fit"} << "*.fit" << true << 0LL << 0
                                 << "The activity of %1 could not be stored!";
+    // Each format has its own cap; bytes after a ride's data are not read.
+    const qint64 zavCap = ActivityZavFileImporter::kMaxFileBytes;
+    const qint64 fitCap = ActivityFitFileImporter::kMaxFileBytes;
+    QTest::newRow("zav at its cap") << QStringList{"c.zav"} << "*.zav" << false << zavCap << 1 << "";
+    QTest::newRow("zav over its cap")
+        << QStringList{"c.zav"} << "*.zav" << false << zavCap + 1 << 0
+        << "ZAV file import failed!\n%1 is larger than " + QString::number(zavCap) + " bytes";
+    QTest::newRow("fit at its cap") << QStringList{"a.fit"} << "*.fit" << false << fitCap << 1 << "";
+    QTest::newRow("fit over its cap")
+        << QStringList{"a.fit"} << "*.fit" << false << fitCap + 1 << 0
+        << "FIT file import failed!\n%1 is larger than " + QString::number(fitCap) + " bytes";
 }
 
 void TstActivityForm::importDialog()
@@ -364,11 +376,14 @@ void TstActivityForm::importDialog()
     QFETCH(QStringList, names);
     QFETCH(QString, filter);
     QFETCH(bool, folderBroken);
+    QFETCH(qint64, paddedTo);
     QFETCH(int, stored);
     QFETCH(QString, warning);
     auto ride = tenMinutes("Imported");
     QCOMPARE(ActivityFitFileExporter().exportActivity(files->filePath("a.fit"), ride.get()), 0);
     QCOMPARE(ActivityZavFileExporter().exportActivity(files->filePath("c.zav"), ride.get()), 0);
+    if (paddedTo > 0)
+        QVERIFY(QFile(files->filePath(names.first())).resize(paddedTo));
     if (folderBroken) {
         // Where the rides' folder was is a file now: no ride file can be written.
         const QString rides = folder->db()->activitiesPath();

@@ -392,23 +392,40 @@ void TstWorkoutForm::drops_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("paddedTo");
     QTest::addColumn<bool>("imported");
-    QTest::newRow("upper-case erg") << "plan.ERG" << "erg" << true;
-    QTest::newRow("fit") << "plan.fit" << "fit" << true;
-    QTest::newRow("further dot") << "plan.week.erg" << "erg" << false;
-    QTest::newRow("text file") << "notes.txt" << "erg" << false;
-    QTest::newRow("folder") << "x.fit" << "folder" << false;
-    QTest::newRow("fifo") << "y.erg" << "fifo" << false;
-    QTest::newRow("oversized") << "big.erg" << "big" << false;
-    QTest::newRow("https url") << "plan.erg" << "url" << false;
-    QTest::newRow("text only") << "plan.erg" << "text" << false;
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("upper-case erg") << "plan.ERG" << "erg" << 0LL << true << "";
+    QTest::newRow("fit") << "plan.fit" << "fit" << 0LL << true << "";
+    QTest::newRow("further dot") << "plan.week.erg" << "erg" << 0LL << false << "";
+    QTest::newRow("text file") << "notes.txt" << "erg" << 0LL << false << "";
+    QTest::newRow("folder") << "x.fit" << "folder" << 0LL << false << "";
+    QTest::newRow("fifo") << "y.erg" << "fifo" << 0LL << false << "";
+    QTest::newRow("https url") << "plan.erg" << "url" << 0LL << false << "";
+    QTest::newRow("text only") << "plan.erg" << "text" << 0LL << false << "";
+    // Each format has its own cap, and a larger file is refused with a warning.
+    const qint64 ergCap = WorkoutErgFileImporter::kMaxFileBytes;
+    const qint64 fitCap = WorkoutFitFileImporter::kMaxFileBytes;
+    QTest::newRow("erg at its cap") << "cap.erg" << "erg" << ergCap << true << "";
+    QTest::newRow("oversized") << "big.erg" << "erg" << ergCap + 1 << false
+                               << "ERG file import failed!\n%1 is larger than " + QString::number(ergCap)
+                                      + " bytes";
+    // 1.12 MB, under the cap: the reader refuses it before building it.
+    QTest::newRow("nested 160,000 deep") << "deep.erg" << "deep" << 0LL << false
+                                         << "ERG file import failed!";
+    QTest::newRow("fit at its cap") << "cap.fit" << "fit" << fitCap << true << "";
+    QTest::newRow("fit over its cap") << "big.fit" << "fit" << fitCap + 1 << false
+                                      << "FIT file import failed!\n%1 is larger than "
+                                             + QString::number(fitCap) + " bytes";
 }
 
 void TstWorkoutForm::drops()
 {
     QFETCH(QString, name);
     QFETCH(QString, kind);
+    QFETCH(qint64, paddedTo);
     QFETCH(bool, imported);
+    QFETCH(QString, warning);
     const QString path = files->filePath(name);
     auto mime = std::make_unique<QMimeData>();
     mime->setUrls({QUrl::fromLocalFile(path)});
@@ -421,16 +438,23 @@ void TstWorkoutForm::drops()
         QVERIFY(QDir().mkpath(path));
     } else if (kind == "fifo") {
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    } else if (kind == "big") {
-        QFile big(path);
-        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(WorkoutForm::kMaxImportBytes + 1));
+    } else if (kind == "deep") {
+        QVERIFY(DatabaseFolder::writeFile(path, QByteArray("<a>").repeated(160000)
+                                                    + QByteArray("</a>").repeated(160000)));
     } else if (kind == "url") {
         mime->setUrls({QUrl("https://127.0.0.1/" + name)});
     } else {
         mime = std::make_unique<QMimeData>();
         mime->setText(path);
     }
-    // A box would be a fault here; it is answered, not waited for.
+    if (paddedTo > 0) {
+        // Blanks after the root element, zeros after the FIT file's CRC: neither is read.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::Append));
+        const qint64 padding = paddedTo - file.size();
+        QVERIFY(kind == "erg" ? file.write(QByteArray(padding, ' ')) == padding : file.resize(paddedTo));
+    }
+    // A box where none is due is a fault; it is answered, not waited for.
     answerer->answer(QMessageBox::Ok);
     auto *target = page->findChild<QWidget *>("dropTargetFrame");
 
@@ -443,7 +467,10 @@ void TstWorkoutForm::drops()
 
     QCOMPARE(names(), imported ? QStringList{"Dropped"} : QStringList());
     QCOMPARE(current->workoutName(), imported ? QString("Dropped") : QString());
-    QVERIFY(answerer->seen().isEmpty());
+    QCOMPARE(answerer->seen().size(), warning.isEmpty() ? 0 : 1);
+    if (!warning.isEmpty())
+        QCOMPARE(answerer->seen().first().informativeText,
+                 warning.contains("%1") ? warning.arg(path) : warning);
 }
 
 void TstWorkoutForm::exportByFilterUnderTypedName_data()

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace {
 const char kOneStepFile[] =
@@ -49,6 +50,22 @@ QByteArray element(const char *name, const char *value, const char *checked)
     return QByteArray("<") + name + "><Variable Name=\"Value\" Value=\"" + value
            + "\"/><Variable Name=\"Checked\" Value=\"" + checked + "\"/></" + name + ">";
 }
+
+// A one-step workout whose section sits inside a chain of wrapper elements,
+// so that its deepest element lies depth levels below the document.
+QByteArray nestedFile(int depth)
+{
+    const int wrappers = depth - 4; // root, section, value element, variable
+    return "<?xml version=\"1.0\"?>\n<ZAVErgoFile>" + QByteArray("<a>").repeated(wrappers) + "<Section>"
+           + element("Time", "6000", "0") + "</Section>" + QByteArray("</a>").repeated(wrappers)
+           + "</ZAVErgoFile>\n";
+}
+
+// One element nested depth levels deep, as a hostile file would be.
+QByteArray chainFile(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
 } // namespace
 
 class TstWorkoutErgFile : public QObject
@@ -68,6 +85,8 @@ private slots:
     void readerRules();
     void refusedFilesLeaveTheModel_data();
     void refusedFilesLeaveTheModel();
+    void nestingUpToTheLimitIsRead();
+    void deepDocumentOnASmallStackIsRefused();
     void failedWriteKeepsTheOlderFile();
 
 private:
@@ -246,6 +265,10 @@ void TstWorkoutErgFile::refusedFilesLeaveTheModel_data()
         laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10)).toUtf8();
     laughs += "]>\n<ZAVErgoFile><Variable Name=\"Commentary\" Value=\"&l9;\"/></ZAVErgoFile>\n";
     QTest::newRow("entities that expand without end") << laughs << true;
+    const int tooDeep = WorkoutErgFileImporter::kMaxElementDepth + 1;
+    QTest::newRow("a section nested deeper than a workout can be") << nestedFile(tooDeep) << true;
+    // 1.12 MB: before the depth was checked, a two-minute freeze and a stack overflow.
+    QTest::newRow("one element nested 160,000 deep") << chainFile(160000) << true;
 }
 
 void TstWorkoutErgFile::refusedFilesLeaveTheModel()
@@ -262,6 +285,30 @@ void TstWorkoutErgFile::refusedFilesLeaveTheModel()
     COMPARE_STEPS(stepsOf(target), kept);
     if (write)
         QCOMPARE(readAll(path("bad.erg")), contents);
+}
+
+void TstWorkoutErgFile::nestingUpToTheLimitIsRead()
+{
+    QVERIFY(writeAll(path("deep.erg"), nestedFile(WorkoutErgFileImporter::kMaxElementDepth)));
+    ErgoTestModel target;
+    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("deep.erg"), &target), false);
+    COMPARE_STEPS(stepsOf(target), (QList<StepValues>{{60, 0, 0, 0, 0.0f, 0, QString()}}));
+}
+
+// Windows gives the GUI thread a 1 MiB stack; 20,000 levels (140 KB) used
+// to overflow it inside the XML parser.
+void TstWorkoutErgFile::deepDocumentOnASmallStackIsRefused()
+{
+    QVERIFY(writeAll(path("chain.erg"), chainFile(20000)));
+    bool failed = false;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        ErgoTestModel target;
+        failed = WorkoutErgFileImporter().importWorkout(path("chain.erg"), &target);
+    }));
+    thread->setStackSize(1024 * 1024);
+    thread->start();
+    QVERIFY(thread->wait(60000));
+    QVERIFY(failed);
 }
 
 void TstWorkoutErgFile::failedWriteKeepsTheOlderFile()
