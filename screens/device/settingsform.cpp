@@ -334,6 +334,22 @@ void SettingsForm::on_statusTimerTimeout()
     ui->statusLabel->setText(QString());
 }
 
+// Supervision repeats "connected" while the link stays up; only a link
+// that comes up again can be another device.
+void SettingsForm::on_netConnected()
+{
+    if (linkUp)
+        return;
+    linkUp = true;
+    forgetDeviceAnswers();
+}
+
+void SettingsForm::on_netDisconnected()
+{
+    linkUp = false;
+    forgetDeviceAnswers();
+}
+
 // ---- echoes -----------------------------------------------------------------
 
 void SettingsForm::on_setNetIp(QString ip)

@@ -47,6 +47,9 @@ signals:
 public slots:
     void on_statusBarNotify(QString str, bool error);
     void on_statusTimerTimeout();
+    // The link's state: answers count only from the device connected now.
+    void on_netConnected();
+    void on_netDisconnected();
 
     void on_setNetIp(QString ip);
     void on_setNetPort(uint32_t port);
@@ -208,8 +211,12 @@ private:
     ScmDevInfo *devInfo = nullptr;
     QTimer *statusTimer = nullptr;
 
-    // What the connected device has answered since the address or port last
-    // changed; Write and Set send only values it reported or the user chose.
+    // What the connected device has answered since the link last came up or
+    // the address or port changed; Write and Set send only values it
+    // reported or the user chose.
+    // Counts as up until the page hears otherwise: the first connection
+    // has no earlier answers to forget.
+    bool linkUp = true;
     bool slopeAnswered = false;
     bool circAnswered = false;
     bool isoRatioAnswered = false;
