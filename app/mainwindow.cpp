@@ -427,7 +427,7 @@ void MainWindow::on_stopTest()
     setTestLocked(false);
 }
 
-void MainWindow::on_controlLoopParamResp(bool, float, float, float, float, uint8_t, uint8_t,
+void MainWindow::on_controlLoopParamResp(bool, double, double, double, double, uint8_t, uint8_t,
                                          uint8_t, uint8_t ctrlMode)
 {
     // A time-out carries mode 0, so it clears the flag too.

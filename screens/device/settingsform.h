@@ -153,7 +153,7 @@ private slots:
     void on_setControlParamPushButtonClicked();
     void on_readButtonClicked();
     void on_writeButtonClicked();
-    void on_controlLoopParamResp(bool reqTimeout, float ka, float kb, float kc, float sf,
+    void on_controlLoopParamResp(bool reqTimeout, double ka, double kb, double kc, double sf,
                                  uint8_t speedIdx, uint8_t powerIdx, uint8_t gain,
                                  uint8_t ctrlMode);
     void on_zeroOffsetResp(bool reqTimeout, bool autoOffset, uint16_t offset);
@@ -203,7 +203,17 @@ private:
         uint8_t gear;
     };
     Calibration shownCalibration() const;
-    static QString writeQuestion(const Calibration &values);
+    static QString writeQuestion(const Calibration &values, bool autoSlopeOff);
+
+    struct ControlLoop {
+        double ka;
+        double kb;
+        double kc;
+        double sf;
+        uint8_t mode;
+    };
+    ControlLoop shownControlLoop() const;
+    QString setQuestion(const ControlLoop &values) const;
 
     Ui::SettingsForm *ui = nullptr;
     AppSettings *settings = nullptr;
@@ -222,6 +232,6 @@ private:
     bool isoRatioAnswered = false;
     bool controlLoopAnswered = false;
     bool autoSlopeRead = false;
-    bool slopeChangedByUser = false;
+    int slopeReadTenths = -1; // the slope last read
     QSet<QAbstractSpinBox *> outOfRange;
 };
