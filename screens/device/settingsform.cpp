@@ -1,8 +1,8 @@
 #include "screens/device/settingsform.h"
 
+#include "link/deviceaddress.h"
 #include "link/scmdevinfo.h"
 #include "link/scmindoor.h"
-#include "screens/device/deviceaddress.h"
 #include "screens/common/messagebox.h"
 #include "screens/common/productlink.h"
 #include "storage/appsettings.h"
@@ -359,7 +359,9 @@ void SettingsForm::on_netDisconnected()
 
 void SettingsForm::on_setNetIp(QString ip)
 {
-    ui->ipLineEdit->setStyleSheet(QString());
+    // A stored loose form arrives as it stands; the link refuses it too.
+    const bool refused = acceptedDeviceAddress(ip).isEmpty();
+    ui->ipLineEdit->setStyleSheet(refused ? kRefusedAddressStyle : "");
     ui->ipLineEdit->setText(ip);
     forgetDeviceAnswers();
 }
