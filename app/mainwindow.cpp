@@ -264,6 +264,11 @@ void MainWindow::connectPages()
     connect(workoutForm, &WorkoutForm::sig_nextPage, this,
             &MainWindow::on_testWindowButtonClicked);
     connect(testForm, &TestForm::sig_onActivityInserted, this, &MainWindow::on_ActivityInserted);
+    // Every unit has the same address: values read before a drop may be another device's.
+    connect(networkInterface, &NetworkInterface::sig_netConnected, settingsForm,
+            &SettingsForm::on_netConnected);
+    connect(networkInterface, &NetworkInterface::sig_netDisconnected, settingsForm,
+            &SettingsForm::on_netDisconnected);
 }
 
 void MainWindow::connectLandingPage()
@@ -422,7 +427,7 @@ void MainWindow::on_stopTest()
     setTestLocked(false);
 }
 
-void MainWindow::on_controlLoopParamResp(bool, float, float, float, float, uint8_t, uint8_t,
+void MainWindow::on_controlLoopParamResp(bool, double, double, double, double, uint8_t, uint8_t,
                                          uint8_t, uint8_t ctrlMode)
 {
     // A time-out carries mode 0, so it clears the flag too.

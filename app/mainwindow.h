@@ -86,7 +86,7 @@ public slots:
     void on_actionAboutThisSoftwareTriggered();
     void on_startTest();
     void on_stopTest();
-    void on_controlLoopParamResp(bool reqTimeout, float ka, float kb, float kc, float sf,
+    void on_controlLoopParamResp(bool reqTimeout, double ka, double kb, double kc, double sf,
                                  uint8_t speedIdx, uint8_t powerIdx, uint8_t gain,
                                  uint8_t ctrlMode);
     void on_updateCheckFinished(QString str);

@@ -21,6 +21,9 @@ bool isUploadResult(uint8_t code)
     return code >= 16 && code <= 18;
 }
 
+constexpr uint8_t kDownloadSucceeded = 1;
+constexpr uint8_t kUploadSucceeded = 16;
+
 uint8_t percent(quint64 part, quint64 whole)
 {
     if (whole == 0)
@@ -101,6 +104,8 @@ QString FileTransfer::resultText(uint16_t code)
         return QStringLiteral("File Transfer: Upload file name is too long!");
     case ConnectionLostResult:
         return QStringLiteral("File Transfer: Connection lost!");
+    case UploadIncompleteResult:
+        return QStringLiteral("File Transfer: Upload ended before the whole file was sent!");
     default:
         return fileTransferStatusText(code);
     }
@@ -111,6 +116,7 @@ bool FileTransfer::getFileList()
     if (isTransferRunning())
         return refuse(BusyResult);
     fileNames.clear();
+    listRequested = true;
     responseTimer.start();
     protocol->actFileListReq();
     return false;
@@ -131,7 +137,7 @@ bool FileTransfer::downloadActivityFile(QString name, QString targetPath)
     targetFile = std::move(file);
     activeTransfer = Download;
     awaitingFirstAnswer = true;
-    lastDownload = NoOutcome;
+    lastEnding = NothingEnded;
     chunkCount = 0;
     fileSize = 0;
     bytesWritten = 0;
@@ -147,15 +153,32 @@ bool FileTransfer::uploadFile(QString path)
 {
     if (isTransferRunning())
         return refuse(BusyResult);
-    Result refusal = UploadUnreadableResult;
-    if (!prepareUpload(path, refusal))
+    // Opening a FIFO or a device would block until someone writes to it.
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return refuse(UploadUnreadableResult);
+    // Too large to send is not worth reading.
+    if (file.size() > kMaxUploadBytes)
+        return refuse(UploadTooLargeResult);
+    const QByteArray contents = file.readAll();
+    if (contents.size() != file.size())
+        return refuse(UploadUnreadableResult);
+    return uploadFileContents(QFileInfo(path).fileName(), contents);
+}
+
+bool FileTransfer::uploadFileContents(QString fileName, QByteArray contents)
+{
+    if (isTransferRunning())
+        return refuse(BusyResult);
+    Result refusal = UploadEmptyResult;
+    if (!prepareUpload(fileName, contents, refusal))
         return refuse(refusal);
     activeTransfer = Upload;
     awaitingFirstAnswer = true;
-    lastUploadFailed = false;
+    lastEnding = NothingEnded;
     responseTimer.start();
     uploadTimer->start(uploadTimeoutMs);
-    if (protocol->uploadFileReq(uploadSize, uploadChunkCount, QFileInfo(path).fileName())) {
+    if (protocol->uploadFileReq(uploadSize, uploadChunkCount, fileName)) {
         endUpload();
         return refuse(UploadNameTooLongResult);
     }
@@ -194,35 +217,24 @@ uint32_t FileTransfer::keyOf(const QString &name) const
     return 0;
 }
 
-// Reads the whole file and checks that the device can take it; nothing is sent.
-bool FileTransfer::prepareUpload(const QString &path, Result &refusal)
+// Checks that the device can take the file and keeps its bytes; nothing is sent.
+bool FileTransfer::prepareUpload(const QString &fileName, const QByteArray &contents,
+                                 Result &refusal)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        refusal = UploadUnreadableResult;
-        return false;
-    }
-    const qint64 size = file.size();
-    if (size <= 0) {
+    if (contents.isEmpty()) {
         refusal = UploadEmptyResult;
         return false;
     }
-    if (size > qint64(kMaxUploadChunks) * kUploadChunkSize) {
+    if (contents.size() > kMaxUploadBytes) {
         refusal = UploadTooLargeResult;
         return false;
     }
-    if (ScmFileTransfer::encodedFileName(QFileInfo(path).fileName()).size()
-        > ScmFileTransfer::kMaxFileNameBytes) {
+    if (ScmFileTransfer::encodedFileName(fileName).size() > ScmFileTransfer::kMaxFileNameBytes) {
         refusal = UploadNameTooLongResult;
         return false;
     }
-    QByteArray contents = file.readAll();
-    if (contents.size() != size) {
-        refusal = UploadUnreadableResult;
-        return false;
-    }
-    uploadBuffer = std::move(contents);
-    uploadSize = uint32_t(size);
+    uploadBuffer = contents;
+    uploadSize = uint32_t(contents.size());
     uploadPos = 0;
     uploadChunkCount = uint16_t((uploadSize + kUploadChunkSize - 1) / kUploadChunkSize);
     sentChunks = QBitArray(uploadChunkCount);
@@ -232,6 +244,7 @@ bool FileTransfer::prepareUpload(const QString &path, Result &refusal)
 void FileTransfer::on_responseTimerTimeout()
 {
     responseTimer.stop();
+    listRequested = false;
     if (activeTransfer == Download)
         failDownload(NetworkTimeoutResult);
     else if (activeTransfer == Upload)
@@ -254,6 +267,14 @@ void FileTransfer::on_uploadTimerTimeout()
 
 void FileTransfer::on_actFileListResp(uint8_t keyCount, QList<uint32_t> keyList)
 {
+    // One answer per request: lists a device sends on its own would pile
+    // up and refill the page each time. An answer holds at most 255 keys.
+    if (!listRequested) {
+        qDebug() << "File Transfer: file list nobody asked for, dropped with" << keyList.size()
+                 << "keys";
+        return;
+    }
+    listRequested = false;
     responseTimer.stop();
     const int count = std::min<int>(keyCount, keyList.size());
     for (int i = 0; i < count; ++i) {
@@ -365,9 +386,11 @@ void FileTransfer::finishDownload()
     }
     targetFile.reset();
     activeTransfer = NoTransfer;
-    lastDownload = DownloadSaved;
-    // The device closes its session with a result when asked one past the last chunk.
+    lastEnding = DownloadSaved;
+    // The device closes its session with a result when asked one past the
+    // last chunk; the file is saved whatever that result says, or if none comes.
     protocol->readChunkReq(uint16_t(chunkCount));
+    report(kDownloadSucceeded);
 }
 
 void FileTransfer::failDownload(uint16_t code)
@@ -378,7 +401,7 @@ void FileTransfer::failDownload(uint16_t code)
     awaitingFirstAnswer = false;
     chunkCount = 0;
     fileSize = 0;
-    lastDownload = DownloadLost;
+    lastEnding = TransferFailed;
     report(code);
 }
 
@@ -416,59 +439,65 @@ void FileTransfer::endUpload()
 void FileTransfer::failUpload(uint16_t code)
 {
     endUpload();
-    lastUploadFailed = true;
+    lastEnding = TransferFailed;
     report(code);
 }
 
+// A result is an outcome only for the transfer that runs and of its kind;
+// any other is only logged.
 void FileTransfer::on_sessionResp(uint8_t respCode)
 {
-    responseTimer.stop();
-    if (isDownloadResult(respCode))
+    if (activeTransfer == Download && isDownloadResult(respCode)) {
+        responseTimer.stop();
         handleDownloadResult(respCode);
-    else if (isUploadResult(respCode))
+    } else if (activeTransfer == Upload && isUploadResult(respCode)) {
+        responseTimer.stop();
         handleUploadResult(respCode);
-    else
-        report(respCode);
+    } else {
+        logUnclaimedResult(respCode);
+    }
 }
 
 void FileTransfer::handleUploadResult(uint8_t code)
 {
-    if (activeTransfer != Upload && lastUploadFailed) {
-        logLateResult(code);
+    if (code != kUploadSucceeded) {
+        failUpload(code);
         return;
     }
-    if (activeTransfer == Upload) {
-        if (uploadPos != uploadSize)
-            qDebug() << "File Transfer: device ended the upload after" << uploadPos << "of"
-                     << uploadSize << "bytes";
-        endUpload();
+    if (uploadPos != uploadSize) {
+        qDebug() << "File Transfer: device ended the upload after" << uploadPos << "of"
+                 << uploadSize << "bytes";
+        failUpload(UploadIncompleteResult);
+        return;
     }
+    endUpload();
+    lastEnding = UploadSucceeded;
     report(code);
-}
-
-// The user was told of the failure already; a second, contradicting box
-// would only confuse.
-void FileTransfer::logLateResult(uint8_t code)
-{
-    qDebug().noquote() << QStringLiteral("File Transfer: device result %1 (%2) after the "
-                                         "transfer had failed")
-                              .arg(code)
-                              .arg(fileTransferStatusText(code));
 }
 
 void FileTransfer::handleDownloadResult(uint8_t code)
 {
-    if (activeTransfer == Download) {
-        // The device gave up (or claims success) before every chunk was saved.
-        failDownload(code == 1 ? uint16_t(DownloadFailedResult) : uint16_t(code));
-        return;
-    }
-    if (lastDownload == DownloadLost) {
-        logLateResult(code);
-        return;
-    }
-    lastDownload = NoOutcome;
-    report(code);
+    // The device gave up (or claims success) before every chunk was saved.
+    failDownload(code == kDownloadSucceeded ? uint16_t(DownloadFailedResult) : uint16_t(code));
+}
+
+// What the user was told stands; a second, contradicting line would only confuse.
+void FileTransfer::logUnclaimedResult(uint8_t code)
+{
+    QString when;
+    if (activeTransfer != NoTransfer)
+        when = QStringLiteral("that does not belong to the running transfer");
+    else if (lastEnding == TransferFailed)
+        when = QStringLiteral("after the transfer had failed");
+    else if (lastEnding == DownloadSaved)
+        when = QStringLiteral("after the download was saved");
+    else if (lastEnding == UploadSucceeded)
+        when = QStringLiteral("after the upload had ended");
+    else
+        when = QStringLiteral("while nothing awaited it");
+    qDebug().noquote() << QStringLiteral("File Transfer: device result %1 (%2) %3")
+                              .arg(code)
+                              .arg(fileTransferStatusText(code), when);
 }
 
 void FileTransfer::on_deleteFileResp(bool success)

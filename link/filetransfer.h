@@ -30,6 +30,7 @@ public:
     static constexpr int kUploadResultTimeoutMs = 60000;
     static constexpr uint32_t kUploadChunkSize = 1024;
     static constexpr uint32_t kMaxUploadChunks = 0xFFFF;
+    static constexpr qint64 kMaxUploadBytes = qint64(kMaxUploadChunks) * kUploadChunkSize;
     static constexpr uint8_t kActivityFileType = 1;
 
     // Results the engine reports itself through sig_sessionResponse. The
@@ -47,6 +48,7 @@ public:
         UploadTooLargeResult,
         UploadNameTooLongResult,
         ConnectionLostResult,
+        UploadIncompleteResult,
     };
     static bool isDeviceCode(uint16_t code) { return code <= 0xFF; }
 
@@ -58,6 +60,8 @@ public:
     bool getFileList();
     bool downloadActivityFile(QString name, QString targetPath);
     bool uploadFile(QString path);
+    // Sends these bytes under this name: what the user confirmed, read once.
+    bool uploadFileContents(QString fileName, QByteArray contents);
     bool deleteFile(QString name);
 
     bool isTransferRunning() const { return activeTransfer != NoTransfer; }
@@ -95,12 +99,13 @@ private slots:
 
 private:
     enum Transfer { NoTransfer, Download, Upload };
-    enum DownloadOutcome { NoOutcome, DownloadSaved, DownloadLost };
+    // How the last transfer ended, for the log line of a result that comes after.
+    enum Ending { NothingEnded, TransferFailed, DownloadSaved, UploadSucceeded };
 
     bool refuse(Result result);
     void report(uint16_t code);
     uint32_t keyOf(const QString &name) const;
-    bool prepareUpload(const QString &path, Result &refusal);
+    bool prepareUpload(const QString &fileName, const QByteArray &contents, Result &refusal);
     bool writeChunk(const QByteArray &data);
     void finishDownload();
     void failDownload(uint16_t code);
@@ -108,7 +113,7 @@ private:
     void failUpload(uint16_t code);
     void handleDownloadResult(uint8_t code);
     void handleUploadResult(uint8_t code);
-    void logLateResult(uint8_t code);
+    void logUnclaimedResult(uint8_t code);
     uint32_t partLength(uint16_t chunkIndex) const;
     void emitDownloadProgress(uint16_t chunkIndex);
 
@@ -132,8 +137,8 @@ private:
     Transfer activeTransfer = NoTransfer;
     bool awaitingFirstAnswer = false;
     uint32_t bytesWritten = 0;
-    DownloadOutcome lastDownload = NoOutcome;
-    bool lastUploadFailed = false;
+    Ending lastEnding = NothingEnded;
+    bool listRequested = false;
     uint32_t chunkSize = 0; // of every downloaded chunk but the last, from the first
     uint16_t uploadChunkCount = 0;
     QBitArray sentChunks;

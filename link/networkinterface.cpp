@@ -1,5 +1,6 @@
 #include "link/networkinterface.h"
 
+#include "link/deviceaddress.h"
 #include "link/requestpriority.h"
 
 #include <QDebug>
@@ -38,7 +39,11 @@ NetworkInterface::~NetworkInterface()
 
 void NetworkInterface::on_setNetIp(QString ip)
 {
-    address = ip;
+    // The socket would read a loose form such as "127.1" as some other host:
+    // no link is made until a valid address comes.
+    address = acceptedDeviceAddress(ip);
+    if (address.isEmpty())
+        qDebug().noquote() << QString("Network: address \"%1\" refused, not connecting").arg(ip);
     socket->disconnectFromHost();
 }
 

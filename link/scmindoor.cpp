@@ -11,9 +11,9 @@ constexpr uint8_t kTestAccepted = 2;
 
 // value × scale rounded to the nearest integer within 0..maximum, so 2.3 sends
 // 23 rather than 22, and NaN, negatives and huge values cannot overflow the cast.
-uint32_t scaledForWire(float value, double scale, uint32_t maximum)
+uint32_t scaledForWire(double value, double scale, uint32_t maximum)
 {
-    const double scaled = double(value) * scale;
+    const double scaled = value * scale;
     if (!(scaled > 0.0))
         return 0;
     if (scaled >= double(maximum))
@@ -21,9 +21,9 @@ uint32_t scaledForWire(float value, double scale, uint32_t maximum)
     return uint32_t(std::floor(scaled + 0.5));
 }
 
-float coefficientFromWire(const QByteArray &data, int offset)
+double coefficientFromWire(const QByteArray &data, int offset)
 {
-    return float(readU32(data, offset)) / 10000.0f;
+    return readU32(data, offset) / 10000.0;
 }
 
 // The longest prefix of text, ending on a character boundary, whose local
@@ -206,11 +206,12 @@ void ScmIndoor::controlLoopParamGetReq()
     sendRequest(kMsgErgoTest, 7, QByteArray(), ControlLoopParamTimer);
 }
 
-void ScmIndoor::controlLoopParamSetReq(float ka, float kb, float kc, float sf, uint8_t ctrlMode)
+void ScmIndoor::controlLoopParamSetReq(double ka, double kb, double kc, double sf,
+                                       uint8_t ctrlMode)
 {
     // The device keeps the coefficients as fixed-point numbers scaled by 10000.
     QByteArray payload;
-    for (const float coefficient : {kb, kc, ka, sf})
+    for (const double coefficient : {kb, kc, ka, sf})
         appendU32(payload, scaledForWire(coefficient, 10000.0, 0xFFFFFFFFu));
     payload.append(char(ctrlMode));
     sendRequest(kMsgErgoTest, 7, payload, ControlLoopParamTimer);
@@ -481,5 +482,5 @@ void ScmIndoor::on_gearOffsetRespTimer()
 void ScmIndoor::on_controlLoopParamRespTimer()
 {
     stopTimer(ControlLoopParamTimer);
-    emit sig_controlLoopParamResp(true, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, 0);
+    emit sig_controlLoopParamResp(true, 0.0, 0.0, 0.0, 0.0, 0, 0, 0, 0);
 }

@@ -56,7 +56,9 @@ public:
     void resumeErgoTestReq();
     void slowdownErgoTestReq();
     void controlLoopParamGetReq();
-    void controlLoopParamSetReq(float ka, float kb, float kc, float sf, uint8_t ctrlMode);
+    // Coefficients travel as fixed point × 10000; doubles carry every value
+    // the device can report, so one read and sent back arrives unchanged.
+    void controlLoopParamSetReq(double ka, double kb, double kc, double sf, uint8_t ctrlMode);
     void ergoOnlineDataReq();
 
     // The name field of the start request: the name's local 8-bit bytes up
@@ -88,7 +90,7 @@ signals:
     void sig_pcKeyPressedResp(bool reqTimeout, uint8_t key);
     void sig_gearCountResp(bool reqTimeout, uint8_t gearCount);
     void sig_gearOffsetResp(bool reqTimeout, uint8_t gear, uint16_t gearOffset);
-    void sig_controlLoopParamResp(bool reqTimeout, float ka, float kb, float kc, float sf,
+    void sig_controlLoopParamResp(bool reqTimeout, double ka, double kb, double kc, double sf,
                                   uint8_t speedIdx, uint8_t powerIdx, uint8_t gain,
                                   uint8_t ctrlMode);
 

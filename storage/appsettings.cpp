@@ -1,4 +1,6 @@
 #include "storage/appsettings.h"
+
+#include "link/deviceaddress.h"
 #include "storage/privatefolder.h"
 
 #include <QCoreApplication>
@@ -74,7 +76,11 @@ void AppSettings::loadSettings()
 void AppSettings::loadNetwork()
 {
     settings->beginGroup("Network");
-    setNetIp(settings->value("ip_adress", kDefaultNetIp).toString());
+    // The check a typed address gets; a loose form from an older file stays
+    // as stored, so the page shows it refused and the link is not made.
+    const QString storedAddress = settings->value("ip_adress", kDefaultNetIp).toString();
+    const QString address = acceptedDeviceAddress(storedAddress);
+    setNetIp(address.isEmpty() ? storedAddress : address);
     // The port is kept as text; anything that is no usable port falls back to the default.
     bool isNumber = false;
     uint32_t port = settings->value("ip_port", kDefaultNetPort).toString().toUInt(&isNumber, 10);

@@ -12,12 +12,14 @@
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -50,6 +52,22 @@ QString uploadProblem(const QString &path)
         return QStringLiteral("%1 is neither a firmware (.sfi) nor a service-book (.sb) file")
             .arg(path);
     return localFileProblem(path, kNoSizeCap);
+}
+
+// Reads at most one byte more than the device can take, so an oversized
+// file is known as such without being read whole.
+QString readUploadFile(const QString &path, QByteArray &contents)
+{
+    const QString problem = localFileProblem(path, kNoSizeCap);
+    if (!problem.isEmpty())
+        return problem;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("%1 cannot be opened").arg(path);
+    contents = file.read(FileTransfer::kMaxUploadBytes + 1);
+    if (contents.size() != std::min(file.size(), FileTransfer::kMaxUploadBytes + 1))
+        return QStringLiteral("%1 could not be read whole").arg(path);
+    return QString();
 }
 } // namespace
 
@@ -169,16 +187,26 @@ void FileTransferForm::on_uploadFileButtonClicked()
     confirmUpload(path);
 }
 
+// The file is read once, before the question, and those bytes are sent:
+// what is confirmed is what goes out, whatever happens to the file meanwhile.
 void FileTransferForm::confirmUpload(const QString &path)
 {
-    const QFileInfo file(path);
-    const QString question =
-        tr("Do you really want to upload %1 (%2 bytes) to the Ergometer?")
-            .arg(file.fileName())
-            .arg(file.size());
-    if (!askQuestion(question))
+    QByteArray contents;
+    const QString problem = readUploadFile(path, contents);
+    if (!problem.isEmpty()) {
+        qDebug().noquote() << "File Transfer: not uploaded:" << problem;
         return;
-    if (fileTransfer->uploadFile(path))
+    }
+    const QString name = QFileInfo(path).fileName();
+    // A file the device cannot take is refused with the engine's reason, unasked.
+    if (contents.size() <= FileTransfer::kMaxUploadBytes) {
+        const QString question = tr("Do you really want to upload %1 (%2 bytes) to the Ergometer?")
+                                     .arg(name)
+                                     .arg(contents.size());
+        if (!askQuestion(question))
+            return;
+    }
+    if (fileTransfer->uploadFileContents(name, contents))
         return; // the engine's reason follows
     showTransferStarted(QStringLiteral("Uploading File..."));
 }

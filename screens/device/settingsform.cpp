@@ -1,8 +1,8 @@
 #include "screens/device/settingsform.h"
 
+#include "link/deviceaddress.h"
 #include "link/scmdevinfo.h"
 #include "link/scmindoor.h"
-#include "screens/device/deviceaddress.h"
 #include "screens/common/messagebox.h"
 #include "screens/common/productlink.h"
 #include "storage/appsettings.h"
@@ -24,6 +24,7 @@ const char *const kActionSuccess = "Action success!";
 const char *const kActionFailed = "Action failed!";
 const char *const kDescriptionLinkColour = "#70AD47";
 constexpr uint32_t kSecondsPerDay = 24 * 3600;
+constexpr int kCoefficientDecimals = 4; // the device's fixed point, × 10000
 
 QString colorStyle(const QColor &color)
 {
@@ -31,6 +32,12 @@ QString colorStyle(const QColor &color)
         .arg(color.red())
         .arg(color.green())
         .arg(color.blue());
+}
+
+// The device and the box both keep the slope in tenths.
+int slopeTenths(double slope)
+{
+    return qRound(slope * 10.0);
 }
 
 // Total hours, so a device that ran for days shows every hour of it.
@@ -313,10 +320,8 @@ void SettingsForm::connectDeviceEdits()
                                                  ui->kcDoubleSpinBox, ui->sfDoubleSpinBox};
     for (QDoubleSpinBox *box : doubleBoxes)
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, box] { unmark(box); });
-    connect(ui->slopeDoubleSpinBox, &QDoubleSpinBox::valueChanged, this, [this] {
-        slopeChangedByUser = true;
-        unmark(ui->slopeDoubleSpinBox);
-    });
+    connect(ui->slopeDoubleSpinBox, &QDoubleSpinBox::valueChanged, this,
+            [this] { unmark(ui->slopeDoubleSpinBox); });
 }
 
 // ---- status line ------------------------------------------------------------
@@ -334,11 +339,29 @@ void SettingsForm::on_statusTimerTimeout()
     ui->statusLabel->setText(QString());
 }
 
+// Supervision repeats "connected" while the link stays up; only a link
+// that comes up again can be another device.
+void SettingsForm::on_netConnected()
+{
+    if (linkUp)
+        return;
+    linkUp = true;
+    forgetDeviceAnswers();
+}
+
+void SettingsForm::on_netDisconnected()
+{
+    linkUp = false;
+    forgetDeviceAnswers();
+}
+
 // ---- echoes -----------------------------------------------------------------
 
 void SettingsForm::on_setNetIp(QString ip)
 {
-    ui->ipLineEdit->setStyleSheet(QString());
+    // A stored loose form arrives as it stands; the link refuses it too.
+    const bool refused = acceptedDeviceAddress(ip).isEmpty();
+    ui->ipLineEdit->setStyleSheet(refused ? kRefusedAddressStyle : "");
     ui->ipLineEdit->setText(ip);
     forgetDeviceAnswers();
 }
@@ -919,12 +942,13 @@ SettingsForm::Calibration SettingsForm::shownCalibration() const
             uint8_t(ui->gearBoxChainringSpinBox->value()), uint8_t(ui->gearSpinBox->value())};
 }
 
-QString SettingsForm::writeQuestion(const Calibration &values)
+QString SettingsForm::writeQuestion(const Calibration &values, bool autoSlopeOff)
 {
     return QString("Do you want to write these values to the ergometer?\n\n"
-                   "Slope: %1 Hz/Nm\nCircumference: %2 mm\nPM chainring: %3\n"
-                   "Gearbox chainring: %4\nCurrent gear: %5")
+                   "Slope: %1 Hz/Nm%2\nCircumference: %3 mm\nPM chainring: %4\n"
+                   "Gearbox chainring: %5\nCurrent gear: %6")
         .arg(values.slope, 0, 'f', 1)
+        .arg(autoSlopeOff ? " (automatic slope off)" : "")
         .arg(values.circumference)
         .arg(values.pmChainring)
         .arg(values.gearBoxChainring)
@@ -937,9 +961,12 @@ void SettingsForm::on_writeButtonClicked()
         return;
     // What the question lists is what goes out, even if answers arrive under it.
     const Calibration values = shownCalibration();
-    // A slope the user did not touch keeps the device's own automatic flag.
-    const uint8_t autoSlope = !slopeChangedByUser && autoSlopeRead ? 1 : 0;
-    if (!askQuestion(writeQuestion(values)) || !ui->writePushButton->isEnabled())
+    // The device's automatic flag stays unless the slope sent differs from
+    // the one read, edits undone included.
+    const bool slopeAsRead = slopeTenths(values.slope) == slopeReadTenths;
+    const uint8_t autoSlope = autoSlopeRead && slopeAsRead ? 1 : 0;
+    const bool autoSlopeOff = autoSlopeRead && !slopeAsRead;
+    if (!askQuestion(writeQuestion(values, autoSlopeOff)) || !ui->writePushButton->isEnabled())
         return;
     indoor->slopeSetReq(autoSlope, float(values.slope));
     indoor->circumferenceSetReq(values.circumference);
@@ -960,15 +987,34 @@ void SettingsForm::on_getControlParamPushButtonClicked()
     indoor->controlLoopParamGetReq();
 }
 
+SettingsForm::ControlLoop SettingsForm::shownControlLoop() const
+{
+    return {ui->kaDoubleSpinBox->value(), ui->kbDoubleSpinBox->value(),
+            ui->kcDoubleSpinBox->value(), ui->sfDoubleSpinBox->value(),
+            uint8_t(ui->cmbCtrlMode->currentIndex())};
+}
+
+QString SettingsForm::setQuestion(const ControlLoop &values) const
+{
+    const auto line = [](const QLabel *label, double value) {
+        return QString("\n%1 %2").arg(label->text()).arg(value, 0, 'f', kCoefficientDecimals);
+    };
+    return QString("Do you want to write these control-loop values to the ergometer?\n\n"
+                   "Mode: %1")
+               .arg(ui->cmbCtrlMode->currentText())
+           + line(ui->labKA_P, values.ka) + line(ui->labKB_I, values.kb)
+           + line(ui->labKC_D, values.kc) + line(ui->label_29, values.sf);
+}
+
 void SettingsForm::on_setControlParamPushButtonClicked()
 {
     if (!ui->ControlSetPushButton->isEnabled())
         return;
-    indoor->controlLoopParamSetReq(float(ui->kaDoubleSpinBox->value()),
-                                   float(ui->kbDoubleSpinBox->value()),
-                                   float(ui->kcDoubleSpinBox->value()),
-                                   float(ui->sfDoubleSpinBox->value()),
-                                   uint8_t(ui->cmbCtrlMode->currentIndex()));
+    // What the question lists is what goes out, even if answers arrive under it.
+    const ControlLoop values = shownControlLoop();
+    if (!askQuestion(setQuestion(values)) || !ui->ControlSetPushButton->isEnabled())
+        return;
+    indoor->controlLoopParamSetReq(values.ka, values.kb, values.kc, values.sf, values.mode);
 }
 
 void SettingsForm::showDeviceValue(QSpinBox *box, int value)
@@ -1055,9 +1101,9 @@ bool SettingsForm::answerOk(bool reqTimeout)
     return !reqTimeout;
 }
 
-void SettingsForm::on_controlLoopParamResp(bool reqTimeout, float ka, float kb, float kc, float sf,
-                                           uint8_t speedIdx, uint8_t powerIdx, uint8_t gain,
-                                           uint8_t ctrlMode)
+void SettingsForm::on_controlLoopParamResp(bool reqTimeout, double ka, double kb, double kc,
+                                           double sf, uint8_t speedIdx, uint8_t powerIdx,
+                                           uint8_t gain, uint8_t ctrlMode)
 {
     if (reqTimeout)
         return;
@@ -1089,7 +1135,8 @@ void SettingsForm::on_slopeResp(bool reqTimeout, bool autoSlope, float slope)
     showDeviceValue(ui->slopeDoubleSpinBox, slope);
     ui->slopeDoubleSpinBox->setEnabled(true);
     autoSlopeRead = autoSlope;
-    slopeChangedByUser = false;
+    // As reported, not as bounded by the box: a bounded slope sent differs.
+    slopeReadTenths = slopeTenths(slope);
     slopeAnswered = true;
     updateWriteButton();
     emit sig_statusBarNotify(kActionSuccess, false);

@@ -47,6 +47,9 @@ signals:
 public slots:
     void on_statusBarNotify(QString str, bool error);
     void on_statusTimerTimeout();
+    // The link's state: answers count only from the device connected now.
+    void on_netConnected();
+    void on_netDisconnected();
 
     void on_setNetIp(QString ip);
     void on_setNetPort(uint32_t port);
@@ -150,7 +153,7 @@ private slots:
     void on_setControlParamPushButtonClicked();
     void on_readButtonClicked();
     void on_writeButtonClicked();
-    void on_controlLoopParamResp(bool reqTimeout, float ka, float kb, float kc, float sf,
+    void on_controlLoopParamResp(bool reqTimeout, double ka, double kb, double kc, double sf,
                                  uint8_t speedIdx, uint8_t powerIdx, uint8_t gain,
                                  uint8_t ctrlMode);
     void on_zeroOffsetResp(bool reqTimeout, bool autoOffset, uint16_t offset);
@@ -200,7 +203,17 @@ private:
         uint8_t gear;
     };
     Calibration shownCalibration() const;
-    static QString writeQuestion(const Calibration &values);
+    static QString writeQuestion(const Calibration &values, bool autoSlopeOff);
+
+    struct ControlLoop {
+        double ka;
+        double kb;
+        double kc;
+        double sf;
+        uint8_t mode;
+    };
+    ControlLoop shownControlLoop() const;
+    QString setQuestion(const ControlLoop &values) const;
 
     Ui::SettingsForm *ui = nullptr;
     AppSettings *settings = nullptr;
@@ -208,13 +221,17 @@ private:
     ScmDevInfo *devInfo = nullptr;
     QTimer *statusTimer = nullptr;
 
-    // What the connected device has answered since the address or port last
-    // changed; Write and Set send only values it reported or the user chose.
+    // What the connected device has answered since the link last came up or
+    // the address or port changed; Write and Set send only values it
+    // reported or the user chose.
+    // Counts as up until the page hears otherwise: the first connection
+    // has no earlier answers to forget.
+    bool linkUp = true;
     bool slopeAnswered = false;
     bool circAnswered = false;
     bool isoRatioAnswered = false;
     bool controlLoopAnswered = false;
     bool autoSlopeRead = false;
-    bool slopeChangedByUser = false;
+    int slopeReadTenths = -1; // the slope last read
     QSet<QAbstractSpinBox *> outOfRange;
 };

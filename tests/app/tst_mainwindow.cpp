@@ -146,6 +146,7 @@ private slots:
     void fileTransferPageLogs();
     void bootloaderDialogLetsTheProgramEnd();
     void settingsPageReadsDevice();
+    void settingsPageForgetsADeviceThatGoes();
     void headUnitStartOpensTestPage();
     void pagesReachTheTestPageAndBack();
     void workoutsNextOpensTestPage();
@@ -483,6 +484,24 @@ void TstMainWindow::settingsPageReadsDevice()
     QTest::qWait(300);
     QCOMPARE(device.received().size(), before);
     window->on_stopTest();
+}
+
+// Another unit may come up on the same address: what was read from this
+// one is not written to it.
+void TstMainWindow::settingsPageForgetsADeviceThatGoes()
+{
+    FakeErgometer device;
+    QVERIFY(device.start());
+    FakeIndoorDevice indoorDevice(&device);
+    QSignalSpy connected(&device, &FakeErgometer::clientConnected);
+    window->findChild<AppSettings *>()->setNetPort(device.port());
+    QVERIFY(connected.wait(5000));
+    QTest::mouseClick(window->findChild<QPushButton *>("settingsWindowButton"), Qt::LeftButton);
+    auto *write = window->findChild<QPushButton *>("writePushButton");
+    QTRY_VERIFY(write->isEnabled());
+
+    device.stop();
+    QTRY_VERIFY(!write->isEnabled());
 }
 
 void TstMainWindow::workoutsNextOpensTestPage()

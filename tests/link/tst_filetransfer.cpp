@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <ctime>
+#include <sys/stat.h>
 
 namespace {
 QByteArray hex(const char *text)
@@ -91,6 +92,12 @@ public:
         for (uint32_t key : keys)
             payload += be32(key);
         answer(0xE0, payload);
+    }
+    // Asks for the list and answers with these keys.
+    void listFiles(const QList<uint32_t> &keys)
+    {
+        engine.getFileList();
+        listKeys(keys);
     }
     QList<int> chunkRequests() const
     {
@@ -202,6 +209,12 @@ private slots:
     void overSocketFaultKnobs();
     void overSocketLinkLossEndsTheTransfer_data();
     void overSocketLinkLossEndsTheTransfer();
+    void overSocketUploadEndedEarlyFails();
+    void overSocketResultsNobodyAwaitsAreLogged_data();
+    void overSocketResultsNobodyAwaitsAreLogged();
+    void overSocketSavedDownloadIsTheOutcome_data();
+    void overSocketSavedDownloadIsTheOutcome();
+    void overSocketListTakenOnlyWhenAsked();
 
 private:
     QString path(const QString &name) const { return folder->filePath(name); }
@@ -258,12 +271,14 @@ void TstFileTransfer::fileListNamesEveryKey()
     QCOMPARE(bench.lists.at(0).values(),
              QStringList({"2021_09_08_01_46_40.fit", "2021_09_08_01_46_41.fit"}));
 
-    // Answers add up until the next request, which starts from nothing.
+    // One answer per request: a further one is not taken, and the next
+    // request starts from nothing.
+    QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File Transfer: file list nobody asked for"));
     bench.listKeys({7});
-    QCOMPARE(bench.lists.at(1).size(), 3);
+    QCOMPARE(bench.lists.size(), 1);
     QVERIFY(!bench.engine.getFileList());
     bench.listKeys({1000000001u});
-    QCOMPARE(bench.lists.at(2).keys(), QList<uint32_t>{1000000001u});
+    QCOMPARE(bench.lists.at(1).keys(), QList<uint32_t>{1000000001u});
 }
 
 void TstFileTransfer::downloadWritesRequestedChunksOnly()
@@ -273,7 +288,7 @@ void TstFileTransfer::downloadWritesRequestedChunksOnly()
     QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
     const QByteArray data = randomBytes(2500);
     QVERIFY(writeFile(path(kName), "old ride"));
-    bench.listKeys({kKey});
+    bench.listFiles({kKey});
 
     QVERIFY(!bench.engine.downloadActivityFile(kName, path(kName)));
     QCOMPARE(bench.sent.last().payload, hex("3B 9A CA 00 01"));
@@ -344,7 +359,7 @@ void TstFileTransfer::downloadFailuresKeepTheOldFile()
     Bench bench;
     QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
     QVERIFY(writeFile(path(kName), "old ride"));
-    bench.listKeys({kKey});
+    bench.listFiles({kKey});
     QVERIFY(!bench.engine.downloadActivityFile(kName, path(kName)));
     for (const QByteArray &answer : answers)
         bench.answer(uint8_t(answer.at(0)), answer.mid(1));
@@ -374,6 +389,8 @@ void TstFileTransfer::refusalsArriveAfterTheCall_data()
     QTest::newRow("upload of a missing file") << 3 << int(FileTransfer::UploadUnreadableResult);
     QTest::newRow("upload of an empty file") << 4 << int(FileTransfer::UploadEmptyResult);
     QTest::newRow("upload of more than 65535 chunks") << 5 << int(FileTransfer::UploadTooLargeResult);
+    // Opening a FIFO would block until someone writes to it.
+    QTest::newRow("upload of a FIFO") << 6 << int(FileTransfer::UploadUnreadableResult);
 }
 
 void TstFileTransfer::refusalsArriveAfterTheCall()
@@ -383,7 +400,7 @@ void TstFileTransfer::refusalsArriveAfterTheCall()
 
     Bench bench;
     QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
-    bench.listKeys({kKey});
+    bench.listFiles({kKey});
     bench.sent.clear();
     QVERIFY(writeFile(path("empty.sfi"), QByteArray()));
     QFile large(path("large.sfi"));
@@ -398,6 +415,10 @@ void TstFileTransfer::refusalsArriveAfterTheCall()
     case 3: refused = bench.engine.uploadFile(path("missing.sfi")); break;
     case 4: refused = bench.engine.uploadFile(path("empty.sfi")); break;
     case 5: refused = bench.engine.uploadFile(path("large.sfi")); break;
+    case 6:
+        QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.sfi")).constData(), 0600), 0);
+        refused = bench.engine.uploadFile(path("fifo.sfi"));
+        break;
     }
     QVERIFY(refused);
     QCOMPARE(bench.sent.size(), 0);
@@ -413,7 +434,7 @@ void TstFileTransfer::oneTransferAtATime()
     Bench bench;
     QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
     QVERIFY(writeFile(path("fw.sfi"), randomBytes(3000)));
-    bench.listKeys({kKey});
+    bench.listFiles({kKey});
     QVERIFY(!bench.engine.downloadActivityFile(kName, path("a.fit")));
     const int sentBefore = bench.sent.size();
     QVERIFY(bench.engine.downloadActivityFile(kName, path("b.fit")));
@@ -522,9 +543,14 @@ void TstFileTransfer::deviceCodesKeepTheirOwnText()
     QFETCH(int, code);
     Bench bench;
     QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    // With nothing running the result is only logged, in the device's words.
+    QTest::ignoreMessage(QtDebugMsg,
+                         qPrintable(QString("File Transfer: device result %1 (%2) while nothing "
+                                            "awaited it")
+                                        .arg(code)
+                                        .arg(fileTransferStatusText(uint16_t(code)))));
     bench.answer(0xE9, QByteArray(1, char(code)));
-    QCOMPARE(codesOf(sessions), QList<int>{code});
-    QCOMPARE(sessions.at(0).at(1).toString(), fileTransferStatusText(uint16_t(code)));
+    QCOMPARE(sessions.count(), 0);
     QCOMPARE(FileTransfer::resultText(uint16_t(code)), fileTransferStatusText(uint16_t(code)));
 }
 
@@ -713,6 +739,143 @@ void TstFileTransfer::overSocketLinkLossEndsTheTransfer()
     // Nothing follows: no time-out of the request that went unanswered.
     QTest::qWait(FileTransfer::kResponseTimeoutMs + 500);
     QCOMPARE(sessions.count(), 1);
+}
+
+// The device ends the session with its success code before every chunk
+// was sent: the file is not on the device.
+void TstFileTransfer::overSocketUploadEndedEarlyFails()
+{
+    FakeErgometer device;
+    FakeFileStore store(&device);
+    QVERIFY(device.start());
+    Link link;
+    QVERIFY(link.connectTo(device));
+    store.setStallAfterChunks(1);
+    QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
+    QSignalSpy progress(&link.engine, &FileTransfer::sig_progress);
+    QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
+    QVERIFY(!link.engine.uploadFile(path("update.sfi")));
+    QVERIFY(progress.wait(3000));
+    QCOMPARE(progressOf(progress), QList<int>{40});
+
+    device.sendUnsolicited(0xE9, 0, hex("10"));
+    QVERIFY(sessions.wait(3000));
+    QCOMPARE(codesOf(sessions), QList<int>{FileTransfer::UploadIncompleteResult});
+    QCOMPARE(sessions.at(0).at(1).toString(),
+             FileTransfer::resultText(FileTransfer::UploadIncompleteResult));
+    QVERIFY(!link.engine.isTransferRunning());
+}
+
+void TstFileTransfer::overSocketResultsNobodyAwaitsAreLogged_data()
+{
+    QTest::addColumn<QString>("running"); // what runs when the result comes
+    QTest::addColumn<int>("code");
+    for (int code : {1, 2, 4, 16, 17, 0, 5})
+        QTest::addRow("nothing runs, %d", code) << "nothing" << code;
+    for (int code : {16, 18, 0})
+        QTest::addRow("download runs, %d", code) << "download" << code;
+    for (int code : {1, 3, 0})
+        QTest::addRow("upload runs, %d", code) << "upload" << code;
+}
+
+void TstFileTransfer::overSocketResultsNobodyAwaitsAreLogged()
+{
+    QFETCH(QString, running);
+    QFETCH(int, code);
+    ListedDevice listed;
+    auto &[device, store, link] = listed;
+    QVERIFY(listed.start(FakeFileStore::fitActivityBlob(kKey, 600)));
+    store.setStallAfterChunks(1);
+    QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
+    QSignalSpy progress(&link.engine, &FileTransfer::sig_progress);
+    QVERIFY(writeFile(path("update.sfi"), randomBytes(5000)));
+    if (running == "download")
+        QVERIFY(!link.engine.downloadActivityFile(kName, path(kName)));
+    else if (running == "upload")
+        QVERIFY(!link.engine.uploadFile(path("update.sfi")));
+    if (running != "nothing")
+        QVERIFY(progress.wait(3000));
+
+    QTest::ignoreMessage(QtDebugMsg,
+                         QRegularExpression(QString("^File Transfer: device result %1 ").arg(code)));
+    QSignalSpy frames(&link.module, &ScmFileTransfer::sig_sessionResp);
+    device.sendUnsolicited(0xE9, 0, QByteArray(1, char(code)));
+    QVERIFY(frames.wait(2000));
+    QCOMPARE(sessions.count(), 0);
+    QCOMPARE(link.engine.isTransferRunning(), running != "nothing");
+}
+
+void TstFileTransfer::overSocketSavedDownloadIsTheOutcome_data()
+{
+    QTest::addColumn<int>("closing"); // the device's closing result, -1 none
+    QTest::newRow("closed with success") << 1;
+    QTest::newRow("closed with time-out") << 2;
+    QTest::newRow("closed with error") << 4;
+    QTest::newRow("not closed") << -1;
+}
+
+void TstFileTransfer::overSocketSavedDownloadIsTheOutcome()
+{
+    QFETCH(int, closing);
+    ListedDevice listed;
+    auto &[device, store, link] = listed;
+    const QByteArray ride = FakeFileStore::fitActivityBlob(kKey, 270);
+    QVERIFY(listed.start(ride));
+    store.setClosingResult(closing);
+    QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
+    QSignalSpy closingResults(&link.module, &ScmFileTransfer::sig_sessionResp);
+    if (closing >= 0)
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression(
+                                             QString("^File Transfer: device result %1 ").arg(closing)));
+
+    QVERIFY(!link.engine.downloadActivityFile(kName, path(kName)));
+    QVERIFY(sessions.wait(3000));
+    QCOMPARE(codesOf(sessions), QList<int>{1});
+    QCOMPARE(sessions.at(0).at(1).toString(), QString("File Transfer: Download success"));
+    QCOMPARE(readFile(path(kName)), ride);
+    if (closing >= 0)
+        QVERIFY(closingResults.count() == 1 || closingResults.wait(2000));
+    QTest::qWait(FileTransfer::kResponseTimeoutMs + 200);
+    QCOMPARE(sessions.count(), 1);
+    QVERIFY(!link.engine.isTransferRunning());
+}
+
+// A hostile device floods the link with file lists: only the answer to the
+// request is taken, and it holds at most one answer's keys.
+void TstFileTransfer::overSocketListTakenOnlyWhenAsked()
+{
+    FakeErgometer device;
+    FakeFileStore store(&device);
+    QVERIFY(device.start());
+    for (uint32_t i = 0; i < 300; ++i)
+        store.setFile(kKey + i, QByteArray(10, 'x'));
+    Link link;
+    QVERIFY(link.connectTo(device));
+    QSignalSpy lists(&link.module, &ScmFileTransfer::sig_actFileListResp);
+    const auto flood = [&](uint32_t firstKey) {
+        for (int round = 0; round < 40; ++round) {
+            QByteArray payload(1, char(255));
+            for (uint32_t i = 0; i < 255; ++i)
+                payload += be32(firstKey + uint32_t(round) * 255 + i);
+            device.sendUnsolicited(0xE0, 0, payload);
+        }
+        return QTest::qWaitFor([&] { return lists.count() >= 40; }, 3000);
+    };
+
+    QVERIFY(flood(2000000000u));
+    QCOMPARE(link.listsReceived, 0);
+
+    QVERIFY(link.listFiles());
+    QCOMPARE(link.lastList.size(), 255);
+    QCOMPARE(link.lastList.firstKey(), kKey);
+    lists.clear();
+    QVERIFY(flood(2100000000u));
+    QCOMPARE(link.listsReceived, 1);
+    QCOMPARE(link.lastList.size(), 255);
+    QCOMPARE(link.lastList.firstKey(), kKey);
+    // The list the engine looks names up in is the one shown.
+    QVERIFY(link.engine.deleteFile(FileTransfer::deviceFileName(2100000000u)));
+    QVERIFY(!link.engine.deleteFile(kName));
 }
 
 ZAV_TEST_MAIN(TstFileTransfer)

@@ -163,6 +163,10 @@ void TstScmIndoor::requests_data()
         << Request([](ScmIndoor &m) { m.controlLoopParamSetReq(1.5f, 2.0f, 0.25f, 1.0f, 3); })
         << 0x21 << 7 << hex("00 00 4E 20 00 00 09 C4 00 00 3A 98 00 00 27 10 03")
         << QByteArray("sig_controlLoopParamResp") << "true 0 0 0 0 0 0 0 0";
+    QTest::newRow("control loop set keeps four decimals past 1024")
+        << Request([](ScmIndoor &m) { m.controlLoopParamSetReq(12.4999, 0.0001, 1234.5678, 9999.9999, 2); })
+        << 0x21 << 7 << hex("00000001 00BC614E 0001E847 05F5E0FF 02")
+        << QByteArray("sig_controlLoopParamResp") << "true 0 0 0 0 0 0 0 0";
     QTest::newRow("control loop set rounds 0.0007 to 7")
         << Request([](ScmIndoor &m) { m.controlLoopParamSetReq(0.0007f, 0.0007f, 0.0007f, 0.0007f, 0); })
         << 0x21 << 7 << hex("00000007 00000007 00000007 00000007 00")
@@ -298,10 +302,13 @@ void TstScmIndoor::answers_data()
     QTest::newRow("control loop")
         << loop << 0x21 << 7 << hex("00004E20 000009C4 00003A98 00002710 03 07 0C 01")
         << QByteArray("sig_controlLoopParamResp") << "false 1.5 2 0.25 1 3 7 12 1";
+    QTest::newRow("control loop, four decimals past 1024")
+        << loop << 0x21 << 7 << hex("0001E847 00000001 00BC614E 05F5E0FF 03 07 0C 01")
+        << QByteArray("sig_controlLoopParamResp") << "false 1234.5678 12.4999 0.0001 9999.9999 3 7 12 1";
     QTest::newRow("control loop largest")
         << loop << 0x21 << 7 << hex("FFFFFFFF FFFFFFFF FFFFFFFF FFFFFFFF FF FF FF FF")
         << QByteArray("sig_controlLoopParamResp")
-        << "false 429496.7 429496.7 429496.7 429496.7 255 255 255 255";
+        << "false 429496.7295 429496.7295 429496.7295 429496.7295 255 255 255 255";
     QTest::newRow("online data")
         << poll << 0x22 << 1 << hex("00 C8 5A 01 F4 8C 00 FA 00 00 00 00 00 81 00 32 07")
         << QByteArray("sig_ergoOnlineDataResp")

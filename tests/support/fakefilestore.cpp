@@ -164,9 +164,15 @@ void FakeFileStore::serveChunk(FakeErgometer &fake, const QByteArray &payload)
     }
     const int requested = be16(payload, 0);
     const int count = downloadChunkCount();
-    if (requested >= count) {
+    if (requested > count) {
         downloading = false;
-        endSession(fake, requested == count ? DownloadSuccess : TransferError);
+        endSession(fake, TransferError);
+        return;
+    }
+    if (requested == count) {
+        downloading = false;
+        if (closingResult >= 0)
+            endSession(fake, uint8_t(closingResult));
         return;
     }
     if (stallAfter >= 0 && chunksServed >= stallAfter)

@@ -54,6 +54,9 @@ public:
     // Chunks go in swapped pairs: a download request for chunk k is answered
     // with chunk k ^ 1; an upload asks for 1, 0, 3, 2, ...
     void setReorderChunks(bool reorder) { reorderChunks = reorder; }
+    // The session result that answers the chunk request one past the last
+    // (a download's close); -1 leaves that request unanswered.
+    void setClosingResult(int code) { closingResult = code; }
 
     bool handleFrame(FakeErgometer &device, uint8_t msgId, uint8_t setId,
                      const QByteArray &payload) override;
@@ -100,4 +103,5 @@ private:
     int stallAfter = -1;
     bool repeatChunks = false;
     bool reorderChunks = false;
+    int closingResult = DownloadSuccess;
 };

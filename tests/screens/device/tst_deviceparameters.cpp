@@ -42,12 +42,20 @@ private slots:
     void writeNeedsAnswersSinceAddressChange();
     void writeAsksFirst_data();
     void writeAsksFirst();
+    void answersForgottenWhenTheLinkGoes_data();
+    void answersForgottenWhenTheLinkGoes();
+    void automaticSlopeFollowsTheSlopeSent_data();
+    void automaticSlopeFollowsTheSlopeSent();
     void outOfRangeBlocksWrite_data();
     void outOfRangeBlocksWrite();
     void silentDeviceFails();
     void operatingTimeInTotalHours_data();
     void operatingTimeInTotalHours();
     void getThenSetKeepsCoefficients();
+    void untouchedSetSendsWhatWasRead_data();
+    void untouchedSetSendsWhatWasRead();
+    void setAsksFirst_data();
+    void setAsksFirst();
     void setBlockedUntilSafe_data();
     void setBlockedUntilSafe();
     void modeLabels();
@@ -61,6 +69,8 @@ private:
     bool readAll();
     bool getControlLoop();
     QList<FakeFrame> setsReceived() const;
+    static QList<FakeFrame> setsIn(const QList<FakeFrame> &frames);
+    bool setControlLoop();
 
     FakeErgometer *device = nullptr;
     FakeIndoorDevice *indoorDevice = nullptr;
@@ -85,6 +95,11 @@ void TstDeviceParameters::init()
 
     settings = new AppSettings;
     form = new SettingsForm(nullptr, settings, indoor, devInfo);
+    // As the main window wires it.
+    connect(&link->network, &NetworkInterface::sig_netConnected, form,
+            &SettingsForm::on_netConnected);
+    connect(&link->network, &NetworkInterface::sig_netDisconnected, form,
+            &SettingsForm::on_netDisconnected);
 }
 
 void TstDeviceParameters::cleanup()
@@ -113,12 +128,27 @@ bool TstDeviceParameters::getControlLoop()
 
 QList<FakeFrame> TstDeviceParameters::setsReceived() const
 {
+    return setsIn(device->received());
+}
+
+QList<FakeFrame> TstDeviceParameters::setsIn(const QList<FakeFrame> &frames)
+{
     QList<FakeFrame> sets;
-    for (const FakeFrame &frame : device->received()) {
+    for (const FakeFrame &frame : frames) {
         if (isSet(frame))
             sets << frame;
     }
     return sets;
+}
+
+// Set, answered Yes, then wait for the device's answer.
+bool TstDeviceParameters::setControlLoop()
+{
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Yes);
+    QSignalSpy answer(indoor, &ScmIndoor::sig_controlLoopParamResp);
+    child<QPushButton>("ControlSetPushButton")->click();
+    return answerer.seen().size() == 1 && answer.wait(kAnswerWaitMs);
 }
 
 void TstDeviceParameters::readFillsTab()
@@ -222,6 +252,108 @@ void TstDeviceParameters::writeAsksFirst()
     QCOMPARE(state.zeroOffset, before.zeroOffset);
 }
 
+void TstDeviceParameters::answersForgottenWhenTheLinkGoes_data()
+{
+    QTest::addColumn<bool>("swap");
+    QTest::newRow("link lost") << false;
+    QTest::newRow("another device on the same address") << true;
+}
+
+// Every ergometer ships with the same address: a unit swapped on it is
+// another device, whose values the page has not read.
+void TstDeviceParameters::answersForgottenWhenTheLinkGoes()
+{
+    QFETCH(bool, swap);
+    auto *write = child<QPushButton>("writePushButton");
+    auto *set = child<QPushButton>("ControlSetPushButton");
+    QVERIFY(readAll());
+    QVERIFY(getControlLoop());
+    QVERIFY(write->isEnabled());
+    QVERIFY(set->isEnabled());
+    // Supervision ticks that find the link up forget nothing.
+    QTest::qWait(200);
+    QVERIFY(write->isEnabled());
+
+    const quint16 port = device->port();
+    device->stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!link->isConnected(), kAnswerWaitMs);
+    QVERIFY(!write->isEnabled());
+    QVERIFY(!set->isEnabled());
+    if (!swap)
+        return;
+
+    FakeErgometer other;
+    FakeIndoorDevice otherIndoor(&other);
+    otherIndoor.state().circumference = 1800;
+    QVERIFY(other.start(port));
+    QTRY_VERIFY_WITH_TIMEOUT(link->isConnected(), kAnswerWaitMs);
+    QTest::qWait(200);
+    QVERIFY(!write->isEnabled());
+    QVERIFY(!set->isEnabled());
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Yes);
+    answerer.answer(QMessageBox::Yes);
+    write->click();
+    set->click();
+    QTest::qWait(300);
+    QVERIFY(setsIn(other.received()).isEmpty());
+    QCOMPARE(otherIndoor.state().circumference, uint16_t(1800));
+
+    // Read from this device, Write sends its own values back.
+    QSignalSpy operatingTime(devInfo, &ScmDevInfo::sig_mainSysInfoResp);
+    child<QPushButton>("readPushButton")->click();
+    QVERIFY(operatingTime.wait(kAnswerWaitMs));
+    QCOMPARE(child<QSpinBox>("circSpinBox")->value(), 1800);
+    QVERIFY(write->isEnabled());
+}
+
+void TstDeviceParameters::automaticSlopeFollowsTheSlopeSent_data()
+{
+    QTest::addColumn<bool>("deviceAutoSlope");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<bool>("sentAuto");
+    QTest::addColumn<bool>("questionSaysOff");
+    QTest::newRow("automatic, untouched") << true << "none" << true << false;
+    QTest::newRow("automatic, edited and undone") << true << "undone" << true << false;
+    QTest::newRow("automatic, changed") << true << "changed" << false << true;
+    // 12.0 lies below the box: the 15.0 the user then sets differs from it.
+    QTest::newRow("automatic, read below the range, set to its bound")
+        << true << "bound" << false << true;
+    QTest::newRow("manual, changed") << false << "changed" << false << false;
+    QTest::newRow("manual, untouched") << false << "none" << false << false;
+}
+
+void TstDeviceParameters::automaticSlopeFollowsTheSlopeSent()
+{
+    QFETCH(bool, deviceAutoSlope);
+    QFETCH(QString, edit);
+    QFETCH(bool, sentAuto);
+    QFETCH(bool, questionSaysOff);
+    indoorDevice->state().autoSlope = deviceAutoSlope;
+    if (edit == "bound")
+        indoorDevice->state().slopeTenths = 120;
+    QVERIFY(readAll());
+    auto *slope = child<QDoubleSpinBox>("slopeDoubleSpinBox");
+    if (edit == "undone" || edit == "bound") {
+        slope->stepBy(5);
+        slope->stepBy(-5);
+    } else if (edit == "changed") {
+        slope->stepBy(1);
+    }
+    device->clearReceived();
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Yes);
+    QSignalSpy isoRatio(indoor, &ScmIndoor::sig_isoRatioResp);
+    child<QPushButton>("writePushButton")->click();
+    QVERIFY(isoRatio.wait(kAnswerWaitMs));
+    QCOMPARE(answerer.seen().size(), 1);
+    const QString question = answerer.seen().first().informativeText;
+    QCOMPARE(question.contains("automatic slope off"), questionSaysOff);
+    QCOMPARE(indoorDevice->state().autoSlope, sentAuto);
+    const int sent = edit == "changed" ? 231 : edit == "bound" ? 150 : 230;
+    QCOMPARE(indoorDevice->state().slopeTenths, uint16_t(sent));
+}
+
 void TstDeviceParameters::outOfRangeBlocksWrite_data()
 {
     QTest::addColumn<QString>("box");
@@ -304,9 +436,7 @@ void TstDeviceParameters::getThenSetKeepsCoefficients()
 
     const FakeIndoorDevice::State before = indoorDevice->state();
     device->clearReceived();
-    QSignalSpy answer(indoor, &ScmIndoor::sig_controlLoopParamResp);
-    set->click();
-    QVERIFY(answer.wait(kAnswerWaitMs));
+    QVERIFY(setControlLoop());
     QCOMPARE(setsReceived().size(), 1);
     const FakeIndoorDevice::State &after = indoorDevice->state();
     QCOMPARE(after.kc, 2500u);
@@ -314,6 +444,88 @@ void TstDeviceParameters::getThenSetKeepsCoefficients()
     QCOMPARE(after.kb, before.kb);
     QCOMPARE(after.sf, before.sf);
     QCOMPARE(after.ctrlMode, before.ctrlMode);
+}
+
+void TstDeviceParameters::untouchedSetSendsWhatWasRead_data()
+{
+    // Coefficients as on the wire (× 10000), over each box's whole range.
+    QTest::addColumn<uint>("ka");
+    QTest::addColumn<uint>("kb");
+    QTest::addColumn<uint>("kc");
+    QTest::addColumn<uint>("sf");
+    QTest::addColumn<QString>("sfShown");
+    QTest::newRow("sF 1234.5678") << 15000u << 20000u << 2500u << 12345678u << "1234.5678";
+    QTest::newRow("sF 9999.9999") << 15000u << 20000u << 2500u << 99999999u << "9999.9999";
+    QTest::newRow("sF at its maximum") << 15000u << 20000u << 2500u << 100000000u << "10000.0000";
+    QTest::newRow("sF just past 1024") << 15000u << 20000u << 2500u << 10240001u << "1024.0001";
+    QTest::newRow("coefficients at their maximum")
+        << 1990000u << 1990000u << 1990000u << 99990001u << "9999.0001";
+    QTest::newRow("coefficients with four decimals")
+        << 1234567u << 1989999u << 7u << 76543210u << "7654.3210";
+    QTest::newRow("smallest steps") << 1u << 1u << 1u << 1u << "0.0001";
+    QTest::newRow("zero") << 0u << 0u << 0u << 0u << "0.0000";
+}
+
+void TstDeviceParameters::untouchedSetSendsWhatWasRead()
+{
+    QFETCH(uint, ka);
+    QFETCH(uint, kb);
+    QFETCH(uint, kc);
+    QFETCH(uint, sf);
+    QFETCH(QString, sfShown);
+    FakeIndoorDevice::State &state = indoorDevice->state();
+    state.ka = ka;
+    state.kb = kb;
+    state.kc = kc;
+    state.sf = sf;
+    QVERIFY(getControlLoop());
+    QCOMPARE(child<QDoubleSpinBox>("sfDoubleSpinBox")->text(), sfShown);
+    QVERIFY(child<QPushButton>("ControlSetPushButton")->isEnabled());
+
+    device->clearReceived();
+    QVERIFY(setControlLoop());
+    QCOMPARE(setsReceived().size(), 1);
+    QCOMPARE(state.ka, ka);
+    QCOMPARE(state.kb, kb);
+    QCOMPARE(state.kc, kc);
+    QCOMPARE(state.sf, sf);
+}
+
+void TstDeviceParameters::setAsksFirst_data()
+{
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("yes") << true;
+    QTest::newRow("no") << false;
+}
+
+void TstDeviceParameters::setAsksFirst()
+{
+    QFETCH(bool, yes);
+    QVERIFY(getControlLoop());
+    child<QDoubleSpinBox>("kaDoubleSpinBox")->setValue(12.5);
+    child<QDoubleSpinBox>("sfDoubleSpinBox")->setValue(1000.0);
+    child<QComboBox>("cmbCtrlMode")->setCurrentIndex(2);
+    device->clearReceived();
+    DialogAnswerer answerer;
+    answerer.answer(yes ? QMessageBox::Yes : QMessageBox::No);
+    QSignalSpy answer(indoor, &ScmIndoor::sig_controlLoopParamResp);
+    child<QPushButton>("ControlSetPushButton")->click();
+    QCOMPARE(answerer.seen().size(), 1);
+    const QString question = answerer.seen().first().informativeText;
+    for (const char *line : {"Mode: Train", "P-Gain: 12.5000", "I-Gain: 2.0000",
+                             "D-Gain: 0.2500", "sF: 1000.0000"})
+        QVERIFY2(question.contains(line), qPrintable(question));
+    if (!yes) {
+        QTest::qWait(300);
+        QVERIFY(setsReceived().isEmpty());
+        QCOMPARE(indoorDevice->state().ka, 15000u);
+        return;
+    }
+    QVERIFY(answer.wait(kAnswerWaitMs));
+    QCOMPARE(setsReceived().size(), 1);
+    QCOMPARE(indoorDevice->state().ka, 125000u);
+    QCOMPARE(indoorDevice->state().sf, 10000000u);
+    QCOMPARE(indoorDevice->state().ctrlMode, uint8_t(2));
 }
 
 void TstDeviceParameters::setBlockedUntilSafe_data()

@@ -17,8 +17,12 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <atomic>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 constexpr uint32_t kOlderKey = 1000000000u;
@@ -71,6 +75,38 @@ std::function<void(QDialog *)> openFile(const QString &path)
         static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, with its checks
     };
 }
+// Opens the FIFO for writing as soon as anyone reads it, so a program that
+// opens it is let go again; records that it had to.
+class FifoUnblocker
+{
+public:
+    explicit FifoUnblocker(const QString &path) : fifoPath(QFile::encodeName(path))
+    {
+        worker = std::thread([this] {
+            for (int attempt = 0; attempt < 300 && !stopping; ++attempt) {
+                const int fd = ::open(fifoPath.constData(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    opened = true;
+                    ::close(fd);
+                    return;
+                }
+                ::usleep(10000);
+            }
+        });
+    }
+    ~FifoUnblocker()
+    {
+        stopping = true;
+        worker.join();
+    }
+    bool wasOpened() const { return opened; }
+
+private:
+    QByteArray fifoPath;
+    std::atomic<bool> opened{false};
+    std::atomic<bool> stopping{false};
+    std::thread worker;
+};
 } // namespace
 
 class TstFileTransferForm : public QObject
@@ -94,6 +130,12 @@ private slots:
     void uploadButtonAppliesTheSuffixRule_data();
     void uploadButtonAppliesTheSuffixRule();
     void secondStartWhileOneRuns();
+    void savedDownloadIsTheOutcome_data();
+    void savedDownloadIsTheOutcome();
+    void resultsNobodyAwaitsLeaveTheStatus();
+    void uploadSendsTheBytesConfirmed_data();
+    void uploadSendsTheBytesConfirmed();
+    void unaskedFileListsAreDropped();
 
 private:
     QPushButton *button(const char *name) const { return page->findChild<QPushButton *>(name); }
@@ -469,6 +511,107 @@ void TstFileTransferForm::secondStartWhileOneRuns()
     QCOMPARE(answerer.seen().size(), 1); // the save dialog of the first start
     QCOMPARE(status(), kDownloading);
     QCOMPARE(progressBar()->value(), progress);
+}
+
+void TstFileTransferForm::savedDownloadIsTheOutcome_data()
+{
+    QTest::addColumn<int>("closing"); // the device's closing result, -1 none
+    QTest::newRow("closed with time-out") << 2;
+    QTest::newRow("closed with error") << 4;
+    QTest::newRow("not closed") << -1;
+}
+
+void TstFileTransferForm::savedDownloadIsTheOutcome()
+{
+    QFETCH(int, closing);
+    link->store.setClosingResult(closing);
+    QVERIFY(listFiles());
+    selectFile(kOlderName);
+    const QString target = QDir(documentsFolder()).filePath(kOlderName);
+    DialogAnswerer answerer;
+    answerer.answerWith(saveProposedName(QMessageBox::Yes));
+    QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
+    QCOMPARE(status(), kDownloading);
+
+    const QString saved = fileTransferStatusText(FakeFileStore::DownloadSuccess);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), saved, 3000);
+    QCOMPARE(DatabaseFolder::readFile(target), link->store.files().value(kOlderKey));
+    QTest::qWait(FileTransfer::kResponseTimeoutMs + 200);
+    QCOMPARE(status(), saved);
+    QCOMPARE(progressBar()->value(), 100);
+    QCOMPARE(logged, QStringList{saved});
+    QVERIFY(controlsEnabled(true));
+}
+
+void TstFileTransferForm::resultsNobodyAwaitsLeaveTheStatus()
+{
+    QVERIFY(listFiles());
+    progressBar()->setValue(30);
+    QSignalSpy results(&link->fileTransfer, &ScmFileTransfer::sig_sessionResp);
+    for (uint8_t code : {FakeFileStore::UploadSuccess, FakeFileStore::DownloadSuccess,
+                         FakeFileStore::TransferError})
+        link->device.sendUnsolicited(0xE9, 0, QByteArray(1, char(code)));
+    QTRY_COMPARE(results.count(), 3);
+    QTest::qWait(50);
+    QCOMPARE(status(), kUntouchedStatus);
+    QCOMPARE(progressBar()->value(), 30);
+    QVERIFY(logged.isEmpty());
+}
+
+void TstFileTransferForm::uploadSendsTheBytesConfirmed_data()
+{
+    QTest::addColumn<bool>("fifo");
+    QTest::newRow("file rewritten during the question") << false;
+    QTest::newRow("FIFO put in its place during the question") << true;
+}
+
+void TstFileTransferForm::uploadSendsTheBytesConfirmed()
+{
+    QFETCH(bool, fifo);
+    QTemporaryDir folder;
+    const QString path = folder.filePath("update.sfi");
+    QVERIFY(DatabaseFolder::writeFile(path, firmwareBytes()));
+    std::unique_ptr<FifoUnblocker> unblocker;
+    DialogAnswerer answerer;
+    answerer.answerWith(openFile(path));
+    answerer.answerWith([&](QDialog *dialog) {
+        auto *box = qobject_cast<QMessageBox *>(dialog);
+        QVERIFY(box);
+        QVERIFY(box->informativeText().contains("2500 bytes"));
+        QVERIFY(QFile::remove(path));
+        if (fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+            unblocker = std::make_unique<FifoUnblocker>(path);
+        } else {
+            QVERIFY(DatabaseFolder::writeFile(path, QByteArray(4000, 'z')));
+        }
+        box->button(QMessageBox::Yes)->click();
+    });
+    QTest::mouseClick(button("uploadFilePushButton"), Qt::LeftButton);
+    QCOMPARE(answerer.seen().size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), fileTransferStatusText(FakeFileStore::UploadSuccess), 5000);
+    QCOMPARE(link->store.uploads().value("update.sfi"), firmwareBytes());
+    if (unblocker)
+        QVERIFY(!unblocker->wasOpened());
+}
+
+void TstFileTransferForm::unaskedFileListsAreDropped()
+{
+    QVERIFY(listFiles());
+    QSignalSpy lists(&link->fileTransfer, &ScmFileTransfer::sig_actFileListResp);
+    for (int round = 0; round < 10; ++round) {
+        QByteArray payload(1, char(255));
+        for (uint32_t i = 0; i < 255; ++i) {
+            const uint32_t key = 1100000000u + uint32_t(round) * 255 + i;
+            payload += QByteArray(1, char(key >> 24)) + QByteArray(1, char(key >> 16))
+                       + QByteArray(1, char(key >> 8)) + QByteArray(1, char(key));
+        }
+        link->device.sendUnsolicited(0xE0, 0, payload);
+    }
+    QTRY_COMPARE(lists.count(), 10);
+    QTest::qWait(50);
+    QCOMPARE(fileList()->count(), 2);
+    QCOMPARE(fileList()->item(0)->text(), kNewerName);
 }
 
 ZAV_TEST_MAIN(TstFileTransferForm)

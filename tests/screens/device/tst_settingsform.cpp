@@ -1,11 +1,13 @@
 // The settings tabs against the real settings store (an INI file in the
 // test's private folder).
+#include "link/networkinterface.h"
 #include "link/scmdevinfo.h"
 #include "link/scmindoor.h"
 #include "screens/device/settingsform.h"
 #include "storage/appsettings.h"
 #include "tests/support/childwidget.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/fakeergometer.h"
 #include "tests/support/signalrecorder.h"
 #include "tests/support/testmain.h"
 
@@ -59,6 +61,8 @@ private slots:
     void colourDialogs();
     void addressTakenWhenEditingEnds_data();
     void addressTakenWhenEditingEnds();
+    void storedAddressCheckedAtLoad_data();
+    void storedAddressCheckedAtLoad();
     void portTypedAnnouncedOnce();
     void statusLineClearsAfterFiveSeconds();
     void descriptionWithoutLink();
@@ -418,6 +422,56 @@ void TstSettingsForm::addressTakenWhenEditingEnds()
     QCOMPARE(edit->text(), announced);
     QVERIFY(edit->styleSheet().isEmpty());
     QCOMPARE(stored("Network/ip_adress").toString(), announced);
+}
+
+void TstSettingsForm::storedAddressCheckedAtLoad_data()
+{
+    QTest::addColumn<QString>("storedAddress");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("dotted") << "127.0.0.1" << "127.0.0.1" << true;
+    QTest::newRow("leading zeros read as decimal") << "127.000.000.001" << "127.0.0.1" << true;
+    // Older settings files hold loose forms the socket reads as another address.
+    QTest::newRow("two parts") << "127.1" << "127.1" << false;
+    QTest::newRow("one number") << "2130706433" << "2130706433" << false;
+    QTest::newRow("hex part") << "0x7f.1" << "0x7f.1" << false;
+}
+
+// The link as the main window wires it, to the fake ergometer on 127.0.0.1.
+void TstSettingsForm::storedAddressCheckedAtLoad()
+{
+    QFETCH(QString, storedAddress);
+    QFETCH(QString, shown);
+    QFETCH(bool, connects);
+    FakeErgometer device;
+    QVERIFY(device.start());
+    store("Network/ip_adress", storedAddress);
+    store("Network/ip_port", QString::number(device.port()));
+    NetworkInterface network;
+    network.setSupervisionInterval(50);
+    connect(settings, &AppSettings::sig_setNetIp, &network, &NetworkInterface::on_setNetIp);
+    connect(settings, &AppSettings::sig_setNetPort, &network, &NetworkInterface::on_setNetPort);
+    settings->loadSettings();
+
+    auto *edit = child<QLineEdit>("ipLineEdit");
+    QCOMPARE(edit->text(), shown);
+    QCOMPARE(edit->styleSheet().contains("red"), !connects);
+    if (connects) {
+        QTRY_COMPARE(device.connectionCount(), 1);
+        QCOMPARE(stored("Network/ip_adress").toString(), shown);
+        return;
+    }
+    QTest::qWait(500);
+    QCOMPARE(device.connectionCount(), 0);
+    QCOMPARE(network.socketState(), QAbstractSocket::UnconnectedState);
+
+    // Until a valid address is entered.
+    edit->clear();
+    QTest::keyClicks(edit, "127.0.0.1");
+    QTest::keyClick(edit, Qt::Key_Return);
+    QVERIFY(edit->styleSheet().isEmpty());
+    QTRY_COMPARE(device.connectionCount(), 1);
+    QCOMPARE(stored("Network/ip_adress").toString(), QString("127.0.0.1"));
 }
 
 void TstSettingsForm::portTypedAnnouncedOnce()

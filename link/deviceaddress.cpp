@@ -1,4 +1,4 @@
-#include "screens/device/deviceaddress.h"
+#include "link/deviceaddress.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
