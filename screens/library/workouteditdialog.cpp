@@ -1,9 +1,12 @@
 #include "screens/library/workouteditdialog.h"
 
 #include "charts/workoutchart.h"
+#include "screens/common/messagebox.h"
 #include "screens/library/ergotestitemdelegate.h"
+#include "screens/library/fittingtextvalidator.h"
 #include "storage/appsettings.h"
 #include "training/ergotestmodel.h"
+#include "training/formats/workoutfitfileexporter.h"
 #include "ui_workouteditdialog.h"
 
 #include <QHeaderView>
@@ -24,6 +27,11 @@ WorkoutEditDialog::WorkoutEditDialog(QWidget *parent, ErgoTestModel *test, AppSe
     setUpChart();
     setUpTable();
     connectButtons();
+    // No more can be typed than the workout file keeps, so the name listed
+    // is the name loaded.
+    ui->testNameLineEdit->setValidator(
+        new FittingTextValidator(ui->testNameLineEdit->maxLength(),
+                                 WorkoutFitFileExporter::kMaxTextBytes, ui->testNameLineEdit));
     ui->testNameLineEdit->setText(workout->workoutName());
     ui->testTimeLabel->setText(totalTimeText(workout->totalDuration()));
     connectWorkout();
@@ -148,13 +156,19 @@ void WorkoutEditDialog::refreshTotalAndChart()
     workoutChart->setTest(workout, true);
 }
 
-void WorkoutEditDialog::on_editorCreated(QWidget *)
+void WorkoutEditDialog::on_editorCreated(QWidget *editor)
 {
+    openEditor = editor;
     setEditorOpen(true);
 }
 
-void WorkoutEditDialog::on_editingFinished()
+// Tab opens the next cell's editor before the delegate reports that the
+// previous one closed: only the close of the editor still open ends editing.
+void WorkoutEditDialog::on_editingFinished(QWidget *editor)
 {
+    if (editor != openEditor)
+        return;
+    openEditor = nullptr;
     setEditorOpen(false);
 }
 
@@ -169,6 +183,10 @@ void WorkoutEditDialog::setEditorOpen(bool open)
 void WorkoutEditDialog::on_applyButtonClicked()
 {
     workout->setWorkoutName(ui->testNameLineEdit->text());
+    if (saveWorkout && saveWorkout(workout)) {
+        showWarningBox(QString::fromLatin1(kSaveFailedText));
+        return;
+    }
     if (acceptedFlag)
         *acceptedFlag = true;
     accept();
