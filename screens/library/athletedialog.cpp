@@ -1,5 +1,6 @@
 #include "screens/library/athletedialog.h"
 
+#include "screens/common/formtextwidths.h"
 #include "screens/common/messagebox.h"
 #include "screens/library/birthdatefield.h"
 #include "screens/library/multimediacamera.h"
@@ -34,6 +35,7 @@ AthleteDialog::AthleteDialog(QWidget *parent, Athlete *athlete, bool *accepted,
     ui->imageLabel->setPixmap(QPixmap());
     showAthlete();
     listCameras();
+    FormTextWidths::fit(this);
 }
 
 AthleteDialog::~AthleteDialog()

@@ -1,6 +1,7 @@
 #include "screens/library/workouteditdialog.h"
 
 #include "charts/workoutchart.h"
+#include "screens/common/formtextwidths.h"
 #include "screens/common/messagebox.h"
 #include "screens/library/ergotestitemdelegate.h"
 #include "screens/library/fittingtextvalidator.h"
@@ -35,6 +36,7 @@ WorkoutEditDialog::WorkoutEditDialog(QWidget *parent, ErgoTestModel *test, AppSe
     ui->testNameLineEdit->setText(workout->workoutName());
     ui->testTimeLabel->setText(totalTimeText(workout->totalDuration()));
     connectWorkout();
+    FormTextWidths::fit(this);
 }
 
 WorkoutEditDialog::~WorkoutEditDialog()
@@ -80,8 +82,12 @@ void WorkoutEditDialog::setUpTable()
     QTableView *table = ui->workoutTableView;
     table->setModel(workout);
     table->setItemDelegate(delegate);
+    // A column as wide as its editor needs (the editor takes the cell inside
+    // the grid line), so no digit scrolls out of sight while typed.
+    const int gridLine = table->showGrid() ? 1 : 0;
     for (int column = 0; column < ErgoTestModel::ColumnCount; ++column)
-        table->setColumnWidth(column, kColumnWidths[column]);
+        table->setColumnWidth(column, std::max(kColumnWidths[column],
+                                               delegate->editorWidth(column) + gridLine));
 }
 
 void WorkoutEditDialog::connectButtons()
