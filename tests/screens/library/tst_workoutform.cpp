@@ -138,6 +138,7 @@ private slots:
     void tableKeysActOnPress_data();
     void tableKeysActOnPress();
     void importThreeSecondBroken();
+    void importNotStoredKeepsCurrent();
     void drops_data();
     void drops();
     void exportByFilterUnderTypedName_data();
@@ -651,6 +652,28 @@ void TstWorkoutForm::exportToLockedFolderWarnsAndKeepsOlderFile()
     QCOMPARE(answerer->seen().at(1).informativeText,
              QString("Workout could not be exported to %1!").arg(older));
     QCOMPARE(DatabaseFolder::readFile(older), QByteArray("older"));
+}
+
+// A file read well that cannot be stored (the workouts folder refuses it):
+// warned of, and the workout chosen before stays current.
+void TstWorkoutForm::importNotStoredKeepsCurrent()
+{
+    store("Ramp", {60});
+    clickRow(0);
+    QVERIFY(!writeErg("new.erg", "Imported").isEmpty());
+    LockedFolder locked(folder->db()->workoutsPath());
+    if (!locked.isLocked())
+        QSKIP("This folder cannot be locked here");
+    answerer->answerWith(chooseFiles("*.erg", files->path(), {"new.erg"}));
+    answerer->answer(QMessageBox::Ok);
+
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().at(1).informativeText, QString("Workout could not be saved!"));
+    QCOMPARE(names(), QStringList{"Ramp"});
+    QCOMPARE(current->workoutName(), QString("Ramp"));
+    QCOMPARE(page->chart()->workout()->workoutName(), QString("Ramp"));
 }
 
 ZAV_TEST_MAIN(TstWorkoutForm)
