@@ -10,6 +10,7 @@
 #include "link/scmsysctl.h"
 #include "link/sctransport.h"
 #include "screens/common/errorbox.h"
+#include "screens/common/formtextwidths.h"
 #include "screens/device/filetransferform.h"
 #include "screens/device/logform.h"
 #include "screens/common/messagebox.h"
@@ -96,6 +97,8 @@ MainWindow::MainWindow(QWidget *parent, QApplication *application)
     // Every listener is connected now, so each receives its first value here.
     settings->loadSettings();
     markStartupStep("settings load with databases and tables");
+
+    FormTextWidths::fit(this);
 
     resize(QGuiApplication::primaryScreen()->availableGeometry().size());
     showMaximized();

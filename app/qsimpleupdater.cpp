@@ -52,6 +52,13 @@ bool QSimpleUpdater::isPermittedUrl(const QUrl &url)
     return address.protocol() == QAbstractSocket::IPv4Protocol && address.isLoopback();
 }
 
+// Plain http stays for a built-in loopback address (the tests' server); a
+// server may not send the check on to a plain-http service of this computer.
+bool QSimpleUpdater::isPermittedRedirect(const QUrl &url)
+{
+    return url.isValid() && !url.host().isEmpty() && url.scheme() == QLatin1String("https");
+}
+
 void QSimpleUpdater::setModuleVersion(const QString &url, const QString &version)
 {
     checks[url].moduleVersion = version;
@@ -100,7 +107,7 @@ void QSimpleUpdater::checkForUpdates(const QString &url)
 void QSimpleUpdater::watchReply(const QString &url, QNetworkReply *reply)
 {
     connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &target) {
-        if (isPermittedUrl(target)) {
+        if (isPermittedRedirect(target)) {
             emit reply->redirectAllowed();
             return;
         }

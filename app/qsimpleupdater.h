@@ -12,8 +12,9 @@ class QNetworkReply;
 
 // Our own update check, with the calls and the signal of the update-check
 // kit the window was written for. It fetches the server's JSON document
-// over https (plain http only from 127.0.0.0/8, for tests), compares its
-// version with the module version and asks whether to get the newer one.
+// over https (plain http only from 127.0.0.0/8, for tests; redirects only
+// to https), compares its version with the module version and asks whether
+// to get the newer one.
 // Nothing is downloaded or run: Yes opens the https page the document names
 // in the browser.
 class QSimpleUpdater : public QObject
@@ -45,6 +46,8 @@ public:
 
     // https with a host, or http to an address in 127.0.0.0/8.
     static bool isPermittedUrl(const QUrl &url);
+    // Where a redirect of the check may lead: https only.
+    static bool isPermittedRedirect(const QUrl &url);
 
 signals:
     void checkingFinished(const QString &url);

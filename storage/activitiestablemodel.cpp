@@ -19,9 +19,9 @@ const char *const kCreate =
     "varchar(255),            duration time,            uuid varchar(255)        );    ";
 const char *const kSelectAll = "SELECT * FROM Activities";
 const char *const kSelectFiltered =
-    "SELECT * FROM Activities WHERE                              name LIKE :nameStr OR     "
-    "                         comment LIKE :commentStr OR                              id "
-    "LIKE :idStr";
+    "SELECT * FROM Activities WHERE                              name LIKE :nameStr ESCAPE '\\' OR "
+    "                         comment LIKE :commentStr ESCAPE '\\' OR                      id "
+    "LIKE :idStr ESCAPE '\\'";
 const char *const kInsert = "INSERT INTO Activities (startTime, name, comment, duration, uuid) "
                             "VALUES (?, ?, ?, ?, ?)";
 const char *const kSelectOne = "SELECT * FROM Activities WHERE uuid = :value1";
@@ -217,7 +217,7 @@ void ActivitiesTableModel::filter(const QString &text)
     if (text.isEmpty())
         reload();
     else
-        select(kSelectFiltered, "%" + text + "%");
+        select(kSelectFiltered, LoggedQuery::containing(text));
 }
 
 void ActivitiesTableModel::select(const QString &statement, const QString &pattern)

@@ -20,10 +20,10 @@ const char *const kCreateAthleteImages =
     "            img image        );    ";
 const char *const kSelectAll = "SELECT * FROM Athletes";
 const char *const kSelectFiltered =
-    "SELECT * FROM Athletes WHERE                              lastName LIKE :filterStr OR "
-    "                             firstName LIKE :filterStr OR                              "
-    "gender LIKE :genderStr OR                              athleteID LIKE :filterStr OR     "
-    "                         crankLength LIKE :filterStr";
+    "SELECT * FROM Athletes WHERE                              lastName LIKE :filterStr ESCAPE "
+    "'\\' OR                             firstName LIKE :filterStr ESCAPE '\\' OR             "
+    "gender LIKE :genderStr OR                              athleteID LIKE :filterStr ESCAPE '\\' OR"
+    "                          crankLength LIKE :filterStr ESCAPE '\\'";
 const char *const kInsert = "INSERT INTO Athletes (lastName, firstName, gender, birthDate, "
                             "crankLength) VALUES (?, ?, ?, ?, ?)";
 const char *const kUpdate =
@@ -237,7 +237,7 @@ void AthleteTableModel::filter(const QString &text)
     QString genderPattern;
     if (word == "MALE" || word == "FEMALE")
         genderPattern = "%" + QString::number(word == "MALE" ? 1 : 0) + "%";
-    select(kSelectFiltered, "%" + text + "%", genderPattern);
+    select(kSelectFiltered, LoggedQuery::containing(text), genderPattern);
 }
 
 void AthleteTableModel::select(const QString &statement, const QString &pattern,

@@ -22,6 +22,15 @@ bool LoggedQuery::exec(QSqlQuery &query)
     return false;
 }
 
+QString LoggedQuery::containing(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    escaped.replace(QLatin1Char('%'), QLatin1String("\\%"));
+    escaped.replace(QLatin1Char('_'), QLatin1String("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
 bool LoggedQuery::run(QSqlQuery &query, const QString &statement)
 {
     return prepare(query, statement) && exec(query);

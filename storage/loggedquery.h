@@ -31,6 +31,10 @@ public:
     static Insert insert(QSqlQuery &query, const QString &statement, const QVariantList &values,
                          uint32_t *id);
 
+    // A LIKE pattern that finds the text anywhere, with "%" and "_" in it
+    // matched as typed; its statement names the escape: LIKE ... ESCAPE '\'.
+    static QString containing(const QString &text);
+
     // Executes the CREATE statement unless the connection already has a
     // table of exactly that name; logs createdMessage, or failedMessage with
     // the whole error object.

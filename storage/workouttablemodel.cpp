@@ -18,9 +18,9 @@ const char *const kCreate =
     "      );    ";
 const char *const kSelectAll = "SELECT * FROM Workouts";
 const char *const kSelectFiltered =
-    "SELECT * FROM Workouts WHERE                              name LIKE :filterStr OR     "
-    "                         duration LIKE :filterStr OR                              id "
-    "LIKE :filterStr";
+    "SELECT * FROM Workouts WHERE                              name LIKE :filterStr ESCAPE '\\' OR "
+    "                         duration LIKE :filterStr ESCAPE '\\' OR                      id "
+    "LIKE :filterStr ESCAPE '\\'";
 const char *const kInsert = "INSERT INTO Workouts (name, duration, uuid) VALUES (?, ?, ?)";
 const char *const kUpdate =
     "UPDATE Workouts SET name = :value1, duration = :value2 WHERE uuid = :value3";
@@ -178,7 +178,7 @@ void WorkoutTableModel::filter(const QString &text)
     if (text.isEmpty())
         reload();
     else
-        select(kSelectFiltered, "%" + text + "%");
+        select(kSelectFiltered, LoggedQuery::containing(text));
 }
 
 void WorkoutTableModel::select(const QString &statement, const QString &pattern)

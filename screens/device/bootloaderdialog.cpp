@@ -2,6 +2,7 @@
 
 #include "link/devicestatustexts.h"
 #include "link/scmsysctl.h"
+#include "screens/common/formtextwidths.h"
 #include "ui_bootloaderdialog.h"
 
 BootloaderDialog::BootloaderDialog(QWidget *parent, ScmSysCtl *sysCtl)
@@ -15,6 +16,7 @@ BootloaderDialog::BootloaderDialog(QWidget *parent, ScmSysCtl *sysCtl)
     // A window of its own, yet it never keeps the program running once the
     // main window is closed.
     setAttribute(Qt::WA_QuitOnClose, false);
+    FormTextWidths::fit(this);
 }
 
 BootloaderDialog::~BootloaderDialog()

@@ -1,5 +1,8 @@
 #include "screens/library/athletedialog.h"
 
+#include "screens/common/formtextwidths.h"
+#include "screens/common/messagebox.h"
+#include "screens/library/birthdatefield.h"
 #include "screens/library/multimediacamera.h"
 #include "training/athlete.h"
 #include "ui_athletedialog.h"
@@ -9,6 +12,7 @@
 namespace {
 const char *const kTakeSnapshotText = "Take new Snapshot";
 const char *const kSetPictureText = "Set Picture";
+const char *const kSaveFailedText = "Athlete could not be saved!";
 } // namespace
 
 AthleteDialog::AthleteDialog(QWidget *parent, Athlete *athlete, bool *accepted,
@@ -31,6 +35,7 @@ AthleteDialog::AthleteDialog(QWidget *parent, Athlete *athlete, bool *accepted,
     ui->imageLabel->setPixmap(QPixmap());
     showAthlete();
     listCameras();
+    FormTextWidths::fit(this);
 }
 
 AthleteDialog::~AthleteDialog()
@@ -59,7 +64,7 @@ void AthleteDialog::showAthlete()
     ui->lastNameLineEdit->setText(athlete->lastName());
     ui->firstNameLineEdit->setText(athlete->firstName());
     ui->genderComboBox->setCurrentIndex(athlete->gender() == Athlete::kFemale ? 0 : 1);
-    ui->dateOfBirthDateEdit->setDate(athlete->birthDate());
+    BirthDateField::show(ui->dateOfBirthDateEdit, athlete->birthDate());
     // The spin box holds the length within its range.
     ui->crankLengthDoubleSpinBox->setValue(athlete->crankLength());
     photo = athlete->image();
@@ -87,9 +92,13 @@ void AthleteDialog::on_okButtonClicked()
         athlete->setFirstName(ui->firstNameLineEdit->text());
         athlete->setGender(ui->genderComboBox->currentIndex() != 0 ? Athlete::kMale
                                                                     : Athlete::kFemale);
-        athlete->setBirthDate(ui->dateOfBirthDateEdit->date());
+        athlete->setBirthDate(BirthDateField::date(ui->dateOfBirthDateEdit));
         athlete->setCrankLength(float(ui->crankLengthDoubleSpinBox->value()));
         athlete->setImage(photo);
+        if (saveAthlete && saveAthlete(athlete)) {
+            showWarningBox(kSaveFailedText);
+            return;
+        }
     }
     if (accepted)
         *accepted = true;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QImage>
+#include <functional>
 
 class Athlete;
 class PhotoCamera;
@@ -23,6 +24,11 @@ public:
     AthleteDialog(QWidget *parent, Athlete *athlete, bool *accepted,
                   PhotoCamera *camera = nullptr);
     ~AthleteDialog() override;
+
+    // Stores the athlete Ok wrote; true on failure. A failed save is warned
+    // of and the dialog stays open with what was typed, to try again or cancel.
+    using Save = std::function<bool(Athlete *athlete)>;
+    void setSave(Save save) { saveAthlete = std::move(save); }
 
     void done(int result) override;
 
@@ -50,6 +56,7 @@ private:
     bool *accepted = nullptr;
     Athlete *athlete = nullptr;
     PhotoCamera *camera = nullptr;
+    Save saveAthlete;
     // The photo Ok stores: the athlete's own until a snapshot replaces it.
     QImage photo;
     int chosenCamera = -1;

@@ -4,6 +4,7 @@
 #include "screens/common/productlink.h"
 #include "screens/library/athletedialog.h"
 #include "screens/library/athleteitemdelegate.h"
+#include "screens/library/birthdatefield.h"
 #include "screens/library/librarytablekeys.h"
 #include "storage/athletetablemodel.h"
 #include "training/athlete.h"
@@ -98,7 +99,7 @@ void AthleteForm::showDetails()
     ui->lastNameLineEdit->setText(athlete.lastName());
     ui->firstNameLineEdit->setText(athlete.firstName());
     ui->genderLineEdit->setText(athlete.gender() != Athlete::kFemale ? "Male" : "Female");
-    ui->dateOfBirthDateEdit->setDate(athlete.birthDate());
+    BirthDateField::show(ui->dateOfBirthDateEdit, athlete.birthDate());
     ui->crankLengthDoubleSpinBox->setValue(athlete.crankLength());
     ui->imageLabel->setPixmap(QPixmap::fromImage(athlete.image()));
 }
@@ -121,10 +122,11 @@ void AthleteForm::resetCurrentAthlete()
     currentAthlete->setLastName("Athlete");
 }
 
-bool AthleteForm::runDialog(Athlete *athlete)
+bool AthleteForm::runDialog(Athlete *athlete, std::function<bool(Athlete *)> save)
 {
     bool accepted = false;
     auto *dialog = new AthleteDialog(this, athlete, &accepted);
+    dialog->setSave(std::move(save));
     dialog->setModal(true);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->exec();
@@ -144,22 +146,13 @@ void AthleteForm::selectAndShow(uint32_t athleteId)
     on_tableViewClicked(index);
 }
 
-void AthleteForm::showSaved(bool failed, uint32_t athleteId)
-{
-    if (failed)
-        showWarningBox("Athlete could not be saved!");
-    else
-        selectAndShow(athleteId);
-}
-
 void AthleteForm::on_addAthleteButtonClicked()
 {
     Athlete athlete;
     athlete.setCrankLength(kNewAthleteCrankLength);
-    if (!runDialog(&athlete))
-        return;
-    const bool failed = athleteTableModel->addAthlete(&athlete);
-    showSaved(failed, athlete.athleteID());
+    const auto add = [this](Athlete *entered) { return athleteTableModel->addAthlete(entered); };
+    if (runDialog(&athlete, add))
+        selectAndShow(athlete.athleteID());
 }
 
 void AthleteForm::on_tableViewDoubleClicked(QModelIndex index)
@@ -168,10 +161,11 @@ void AthleteForm::on_tableViewDoubleClicked(QModelIndex index)
         return;
     Athlete athlete;
     athleteTableModel->loadAthlete(index, &athlete);
-    if (!runDialog(&athlete))
-        return;
-    const bool failed = athleteTableModel->updateAthlete(&athlete);
-    showSaved(failed, athlete.athleteID());
+    const auto update = [this](Athlete *entered) {
+        return athleteTableModel->updateAthlete(entered);
+    };
+    if (runDialog(&athlete, update))
+        selectAndShow(athlete.athleteID());
 }
 
 void AthleteForm::on_deleteAthleteButtonClicked()

@@ -4,6 +4,7 @@
 #include <QModelIndex>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class AppDatabase;
@@ -47,9 +48,8 @@ private slots:
 private:
     void setUpTable();
     void setDescription();
-    bool runDialog(Athlete *athlete);
-    // A save that failed is warned of; a stored athlete is selected and shown.
-    void showSaved(bool failed, uint32_t athleteId);
+    // True once the dialog stored the athlete through save.
+    bool runDialog(Athlete *athlete, std::function<bool(Athlete *)> save);
     void selectAndShow(uint32_t athleteId);
     void showDetails();
     void resetCurrentAthlete();

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <memory>
 
 namespace {
 QSpinBox *spinBoxUpTo(int maximum, QWidget *parent)
@@ -44,6 +45,13 @@ QWidget *editorFor(int column, QWidget *parent)
 } // namespace
 
 ErgoTestItemDelegate::ErgoTestItemDelegate(QObject *parent) : QItemDelegate(parent) {}
+
+int ErgoTestItemDelegate::editorWidth(int column)
+{
+    const std::unique_ptr<QWidget> editor(editorFor(column, nullptr));
+    editor->ensurePolished();
+    return editor->sizeHint().width();
+}
 
 QWidget *ErgoTestItemDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                             const QModelIndex &index) const

@@ -22,6 +22,9 @@ public:
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 
+    // The width the column's editor needs to show its value whole.
+    static int editorWidth(int column);
+
 signals:
     void sig_editorCreated(QWidget *editor) const;
 };

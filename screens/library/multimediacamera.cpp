@@ -2,14 +2,18 @@
 
 #include <QCamera>
 #include <QImageCapture>
+#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QVideoWidget>
 
 MultimediaCamera::MultimediaCamera(QObject *parent)
-    : PhotoCamera(parent), devices(QMediaDevices::videoInputs()),
-      imageCapture(new QImageCapture(this))
+    : PhotoCamera(parent), devices(QMediaDevices::videoInputs())
 {
-    session.setImageCapture(imageCapture);
+    if (devices.isEmpty())
+        return;
+    session = std::make_unique<QMediaCaptureSession>();
+    imageCapture = new QImageCapture(this);
+    session->setImageCapture(imageCapture);
     connect(imageCapture, &QImageCapture::readyForCaptureChanged, this,
             &PhotoCamera::readyForCaptureChanged);
     connect(imageCapture, &QImageCapture::imageCaptured, this, &PhotoCamera::imageCaptured);
@@ -23,8 +27,10 @@ MultimediaCamera::~MultimediaCamera()
 {
     stop();
     // The session lets go of its camera and output before either is gone.
-    session.setCamera(nullptr);
-    session.setVideoOutput(nullptr);
+    if (session) {
+        session->setCamera(nullptr);
+        session->setVideoOutput(nullptr);
+    }
 }
 
 QStringList MultimediaCamera::deviceDescriptions() const
@@ -37,7 +43,8 @@ QStringList MultimediaCamera::deviceDescriptions() const
 
 void MultimediaCamera::setVideoOutput(QVideoWidget *view)
 {
-    session.setVideoOutput(view);
+    if (session)
+        session->setVideoOutput(view);
 }
 
 void MultimediaCamera::start(int deviceIndex)
@@ -53,14 +60,14 @@ void MultimediaCamera::useDevice(int deviceIndex)
 {
     if (camera) {
         camera->stop();
-        session.setCamera(nullptr);
+        session->setCamera(nullptr);
         delete camera;
     }
     camera = new QCamera(devices.at(deviceIndex), this);
     cameraIndex = deviceIndex;
     connect(camera, &QCamera::errorOccurred, this,
             [this](QCamera::Error, const QString &message) { emit errorOccurred(message); });
-    session.setCamera(camera);
+    session->setCamera(camera);
 }
 
 void MultimediaCamera::stop()
@@ -76,10 +83,10 @@ bool MultimediaCamera::isActive() const
 
 bool MultimediaCamera::isReadyForCapture() const
 {
-    return imageCapture->isReadyForCapture();
+    return imageCapture && imageCapture->isReadyForCapture();
 }
 
 int MultimediaCamera::capture()
 {
-    return imageCapture->capture();
+    return imageCapture ? imageCapture->capture() : -1;
 }

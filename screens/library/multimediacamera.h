@@ -4,14 +4,16 @@
 
 #include <QCameraDevice>
 #include <QList>
-#include <QMediaCaptureSession>
+#include <memory>
 
 class QCamera;
 class QImageCapture;
+class QMediaCaptureSession;
 
 // The computer's cameras through Qt Multimedia: one capture session, one
 // still-image capture attached to it for the object's life, and a camera
-// made for the device chosen.
+// made for the device chosen. Without any video input nothing of Qt
+// Multimedia is made: its back end would complain on the terminal.
 class MultimediaCamera : public PhotoCamera
 {
     Q_OBJECT
@@ -32,7 +34,7 @@ private:
     void useDevice(int deviceIndex);
 
     const QList<QCameraDevice> devices;
-    QMediaCaptureSession session;
+    std::unique_ptr<QMediaCaptureSession> session;
     QImageCapture *imageCapture = nullptr;
     QCamera *camera = nullptr;
     int cameraIndex = -1;

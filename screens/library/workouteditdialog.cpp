@@ -1,9 +1,13 @@
 #include "screens/library/workouteditdialog.h"
 
 #include "charts/workoutchart.h"
+#include "screens/common/formtextwidths.h"
+#include "screens/common/messagebox.h"
 #include "screens/library/ergotestitemdelegate.h"
+#include "screens/library/fittingtextvalidator.h"
 #include "storage/appsettings.h"
 #include "training/ergotestmodel.h"
+#include "training/formats/workoutfitfileexporter.h"
 #include "ui_workouteditdialog.h"
 
 #include <QHeaderView>
@@ -24,9 +28,15 @@ WorkoutEditDialog::WorkoutEditDialog(QWidget *parent, ErgoTestModel *test, AppSe
     setUpChart();
     setUpTable();
     connectButtons();
+    // No more can be typed than the workout file keeps, so the name listed
+    // is the name loaded.
+    ui->testNameLineEdit->setValidator(
+        new FittingTextValidator(ui->testNameLineEdit->maxLength(),
+                                 WorkoutFitFileExporter::kMaxTextBytes, ui->testNameLineEdit));
     ui->testNameLineEdit->setText(workout->workoutName());
     ui->testTimeLabel->setText(totalTimeText(workout->totalDuration()));
     connectWorkout();
+    FormTextWidths::fit(this);
 }
 
 WorkoutEditDialog::~WorkoutEditDialog()
@@ -72,8 +82,12 @@ void WorkoutEditDialog::setUpTable()
     QTableView *table = ui->workoutTableView;
     table->setModel(workout);
     table->setItemDelegate(delegate);
+    // A column as wide as its editor needs (the editor takes the cell inside
+    // the grid line), so no digit scrolls out of sight while typed.
+    const int gridLine = table->showGrid() ? 1 : 0;
     for (int column = 0; column < ErgoTestModel::ColumnCount; ++column)
-        table->setColumnWidth(column, kColumnWidths[column]);
+        table->setColumnWidth(column, std::max(kColumnWidths[column],
+                                               delegate->editorWidth(column) + gridLine));
 }
 
 void WorkoutEditDialog::connectButtons()
@@ -148,13 +162,19 @@ void WorkoutEditDialog::refreshTotalAndChart()
     workoutChart->setTest(workout, true);
 }
 
-void WorkoutEditDialog::on_editorCreated(QWidget *)
+void WorkoutEditDialog::on_editorCreated(QWidget *editor)
 {
+    openEditor = editor;
     setEditorOpen(true);
 }
 
-void WorkoutEditDialog::on_editingFinished()
+// Tab opens the next cell's editor before the delegate reports that the
+// previous one closed: only the close of the editor still open ends editing.
+void WorkoutEditDialog::on_editingFinished(QWidget *editor)
 {
+    if (editor != openEditor)
+        return;
+    openEditor = nullptr;
     setEditorOpen(false);
 }
 
@@ -169,6 +189,10 @@ void WorkoutEditDialog::setEditorOpen(bool open)
 void WorkoutEditDialog::on_applyButtonClicked()
 {
     workout->setWorkoutName(ui->testNameLineEdit->text());
+    if (saveWorkout && saveWorkout(workout)) {
+        showWarningBox(QString::fromLatin1(kSaveFailedText));
+        return;
+    }
     if (acceptedFlag)
         *acceptedFlag = true;
     accept();

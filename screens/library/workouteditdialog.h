@@ -4,6 +4,7 @@
 #include <QList>
 #include <QModelIndex>
 #include <cstdint>
+#include <functional>
 
 class AppSettings;
 class ErgoTestItemDelegate;
@@ -27,6 +28,13 @@ public:
     WorkoutEditDialog(QWidget *parent, ErgoTestModel *test, AppSettings *settings, bool *accepted);
     ~WorkoutEditDialog() override;
 
+    static constexpr const char *kSaveFailedText = "Workout could not be saved!";
+
+    // Stores the workout Apply named; true on failure. A failed save is
+    // warned of and the editor stays open with what was typed.
+    using Save = std::function<bool(ErgoTestModel *workout)>;
+    void setSave(Save save) { saveWorkout = std::move(save); }
+
     // The total as hours, minutes and seconds; a day or more stays in hours.
     static QString totalTimeText(uint32_t seconds);
 
@@ -40,7 +48,7 @@ private slots:
     void on_shortcutKeyDown();
     void on_shortcutDelete();
     void on_editorCreated(QWidget *editor);
-    void on_editingFinished();
+    void on_editingFinished(QWidget *editor);
     void on_applyButtonClicked();
     void on_cancelButtonClicked();
     void on_clearTestButtonClicked();
@@ -67,7 +75,9 @@ private:
     AppSettings *settings = nullptr;
     WorkoutChart *workoutChart = nullptr;
     bool *acceptedFlag = nullptr;
+    Save saveWorkout;
     QList<QShortcut *> tableShortcuts;
     bool editorOpen = false;
+    QWidget *openEditor = nullptr;
     bool refreshPending = false;
 };

@@ -33,7 +33,6 @@
 namespace {
 const char *const kErgFilter = "*.erg";
 const char *const kFitFilter = "*.fit";
-const char *const kSaveFailedText = "Workout could not be saved!";
 const char *const kUnreadableText = "Workout file could not be read!";
 
 void setWorkoutFileFilters(QFileDialog &dialog)
@@ -182,38 +181,58 @@ void WorkoutForm::showAsCurrent(ErgoTestModel *workout)
     workoutChart->setTest(workout, true);
 }
 
-bool WorkoutForm::runEditor(ErgoTestModel *workout)
+bool WorkoutForm::runEditor(ErgoTestModel *workout, std::function<bool(ErgoTestModel *)> save)
 {
     bool accepted = false;
     WorkoutEditDialog dialog(this, workout, settings, &accepted);
+    dialog.setSave(std::move(save));
     dialog.setModal(true);
     dialog.setWindowFlags(Qt::Window);
     dialog.exec();
     return accepted;
 }
 
+// Stored under the name its file keeps, so the list shows the name a load gives.
+bool WorkoutForm::storeNew(ErgoTestModel *workout, uint32_t *id)
+{
+    WaitCursor wait;
+    workout->setWorkoutName(WorkoutFitFileExporter::keptText(workout->workoutName()));
+    return workoutTableModel->addWorkout(workout, id);
+}
+
+bool WorkoutForm::storeEdited(ErgoTestModel *workout, uint32_t id)
+{
+    WaitCursor wait;
+    workout->setWorkoutName(WorkoutFitFileExporter::keptText(workout->workoutName()));
+    // By identifier: a failed save reloads the rows, and the row number may change.
+    const int row = workoutTableModel->rowOfId(id);
+    return row < 0 || workoutTableModel->updateWorkout(workoutTableModel->index(row, 0), workout);
+}
+
 void WorkoutForm::on_addWorkoutButtonClicked()
 {
     ErgoTestModel created;
-    if (!runEditor(&created))
+    uint32_t id = 0;
+    if (!runEditor(&created, [this, &id](ErgoTestModel *entered) { return storeNew(entered, &id); }))
         return;
-    WaitCursor wait;
-    takeInWorkout(&created, wait);
+    showAsCurrent(&created);
+    selectRowById(id);
 }
 
-// A new workout from the editor, an import or a drop: stored, made current
-// and highlighted. A failed save is reported, yet the workout stays current
-// so nothing entered is lost (it can still be run or exported).
+// A workout from an import or a drop: stored, made current and highlighted.
+// One that cannot be stored is reported and the current workout stays; the
+// file it came from is still there.
 void WorkoutForm::takeInWorkout(ErgoTestModel *workout, WaitCursor &wait)
 {
     uint32_t id = 0;
-    const bool failed = workoutTableModel->addWorkout(workout, &id);
-    showAsCurrent(workout);
-    if (!failed)
-        selectRowById(id);
+    const bool failed = storeNew(workout, &id);
     wait.restore();
-    if (failed)
-        showWarningBox(kSaveFailedText);
+    if (failed) {
+        showWarningBox(QString::fromLatin1(WorkoutEditDialog::kSaveFailedText));
+        return;
+    }
+    showAsCurrent(workout);
+    selectRowById(id);
 }
 
 void WorkoutForm::selectRowById(uint32_t id)
@@ -239,17 +258,11 @@ void WorkoutForm::on_tableViewDoubleClicked(QModelIndex index)
         showWarningBox(kUnreadableText);
         return;
     }
-    const QPersistentModelIndex row(index);
     const uint32_t id = idOfRow(index);
-    if (!runEditor(&edited))
+    if (!runEditor(&edited, [this, id](ErgoTestModel *entered) { return storeEdited(entered, id); }))
         return;
-    WaitCursor saving;
-    const bool failed = workoutTableModel->updateWorkout(row, &edited);
     showAsCurrent(&edited);
     selectRowById(id);
-    saving.restore();
-    if (failed)
-        showWarningBox(kSaveFailedText);
 }
 
 void WorkoutForm::on_deleteWorkoutButtonClicked()

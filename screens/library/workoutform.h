@@ -4,6 +4,7 @@
 #include <QModelIndex>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 
 class AppDatabase;
 class AppSettings;
@@ -61,7 +62,10 @@ private:
     void setUpTable();
     void setUpChart();
     void setDescription();
-    bool runEditor(ErgoTestModel *workout);
+    // True once the editor stored the workout through save.
+    bool runEditor(ErgoTestModel *workout, std::function<bool(ErgoTestModel *)> save);
+    bool storeNew(ErgoTestModel *workout, uint32_t *id);
+    bool storeEdited(ErgoTestModel *workout, uint32_t id);
     void takeInWorkout(ErgoTestModel *workout, WaitCursor &wait);
     void showAsCurrent(ErgoTestModel *workout);
     void selectRowById(uint32_t id);

@@ -197,7 +197,10 @@ void TstMainWindow::frameAsBuilt()
     for (const QString &name : buttons.keys()) {
         auto *button = window->findChild<QPushButton *>(name);
         QVERIFY2(button, qPrintable(name));
-        QCOMPARE(button->size(), QSize(150, 40));
+        // 150 wide as drawn, or as wide as the text needs in the font at hand.
+        QCOMPARE(button->height(), 40);
+        QVERIFY2(button->width() >= 150 && button->width() >= button->sizeHint().width(),
+                 qPrintable(name));
         QVERIFY(button->isCheckable());
         QCOMPARE(button->isChecked(), name == "athletesButton");
         QVERIFY2(showsIcon(button->icon(), ":/res/icons/" + buttons.value(name), button->iconSize()),

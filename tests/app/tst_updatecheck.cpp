@@ -70,6 +70,8 @@ private slots:
     void cleanupTestCase();
     void permittedUrls_data();
     void permittedUrls();
+    void permittedRedirects_data();
+    void permittedRedirects();
     void documents_data();
     void documents();
     void emptyAddressRequestsNothing();
@@ -119,6 +121,27 @@ void TstUpdateCheck::permittedUrls()
     QFETCH(QString, url);
     QFETCH(bool, permitted);
     QCOMPARE(QSimpleUpdater::isPermittedUrl(QUrl(url, QUrl::StrictMode)), permitted);
+}
+
+void TstUpdateCheck::permittedRedirects_data()
+{
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<bool>("permitted");
+    QTest::newRow("https") << "https://updates.invalid/zav_ergo/zav_ergo_updates.json" << true;
+    QTest::newRow("https loopback") << "https://127.0.0.1:8443/u.json" << true;
+    // A hostile server must not reach a plain-http service of this computer.
+    QTest::newRow("http loopback") << "http://127.0.0.1:8080/u.json" << false;
+    QTest::newRow("http loopback range") << "http://127.20.30.40/u.json" << false;
+    QTest::newRow("http elsewhere") << "http://updates.invalid/u.json" << false;
+    QTest::newRow("ftp") << "ftp://127.0.0.1/u.json" << false;
+    QTest::newRow("no host") << "https:///u.json" << false;
+}
+
+void TstUpdateCheck::permittedRedirects()
+{
+    QFETCH(QString, url);
+    QFETCH(bool, permitted);
+    QCOMPARE(QSimpleUpdater::isPermittedRedirect(QUrl(url, QUrl::StrictMode)), permitted);
 }
 
 void TstUpdateCheck::runCheck(const QString &url)
@@ -186,8 +209,8 @@ void TstUpdateCheck::documents_data()
     QTest::newRow("silent server") << linuxDocument(both) << "silent" << yes << false << "";
     QTest::newRow("redirect off loopback") << linuxDocument(both) << "redirect away" << yes << false
                                            << "";
-    QTest::newRow("redirect on loopback") << linuxDocument(both) << "redirect here" << yes << true
-                                          << "https://zav.invalid/news";
+    QTest::newRow("redirect to plain http on loopback") << linuxDocument(both) << "redirect here"
+                                                        << yes << false << "";
 }
 
 void TstUpdateCheck::documents()

@@ -7,14 +7,16 @@
 #  2. a ride: athlete, workout, START, 20 s, PAUSE 5 s, resume, STOP, Yes; the
 #     stored row and the ride read back from its file are checked;
 #  3. a termination request during a test ends the program with code 0 within
-#     5 s, after the stop reached the device and the ride was stored.
+#     5 s, after the stop reached the device and the ride was stored;
+#  4. the library tables by keyboard (own section below), with pictures of the
+#     library dialogs, a file dialog and every settings tab.
 # Usage: whole_program_test.sh <build dir> <source dir>   (runs itself under xvfb-run)
 set -euo pipefail
 build=$1 source=$2
 
 if [ -z "${ZAV_WHOLE_INNER:-}" ]; then
   export ZAV_WHOLE_INNER=1
-  exec timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+  exec timeout 400 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
 fi
 
 work=$(mktemp -d /tmp/zav-whole-XXXXXX)
@@ -131,4 +133,80 @@ app=
 grep "test .* request" "$work/sim.log" | tail -1 | grep -q "test stop request" \
   || fail "the device saw no stop after the last start"
 library report | grep -q "^rides: 3$" || fail "the ride running at the termination was not stored"
+
+# 4. Library tables by keyboard, the window activated again after every
+#    dialog and box as a window manager does: the athlete and workout a ride
+#    names are the ones chosen, never the first rows. Pictures of the athlete
+#    dialog, the workout editor, a file dialog and every settings tab.
+connections=$(grep -c "client connected" "$work/sim.log")
+"$build/app/zav-ergo" > "$work/app4.log" 2>&1 &
+app=$!
+for _ in $(seq 100); do
+  [ "$(grep -c "client connected" "$work/sim.log")" -gt "$connections" ] && break; sleep 0.1
+done
+sleep 2
+window=$(xdotool search --onlyvisible --name '^ZAV Ergometer Software$' | head -1)
+[ -n "$window" ] || fail "no window after the restart"
+second_row_y=$((first_row_y + 30))
+activate_again() { xdotool windowfocus --sync "$window"; sleep 1; }
+# START, 3 s, STOP, Yes: the newest ride's row names athlete and workout.
+ride_names() {
+  header 2 2
+  local before; before=$(grep -c "test start request" "$work/sim.log")
+  click $start_button 3
+  [ "$(grep -c "test start request" "$work/sim.log")" -gt "$before" ] || fail "no test started ($1)"
+  click $stop_button 2.5
+  xdotool key alt+y; sleep 3
+  activate_again
+  local newest; newest=$(library report | grep "^ride " | sort -k2,2n | tail -1)
+  echo "$newest" | grep -q "| $2 | $3 | " || fail "$1: the ride does not name $2 and $3: $newest"
+}
+
+click $landing_athletes
+header 1
+click 1044 128 2.5; shot 13-file-dialog
+xdotool key Escape; sleep 1; activate_again
+# A new workout "Keyboard" of one 30-second step, then renamed through Return.
+click 396 128 2.5; shot 14-workout-editor
+xdotool type --delay 50 "Keyboard"
+click 385 774 0.5
+xdotool mousemove 382 522 click --repeat 2 --delay 100 1; sleep 0.5
+xdotool type --delay 100 "30"; xdotool key Return; sleep 0.5
+click 1069 774; activate_again
+click 497 "$second_row_y" 1
+xdotool key Return; sleep 2
+click 869 453 0.3; xdotool key ctrl+a; xdotool type --delay 50 "Keyboard B"
+click 1069 774; activate_again
+# A new athlete Bea Berta, renamed Berit through a double click.
+header 0
+click 378 128 2.5; shot 15-athlete-dialog
+click 1015 297 0.3; xdotool type --delay 50 "Berta"
+click 1015 333 0.3; xdotool type --delay 50 "Bea"
+click 996 653; activate_again
+xdotool mousemove 387 "$second_row_y" click --repeat 2 --delay 120 1; sleep 2.5
+click 1015 333 0.3; xdotool key ctrl+a; xdotool type --delay 50 "Berit"
+click 996 653; activate_again
+ride_names "after the edits" "Berit Berta" "Keyboard B"
+# The Delete key on the chosen workout: the deleted one stays current.
+header 1
+click 497 "$second_row_y" 1
+xdotool key Delete; sleep 1.5; xdotool key alt+y; sleep 1.5; activate_again
+ride_names "after the workout's delete" "Berit Berta" "Keyboard B"
+# The Delete key on the chosen athlete: no athlete, so no test starts.
+header 0
+click 387 "$second_row_y" 1
+xdotool key Delete; sleep 1.5; xdotool key alt+y; sleep 1.5; activate_again
+header 2 2
+starts_before=$(grep -c "test start request" "$work/sim.log")
+click $start_button 2; shot 16-no-athlete
+[ "$(grep -c "test start request" "$work/sim.log")" -eq "$starts_before" ] \
+  || fail "a test started with the first athlete after the chosen one was deleted"
+xdotool key Return; sleep 1; activate_again
+header 5 2.5
+for tab in 312:network 396:chart 462:test 548:ergometer; do
+  click "${tab%%:*}" 123 1; shot "17-settings-${tab#*:}"
+done
+kill -TERM "$app"
+wait "$app" || fail "the restarted program ended with code $?"
+app=
 echo "1 passed, 0 failed"

@@ -391,8 +391,9 @@ void TstActivitiesTableModel::filter_data()
     QTest::newRow("surname in another case") << "MUSTERMANN" << QList<uint>{7, 20};
     QTest::newRow("workout name") << "ftp" << QList<uint>{17};
     QTest::newRow("digit: ids and names") << "7" << QList<uint>{7, 17, 20};
-    QTest::newRow("percent is a wildcard") << "%" << all;
-    QTest::newRow("underscore is one character") << "r_ssi" << QList<uint>{21};
+    QTest::newRow("percent as typed") << "%" << QList<uint>{};
+    QTest::newRow("underscore as typed") << "r_ssi" << QList<uint>{};
+    QTest::newRow("backslash as typed") << "\\" << QList<uint>{};
     QTest::newRow("quote is plain text") << "x' OR 'a'='a" << QList<uint>{};
     QTest::newRow("nothing") << "zzz" << QList<uint>{};
 }

@@ -253,8 +253,9 @@ void TstAthleteTableModel::filter_data()
     QTest::newRow("crank length text") << "172" << QStringList{"Maler"};
     QTest::newRow("crank length decimals") << ".0" << QStringList{"Schmidt", "Huber", "Rossi"};
     QTest::newRow("id") << "4" << QStringList{"Rossi"};
-    QTest::newRow("percent is a wildcard") << "%" << all;
-    QTest::newRow("underscore is one character") << "r_ss" << QStringList{"Rossi"};
+    QTest::newRow("percent as typed") << "%" << QStringList{};
+    QTest::newRow("underscore as typed") << "r_ss" << QStringList{};
+    QTest::newRow("backslash as typed") << "\\" << QStringList{};
     QTest::newRow("quote is plain text") << "' OR '1'='1" << QStringList{};
     QTest::newRow("nothing") << "zzz" << QStringList{};
 }

@@ -243,15 +243,16 @@ void TstWorkoutTableModel::filter_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("expected");
 
-    const QStringList all = {"Ramp", "Sprint", "FTP Test"};
+    const QStringList all = {"Ramp", "Sprint_50%", "FTP Test"};
     QTest::newRow("empty shows all") << "" << all;
     QTest::newRow("name in another case") << "rAMP" << QStringList{"Ramp"};
     QTest::newRow("start of a duration") << "00:2" << QStringList{"Ramp"};
-    QTest::newRow("inside durations") << "00:0" << QStringList{"Sprint", "FTP Test"};
+    QTest::newRow("inside durations") << "00:0" << QStringList{"Sprint_50%", "FTP Test"};
     QTest::newRow("id") << "3" << QStringList{"FTP Test"};
-    QTest::newRow("letter in any case") << "t" << QStringList{"Sprint", "FTP Test"};
-    QTest::newRow("percent is a wildcard") << "%" << all;
-    QTest::newRow("underscore is one character") << "r_mp" << QStringList{"Ramp"};
+    QTest::newRow("letter in any case") << "t" << QStringList{"Sprint_50%", "FTP Test"};
+    QTest::newRow("percent as typed") << "0%" << QStringList{"Sprint_50%"};
+    QTest::newRow("underscore as typed") << "r_mp" << QStringList{};
+    QTest::newRow("backslash as typed") << "\\" << QStringList{};
     QTest::newRow("quote is plain text") << "' OR 1=1 --" << QStringList{};
     QTest::newRow("nothing") << "zzz" << QStringList{};
 }
@@ -261,7 +262,7 @@ void TstWorkoutTableModel::filter()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     add("Ramp", {300, 600, 300});
-    add("Sprint", {300});
+    add("Sprint_50%", {300});
     add("FTP Test", {3600});
 
     model->filter(text);

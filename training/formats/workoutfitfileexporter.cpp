@@ -17,6 +17,11 @@ WorkoutFitFileExporter::WorkoutFitFileExporter(QObject *parent)
 {
 }
 
+QString WorkoutFitFileExporter::keptText(const QString &text)
+{
+    return QString::fromUtf8(FixedText::cut(text, kMaxTextCharacters, kMaxTextBytes));
+}
+
 bool WorkoutFitFileExporter::exportWorkout(const QString &path, const ErgoTestModel *model)
 {
     if (!model || model->rowCount() == 0)

@@ -24,6 +24,9 @@ public:
 
     explicit WorkoutFitFileExporter(QObject *parent = nullptr);
 
+    // A name or comment as the file keeps it: cut at a character boundary.
+    static QString keptText(const QString &text);
+
     // True on failure: no model, a workout without steps, or a file that
     // could not be written whole (an older file at path is then kept).
     bool exportWorkout(const QString &path, const ErgoTestModel *model);

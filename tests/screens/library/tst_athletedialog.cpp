@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMediaDevices>
+#include <QProcess>
 #include <QPushButton>
 #include <QVideoWidget>
 #include <memory>
@@ -54,6 +55,7 @@ private slots:
     void snapshotWaitsUntilReady();
     void cameraErrorsShownAsText();
     void withoutCameraThePhotoStays();
+    void withoutCameraNothingOnTheTerminal();
 };
 
 void TstAthleteDialog::newAthleteShowsTheRecord()
@@ -253,10 +255,39 @@ void TstAthleteDialog::withoutCameraThePhotoStays()
     QCOMPARE(open.child<QComboBox>("cameraComboBox")->count(), 0);
     QVERIFY(!open.child<QPushButton>("takeImageButton")->isEnabled());
     QVERIFY(open.child<QLabel>("imageLabel")->isVisible());
-    QCOMPARE(open.dialog->findChildren<QImageCapture *>().size(), 1);
+    // Without a video input no capture is made at all.
+    QCOMPARE(open.dialog->findChildren<QImageCapture *>().size(), 0);
     open.click("okButton");
     QVERIFY(open.accepted);
     QCOMPARE(comparable(athlete.image()), photoOf({30, 20}, Qt::yellow));
+}
+
+// The multimedia back end writes straight to the terminal, past Qt's
+// message handler: the dialog is opened in a child and its output read.
+void TstAthleteDialog::withoutCameraNothingOnTheTerminal()
+{
+    const char *const childVariable = "ZAV_ATHLETE_DIALOG_CHILD";
+    if (qEnvironmentVariableIsSet(childVariable)) {
+        Athlete athlete;
+        OpenDialog open(&athlete);
+        QVERIFY(QTest::qWaitForWindowExposed(open.dialog.get()));
+        open.click("takeImageButton");
+        open.click("cancelButton");
+        return;
+    }
+    if (!QMediaDevices::videoInputs().isEmpty())
+        QSKIP("This computer has a camera.");
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(childVariable, "1");
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), {"withoutCameraNothingOnTheTerminal"});
+    QVERIFY(child.waitForFinished(60000));
+    const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString terminal = QString::fromLocal8Bit(child.readAllStandardError());
+
+    QVERIFY2(child.exitCode() == 0, qPrintable(output));
+    QVERIFY2(!terminal.contains("CRITICAL") && !terminal.contains("GStreamer"), qPrintable(terminal));
 }
 
 ZAV_TEST_MAIN(TstAthleteDialog)

@@ -4,6 +4,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/screens/library/testphotos.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowactivation.h"
 #include "training/athlete.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <memory>
@@ -48,13 +50,16 @@ private slots:
     void startsWithoutAthlete();
     void detailsShowTheRow_data();
     void detailsShowTheRow();
+    void corruptDateShownAsMissing();
     void addStoresThePhoto();
     void editFindsItsAthleteAfterASearch();
     void cancelStoresNothing();
+    void focusBackKeepsChosenAthlete_data();
+    void focusBackKeepsChosenAthlete();
     void deleting_data();
     void deleting();
-    void failedSaveShowsWarning_data();
-    void failedSaveShowsWarning();
+    void failedSaveKeepsDialogOpen_data();
+    void failedSaveKeepsDialogOpen();
     void keysActOnPress_data();
     void keysActOnPress();
 
@@ -200,6 +205,53 @@ void TstAthleteForm::detailsShowTheRow()
     QCOMPARE(current->lastName(), QString("Other"));
 }
 
+// A row whose date of birth cannot be read: never another athlete's date.
+void TstAthleteForm::corruptDateShownAsMissing()
+{
+    addAthlete("Huber");
+    const uint32_t broken = addAthlete("Maler");
+    QVERIFY(DatabaseFolder::exec(folder->db()->athleteDb(),
+                                 "UPDATE Athletes SET birthDate = 'no date' WHERE athleteID = ?",
+                                 {broken}));
+    model->reload();
+    auto *shown = childOf<QDateEdit>(page.get(), "dateOfBirthDateEdit");
+    const QRegularExpression digit("\\d");
+    clickRow(0);
+    QCOMPARE(shown->date(), QDate(1982, 3, 1));
+
+    clickRow(1);
+    QCOMPARE(field("lastNameLineEdit"), QString("Maler"));
+    QVERIFY2(!shown->text().contains(digit), qPrintable(shown->text()));
+
+    // The dialog shows it missing too; Ok keeps it missing, a date entered is stored.
+    QStringList inDialog;
+    DialogAnswerer answerer;
+    answerer.answerWith([&](QDialog *dialog) {
+        inDialog << childOf<QDateEdit>(dialog, "dateOfBirthDateEdit")->text();
+        clickOk(dialog);
+    });
+    answerer.answerWith([&](QDialog *dialog) {
+        auto *date = childOf<QDateEdit>(dialog, "dateOfBirthDateEdit");
+        inDialog << date->text();
+        date->setDate(QDate(1990, 5, 6));
+        clickOk(dialog);
+    });
+    doubleClickRow(1);
+    Athlete stored;
+    model->loadAthlete(model->index(model->rowOfAthleteId(broken), 0), &stored);
+    QCOMPARE(stored.lastName(), QString("Maler"));
+    QVERIFY(!stored.birthDate().isValid());
+    QVERIFY2(!shown->text().contains(digit), qPrintable(shown->text()));
+    doubleClickRow(1);
+
+    QCOMPARE(inDialog.size(), 2);
+    for (const QString &text : inDialog)
+        QVERIFY2(!text.contains(digit), qPrintable(text));
+    model->loadAthlete(model->index(model->rowOfAthleteId(broken), 0), &stored);
+    QCOMPARE(stored.birthDate(), QDate(1990, 5, 6));
+    QCOMPARE(shown->date(), QDate(1990, 5, 6));
+}
+
 void TstAthleteForm::addStoresThePhoto()
 {
     addAthlete("Huber");
@@ -284,6 +336,54 @@ void TstAthleteForm::cancelStoresNothing()
     QCOMPARE(announced(*changed)->lastName(), QString("Huber"));
 }
 
+void TstAthleteForm::focusBackKeepsChosenAthlete_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("double-click edit of Berta") << "double-click" << "Berta";
+    QTest::newRow("edit of Berta by Return") << "return" << "Berta";
+    QTest::newRow("delete Clara by the Delete key") << "delete" << "";
+}
+
+// After a save or delete the table has no current row; the focus that comes
+// back with the window must not make row 0 the test page's athlete.
+void TstAthleteForm::focusBackKeepsChosenAthlete()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, chosen);
+    addAthlete("Anna");
+    addAthlete("Berta");
+    addAthlete("Clara");
+    QVERIFY(activateAgain(page.get()));
+    DialogAnswerer answerer;
+    if (action == "delete")
+        answerer.answer(QMessageBox::Yes);
+    else
+        answerer.answerWith(clickOk);
+
+    if (action == "double-click") {
+        doubleClickRow(1);
+    } else {
+        clickRow(action == "delete" ? 2 : 1);
+        table->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(table, action == "delete" ? Qt::Key_Delete : Qt::Key_Return);
+    }
+    QCOMPARE(answerer.seen().size(), 1);
+    QVERIFY(!currentIndex().isValid());
+    const int announcements = changed->count();
+    QVERIFY(activateAgain(page.get()));
+    QTRY_VERIFY(table->hasFocus());
+    QTest::qWait(50);
+
+    QCOMPARE(changed->count(), announcements);
+    QCOMPARE(field("lastNameLineEdit"), chosen);
+    if (chosen.isEmpty())
+        QCOMPARE(announced(*changed), nullptr);
+    else
+        QCOMPARE(announced(*changed)->lastName(), chosen);
+    QVERIFY(!currentIndex().isValid());
+}
+
 void TstAthleteForm::deleting_data()
 {
     QTest::addColumn<bool>("currentOne");
@@ -328,40 +428,54 @@ void TstAthleteForm::deleting()
     }
 }
 
-void TstAthleteForm::failedSaveShowsWarning_data()
+void TstAthleteForm::failedSaveKeepsDialogOpen_data()
 {
     QTest::addColumn<bool>("edit");
     QTest::newRow("add") << false;
     QTest::newRow("edit") << true;
 }
 
-void TstAthleteForm::failedSaveShowsWarning()
+void TstAthleteForm::failedSaveKeepsDialogOpen()
 {
     QFETCH(bool, edit);
     addAthlete("Huber");
     clickRow(0);
     const int announcements = changed->count();
     QVERIFY(DatabaseFolder::exec(folder->db()->athleteDb(), "PRAGMA query_only = ON"));
+    QStringList warnings;
+    QString keptText;
+    bool openAfterFailure = false;
     DialogAnswerer answerer;
-    answerer.answerWith([](QDialog *dialog) {
-        childOf<QLineEdit>(dialog, "lastNameLineEdit")->setText("Maler");
+    answerer.answerWith([&](QDialog *dialog) {
+        auto *lastName = childOf<QLineEdit>(dialog, "lastNameLineEdit");
+        lastName->setText("Maler");
+        {
+            DialogAnswerer inDialog;
+            inDialog.answer(QMessageBox::Ok);
+            clickOk(dialog);
+            for (const DialogAnswerer::Seen &seen : inDialog.seen())
+                warnings << seen.text + ": " + seen.informativeText;
+        }
+        openAfterFailure = dialog->isVisible();
+        keptText = lastName->text();
+        // Once the database takes writes again, Ok stores what was typed.
+        QVERIFY(DatabaseFolder::exec(folder->db()->athleteDb(), "PRAGMA query_only = OFF"));
         clickOk(dialog);
     });
-    answerer.answer(QMessageBox::Ok);
 
     if (edit)
         doubleClickRow(0);
     else
         QTest::mouseClick(childOf<QPushButton>(page.get(), "addAthleteButton"), Qt::LeftButton);
 
-    QCOMPARE(answerer.seen().size(), 2);
-    QCOMPARE(answerer.seen().at(1).text, QString("Warning"));
-    QCOMPARE(answerer.seen().at(1).informativeText, QString("Athlete could not be saved!"));
-    QCOMPARE(lastNames(), QStringList{"Huber"});
-    QVERIFY(!table->selectionModel()->hasSelection());
-    QCOMPARE(field("lastNameLineEdit"), QString("Huber"));
-    QCOMPARE(announced(*changed)->lastName(), QString("Huber"));
-    QVERIFY(changed->count() <= announcements + 1); // the double click's own click
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(warnings, QStringList{"Warning: Athlete could not be saved!"});
+    QVERIFY(openAfterFailure);
+    QCOMPARE(keptText, QString("Maler"));
+    QCOMPARE(lastNames(), edit ? QStringList{"Maler"} : (QStringList{"Huber", "Maler"}));
+    QCOMPARE(field("lastNameLineEdit"), QString("Maler"));
+    QCOMPARE(announced(*changed)->lastName(), QString("Maler"));
+    QVERIFY(changed->count() > announcements);
 }
 
 void TstAthleteForm::keysActOnPress_data()

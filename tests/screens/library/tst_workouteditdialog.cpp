@@ -24,6 +24,7 @@ private slots:
     void addItemFromKeyboardAddsNothing();
     void downAndUpExtendSelectionForDelete();
     void shortcutsIdleInCellEditorAndNameField();
+    void keysGoToTheCellTabMovedTo();
     void editorsCommit_data();
     void editorsCommit();
     void totalBeyondADayInHours();
@@ -174,6 +175,33 @@ void TstWorkoutEditDialog::shortcutsIdleInCellEditorAndNameField()
     // The buttons still act while a cell is edited.
     QTest::mouseClick(child<QPushButton>("deleteItemButton"), Qt::LeftButton);
     QCOMPARE(workout->rowCount(), 0);
+}
+
+// Tab commits the cell and opens the next one's editor before the dialog
+// hears that the first closed: the keys still belong to the open editor.
+void TstWorkoutEditDialog::keysGoToTheCellTabMovedTo()
+{
+    open({60, 60});
+    table()->setFocus();
+    const QModelIndex time = workout->index(0, ErgoTestModel::TimeColumn);
+    table()->selectionModel()->setCurrentIndex(time, QItemSelectionModel::NoUpdate);
+    table()->edit(time);
+    QVERIFY(qobject_cast<QTimeEdit *>(QApplication::focusWidget()));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *power = qobject_cast<QSpinBox *>(QApplication::focusWidget());
+    QVERIFY(power);
+    QCOMPARE(table()->currentIndex(), workout->index(0, ErgoTestModel::PowerColumn));
+    const int before = power->value();
+    QTest::keyClick(power, Qt::Key_Up);
+    QTest::keyClick(power, Qt::Key_Up);
+    QTest::keyClick(power, Qt::Key_Down);
+    QCOMPARE(power->value(), before + 1);
+    QTest::keyClick(power, Qt::Key_Delete);
+
+    QCOMPARE(workout->rowCount(), 2);
+    QCOMPARE(table()->currentIndex().row(), 0);
+    QVERIFY(table()->selectionModel()->selectedRows().size() <= 1);
 }
 
 void TstWorkoutEditDialog::editorsCommit_data()

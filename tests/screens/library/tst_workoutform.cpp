@@ -7,11 +7,13 @@
 #include "tests/support/databasefolder.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
+#include "tests/support/windowactivation.h"
 #include "training/formats/workoutergfileexporter.h"
 #include "training/formats/workoutergfileimporter.h"
 #include "training/formats/workoutfitfileexporter.h"
 #include "training/formats/workoutfitfileimporter.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -84,6 +86,18 @@ std::function<void(QDialog *)> applyInEditor(const QString &name, const QList<in
     };
 }
 
+// Each character as a key press that carries it, as a keyboard or an input
+// method delivers it (QTest::keyClicks sends Latin-1 only).
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar character : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
 // A file dialog answered with a filter and the names typed into its name field.
 std::function<void(QDialog *)> chooseFiles(const QString &filter, const QString &folder,
                                            const QStringList &names, QString *suggested = nullptr)
@@ -113,13 +127,18 @@ private slots:
     void cleanup();
     void clickAfterListChangeLoads_data();
     void clickAfterListChangeLoads();
+    void focusBackKeepsChosenWorkout_data();
+    void focusBackKeepsChosenWorkout();
     void unreadableRowWarnsAndOpensNoEditor();
     void addEditCancelThroughEditor();
-    void failedSaveWarns_data();
-    void failedSaveWarns();
+    void failedSaveKeepsEditorOpen_data();
+    void failedSaveKeepsEditorOpen();
+    void longNameListedAsLoaded_data();
+    void longNameListedAsLoaded();
     void tableKeysActOnPress_data();
     void tableKeysActOnPress();
     void importThreeSecondBroken();
+    void importNotStoredKeepsCurrent();
     void drops_data();
     void drops();
     void exportByFilterUnderTypedName_data();
@@ -236,6 +255,58 @@ void TstWorkoutForm::clickAfterListChangeLoads()
     QCOMPARE(current->totalDuration(), loaded == "Ramp" ? 180u : 30u);
 }
 
+void TstWorkoutForm::focusBackKeepsChosenWorkout_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("edit B by Return") << "edit" << "B edited";
+    QTest::newRow("delete C by the Delete key") << "delete" << "C";
+    QTest::newRow("search, then Tab into the table") << "search" << "B";
+}
+
+// After the list reloads the table has no current row; the focus that comes
+// back with the window (or by Tab) must not make row 0 the current workout.
+void TstWorkoutForm::focusBackKeepsChosenWorkout()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, chosen);
+    store("A", {60});
+    store("B", {30});
+    store("C", {45});
+    QVERIFY(activateAgain(page.get()));
+    clickRow(action == "delete" ? 2 : 1);
+    table()->setFocus(Qt::MouseFocusReason);
+
+    if (action == "edit") {
+        answerer->answerWith(applyInEditor("B edited", {90}));
+        QTest::keyClick(table(), Qt::Key_Return);
+    } else if (action == "delete") {
+        answerer->answer(QMessageBox::Yes);
+        QTest::keyClick(table(), Qt::Key_Delete);
+        QCOMPARE(names(), (QStringList{"A", "B"}));
+    } else {
+        auto *search = page->findChild<QLineEdit *>("searchLineEdit");
+        search->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(search, " ");
+        QTest::keyClick(search, Qt::Key_Backspace);
+    }
+    QCOMPARE(answerer->pending(), 0);
+    QVERIFY(!table()->currentIndex().isValid());
+    if (action == "search")
+        QTest::keyClick(page->findChild<QLineEdit *>("searchLineEdit"), Qt::Key_Tab);
+    else
+        QVERIFY(activateAgain(page.get()));
+    QTRY_VERIFY(table()->hasFocus());
+    QTest::qWait(50);
+
+    QCOMPARE(current->workoutName(), chosen);
+    QCOMPARE(page->chart()->workout()->workoutName(), chosen);
+    QVERIFY(!table()->currentIndex().isValid());
+    // Delete has no row to act on until one is chosen.
+    QTest::keyClick(table(), Qt::Key_Delete);
+    QCOMPARE(answerer->seen().size(), action == "search" ? 0 : 1);
+}
+
 void TstWorkoutForm::unreadableRowWarnsAndOpensNoEditor()
 {
     const uint32_t lost = store("Lost", {60});
@@ -293,25 +364,48 @@ void TstWorkoutForm::addEditCancelThroughEditor()
     QCOMPARE(answerer->seen().size(), 3);
 }
 
-void TstWorkoutForm::failedSaveWarns_data()
+void TstWorkoutForm::failedSaveKeepsEditorOpen_data()
 {
     QTest::addColumn<bool>("edit");
     QTest::newRow("add") << false;
     QTest::newRow("edit") << true;
 }
 
-void TstWorkoutForm::failedSaveWarns()
+// A workout file holds at least one step: an empty workout cannot be stored.
+void TstWorkoutForm::failedSaveKeepsEditorOpen()
 {
     QFETCH(bool, edit);
-    if (edit) {
-        store("Ramp", {60});
-        clickRow(0);
-    }
-    // A workout file holds at least one step: an empty one cannot be stored.
-    answerer->answerWith(applyInEditor("Empty", {}));
+    store("Ramp", {60});
+    clickRow(0);
+    table()->setFocus(Qt::MouseFocusReason);
+    QStringList warnings;
     bool waitCursorOverBox = true;
-    answerer->answerWith([&waitCursorOverBox](QDialog *) {
-        waitCursorOverBox = QApplication::overrideCursor() != nullptr;
+    bool openAfterFailure = false;
+    QString keptName;
+    QString currentMeanwhile;
+    answerer->answerWith([&](QDialog *dialog) {
+        auto *steps = qobject_cast<ErgoTestModel *>(
+            dialog->findChild<QTableView *>("workoutTableView")->model());
+        auto *name = dialog->findChild<QLineEdit *>("testNameLineEdit");
+        steps->removeRows(0, steps->rowCount());
+        name->setText("Typed");
+        {
+            DialogAnswerer inEditor;
+            inEditor.answerWith([&waitCursorOverBox](QDialog *) {
+                waitCursorOverBox = QApplication::overrideCursor() != nullptr;
+            });
+            QTest::mouseClick(dialog->findChild<QPushButton *>("applyButton"), Qt::LeftButton);
+            for (const DialogAnswerer::Seen &seen : inEditor.seen())
+                warnings << seen.text + ": " + seen.informativeText;
+        }
+        openAfterFailure = dialog->isVisible();
+        keptName = name->text();
+        currentMeanwhile = current->workoutName();
+        // With a step it can be stored: Apply again.
+        steps->insertRow(0);
+        steps->setData(steps->index(0, ErgoTestModel::TimeColumn),
+                       ErgoTestModel::stepDurationTime(45));
+        QTest::mouseClick(dialog->findChild<QPushButton *>("applyButton"), Qt::LeftButton);
     });
 
     if (edit)
@@ -319,15 +413,78 @@ void TstWorkoutForm::failedSaveWarns()
     else
         QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
 
-    QCOMPARE(answerer->seen().size(), 2);
-    QCOMPARE(answerer->seen().at(1).informativeText, QString("Workout could not be saved!"));
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(warnings, QStringList{"Warning: Workout could not be saved!"});
     QVERIFY(!waitCursorOverBox);
-    QCOMPARE(names(), edit ? QStringList{"Ramp"} : QStringList{});
-    if (edit) {
-        ErgoTestModel stored;
-        QVERIFY(page->tableModel()->loadWorkout(page->tableModel()->index(0, 0), &stored));
-        QCOMPARE(stored.rowCount(), 1);
+    QVERIFY(openAfterFailure);
+    QCOMPARE(keptName, QString("Typed"));
+    QCOMPARE(currentMeanwhile, QString("Ramp"));
+    QCOMPARE(names(), edit ? QStringList{"Typed"} : (QStringList{"Ramp", "Typed"}));
+    QCOMPARE(current->workoutName(), QString("Typed"));
+    QCOMPARE(current->totalDuration(), 45u);
+}
+
+void TstWorkoutForm::longNameListedAsLoaded_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("kept");
+    const QString umlaut = QString::fromUtf8("\xc3\xa4");
+    const QString cjk = QString::fromUtf8("\xe5\xb1\xb1");
+    QTest::newRow("95 letters typed") << "typed" << QString(95, 'a') << QString(90, 'a');
+    QTest::newRow("90 umlauts typed") << "typed" << umlaut.repeated(90) << umlaut.repeated(49);
+    QTest::newRow("90 CJK characters typed") << "typed" << cjk.repeated(90) << cjk.repeated(33);
+    QTest::newRow("90 umlauts pasted") << "pasted" << umlaut.repeated(90) << umlaut.repeated(49);
+    QTest::newRow("90 umlauts imported") << "imported" << umlaut.repeated(90)
+                                         << umlaut.repeated(49);
+}
+
+// The table, the workout file and the editor keep one and the same name.
+void TstWorkoutForm::longNameListedAsLoaded()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, name);
+    QFETCH(QString, kept);
+    QString typed;
+    if (how == "imported") {
+        QVERIFY(!writeErg("long.erg", name).isEmpty());
+        answerer->answerWith(chooseFiles("*.erg", files->path(), {"long.erg"}));
+        QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+    } else {
+        answerer->answerWith([&](QDialog *dialog) {
+            auto *steps = qobject_cast<ErgoTestModel *>(
+                dialog->findChild<QTableView *>("workoutTableView")->model());
+            steps->insertRow(0);
+            auto *field = dialog->findChild<QLineEdit *>("testNameLineEdit");
+            field->setFocus();
+            if (how == "typed") {
+                typeText(field, name);
+            } else {
+                QApplication::clipboard()->setText(name);
+                QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+            }
+            typed = field->text();
+            QTest::mouseClick(dialog->findChild<QPushButton *>("applyButton"), Qt::LeftButton);
+        });
+        QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
+        QCOMPARE(typed, kept);
     }
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(names(), QStringList{kept});
+    QCOMPARE(current->workoutName(), kept);
+    ErgoTestModel loaded;
+    QVERIFY(page->tableModel()->loadWorkout(page->tableModel()->index(0, 0), &loaded));
+    QCOMPARE(loaded.workoutName(), kept);
+
+    // An edit shows that name and, applied, writes it back unchanged.
+    clickRow(0);
+    answerer->answerWith([&typed](QDialog *dialog) {
+        typed = dialog->findChild<QLineEdit *>("testNameLineEdit")->text();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("applyButton"), Qt::LeftButton);
+    });
+    QTest::keyClick(table(), Qt::Key_Return);
+    QCOMPARE(typed, kept);
+    QCOMPARE(names(), QStringList{kept});
 }
 
 void TstWorkoutForm::tableKeysActOnPress_data()
@@ -522,6 +679,28 @@ void TstWorkoutForm::exportToLockedFolderWarnsAndKeepsOlderFile()
     QCOMPARE(answerer->seen().at(1).informativeText,
              QString("Workout could not be exported to %1!").arg(older));
     QCOMPARE(DatabaseFolder::readFile(older), QByteArray("older"));
+}
+
+// A file read well that cannot be stored (the workouts folder refuses it):
+// warned of, and the workout chosen before stays current.
+void TstWorkoutForm::importNotStoredKeepsCurrent()
+{
+    store("Ramp", {60});
+    clickRow(0);
+    QVERIFY(!writeErg("new.erg", "Imported").isEmpty());
+    LockedFolder locked(folder->db()->workoutsPath());
+    if (!locked.isLocked())
+        QSKIP("This folder cannot be locked here");
+    answerer->answerWith(chooseFiles("*.erg", files->path(), {"new.erg"}));
+    answerer->answer(QMessageBox::Ok);
+
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().at(1).informativeText, QString("Workout could not be saved!"));
+    QCOMPARE(names(), QStringList{"Ramp"});
+    QCOMPARE(current->workoutName(), QString("Ramp"));
+    QCOMPARE(page->chart()->workout()->workoutName(), QString("Ramp"));
 }
 
 ZAV_TEST_MAIN(TstWorkoutForm)

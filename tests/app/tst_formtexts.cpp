@@ -1,0 +1,255 @@
+#include "app/mainwindow.h"
+#include "link/scmsysctl.h"
+#include "screens/device/bootloaderdialog.h"
+#include "screens/device/mymessagehandler.h"
+#include "screens/library/athletedialog.h"
+#include "screens/library/workouteditdialog.h"
+#include "storage/appsettings.h"
+#include "tests/support/testmain.h"
+#include "training/athlete.h"
+#include "training/ergotestmodel.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimeEdit>
+#include <memory>
+
+namespace {
+// The width a text widget needs to show its text whole: its size hint,
+// which comes from the font's metrics, the icon and the style sheet's
+// padding and borders. 0 for widgets without a text of their own.
+int neededWidth(QWidget *widget, QString *text)
+{
+    if (auto *label = qobject_cast<QLabel *>(widget)) {
+        if (label->wordWrap() || !label->pixmap().isNull())
+            return 0;
+        *text = label->text();
+    } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+        *text = button->text();
+    } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+        for (int i = 0; i < combo->count(); ++i)
+            if (combo->itemText(i).size() > text->size())
+                *text = combo->itemText(i);
+    } else if (auto *time = qobject_cast<QTimeEdit *>(widget)) {
+        *text = time->text();
+    }
+    return text->isEmpty() ? 0 : widget->sizeHint().width();
+}
+
+// The texts of the widgets shown in form that are narrower than their text.
+QStringList cutTexts(QWidget *form)
+{
+    QStringList cut;
+    for (QWidget *widget : form->findChildren<QWidget *>()) {
+        if (!widget->isVisibleTo(form))
+            continue;
+        QString text;
+        const int needed = neededWidth(widget, &text);
+        if (widget->width() < needed)
+            cut << QStringLiteral("%1 \"%2\": %3 of %4 pixels")
+                       .arg(widget->objectName(), text)
+                       .arg(widget->width())
+                       .arg(needed);
+    }
+    return cut;
+}
+
+// As cutTexts, on every tab of the form's tab widgets in turn.
+QStringList cutTextsOnEveryTab(QWidget *form)
+{
+    QStringList cut = cutTexts(form);
+    for (QTabWidget *tabs : form->findChildren<QTabWidget *>()) {
+        if (!tabs->isVisibleTo(form))
+            continue;
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            tabs->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            cut << cutTexts(tabs->currentWidget());
+        }
+    }
+    cut.removeDuplicates();
+    return cut;
+}
+
+double luminance(const QColor &colour)
+{
+    const auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+           + 0.0722 * channel(colour.blueF());
+}
+
+// The contrast ratio of two colours, 1 (none) to 21 (black on white).
+double contrast(const QColor &one, const QColor &other)
+{
+    const double lighter = std::max(luminance(one), luminance(other));
+    const double darker = std::min(luminance(one), luminance(other));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+} // namespace
+
+// Every form under the program's style sheet, in the fonts of this computer
+// (the forms were drawn for Segoe UI, which Linux does not have; the face
+// that stands in is wider).
+class TstFormTexts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void pagesShowTextsWhole_data();
+    void pagesShowTextsWhole();
+    void dialogsShowTextsWhole_data();
+    void dialogsShowTextsWhole();
+    void stepDurationShownWholeWhileTyped();
+    void fileDialogsReadable_data();
+    void fileDialogsReadable();
+
+private:
+    MainWindow *window = nullptr;
+};
+
+void TstFormTexts::initTestCase()
+{
+    // The window sets the program's style sheet on the application.
+    window = new MainWindow(nullptr, qApp);
+    QVERIFY(!qApp->styleSheet().isEmpty());
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(1600, 1000);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+}
+
+void TstFormTexts::cleanupTestCase()
+{
+    delete window;
+    MyMessageHandler::uninstall();
+}
+
+void TstFormTexts::pagesShowTextsWhole_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::newRow("landing") << int(MainWindow::LandingPage);
+    QTest::newRow("athletes") << int(MainWindow::AthletesPage);
+    QTest::newRow("workouts") << int(MainWindow::WorkoutsPage);
+    QTest::newRow("test") << int(MainWindow::TestPage);
+    QTest::newRow("activities") << int(MainWindow::ActivitiesPage);
+    QTest::newRow("file transfer") << int(MainWindow::FileTransferPage);
+    QTest::newRow("settings") << int(MainWindow::SettingsPage);
+    QTest::newRow("log") << int(MainWindow::LogPage);
+    QTest::newRow("analysis") << int(MainWindow::AnalysisPage);
+}
+
+void TstFormTexts::pagesShowTextsWhole()
+{
+    QFETCH(int, page);
+    auto *pages = window->findChild<QStackedWidget *>();
+    QVERIFY(pages);
+    pages->setCurrentIndex(page);
+    QCoreApplication::processEvents();
+
+    const QStringList cut = cutTextsOnEveryTab(window);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+}
+
+void TstFormTexts::dialogsShowTextsWhole_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("athlete dialog") << "athlete";
+    QTest::newRow("workout editor") << "workout";
+    QTest::newRow("bootloader dialog") << "bootloader";
+}
+
+void TstFormTexts::dialogsShowTextsWhole()
+{
+    QFETCH(QString, dialog);
+    Athlete athlete;
+    ErgoTestModel workout;
+    workout.insertRow(0);
+    AppSettings settings;
+    ScmSysCtl sysCtl;
+    bool accepted = false;
+    std::unique_ptr<QDialog> shown;
+    if (dialog == "athlete")
+        shown = std::make_unique<AthleteDialog>(nullptr, &athlete, &accepted);
+    else if (dialog == "workout")
+        shown = std::make_unique<WorkoutEditDialog>(nullptr, &workout, &settings, &accepted);
+    else
+        shown = std::make_unique<BootloaderDialog>(nullptr, &sysCtl);
+    shown->show();
+    QVERIFY(QTest::qWaitForWindowExposed(shown.get()));
+
+    const QStringList cut = cutTextsOnEveryTab(shown.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+}
+
+// The cell editor of a step's duration is as wide as its column: the first
+// digit must not scroll out of sight while the seconds are typed.
+void TstFormTexts::stepDurationShownWholeWhileTyped()
+{
+    ErgoTestModel workout;
+    workout.insertRow(0);
+    AppSettings settings;
+    bool accepted = false;
+    WorkoutEditDialog dialog(nullptr, &workout, &settings, &accepted);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *table = dialog.findChild<QTableView *>("workoutTableView");
+    const QModelIndex duration = workout.index(0, ErgoTestModel::TimeColumn);
+    table->setCurrentIndex(duration);
+    table->edit(duration);
+    auto *editor = qobject_cast<QTimeEdit *>(table->indexWidget(duration));
+    QVERIFY(editor);
+    QTest::keyClicks(editor, "45");
+
+    QCOMPARE(editor->text(), QString("00:00:45"));
+    QVERIFY2(editor->width() >= editor->sizeHint().width(),
+             qPrintable(QStringLiteral("%1 of %2 pixels")
+                            .arg(editor->width())
+                            .arg(editor->sizeHint().width())));
+}
+
+void TstFormTexts::fileDialogsReadable_data()
+{
+    QTest::addColumn<int>("acceptMode");
+    QTest::newRow("open") << int(QFileDialog::AcceptOpen);
+    QTest::newRow("save") << int(QFileDialog::AcceptSave);
+}
+
+// The pages' file dialogs are Qt's own on Linux and wear the style sheet:
+// their lists must show names, not white on white.
+void TstFormTexts::fileDialogsReadable()
+{
+    QFETCH(int, acceptMode);
+    QFileDialog dialog;
+    dialog.setAcceptMode(QFileDialog::AcceptMode(acceptMode));
+    dialog.setNameFilters({"*.erg", "*.fit"});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    const QList<QAbstractItemView *> views = dialog.findChildren<QAbstractItemView *>();
+    QVERIFY(!views.isEmpty());
+    for (QAbstractItemView *view : views) {
+        if (!view->isVisibleTo(&dialog))
+            continue;
+        const QPalette colours = view->palette();
+        const double ratio =
+            contrast(colours.color(QPalette::Text), colours.color(QPalette::Base));
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 (%2): text %3 on %4")
+                                              .arg(view->objectName(),
+                                                   view->metaObject()->className(),
+                                                   colours.color(QPalette::Text).name(),
+                                                   colours.color(QPalette::Base).name())));
+    }
+}
+
+ZAV_TEST_MAIN(TstFormTexts)
+#include "tst_formtexts.moc"
