@@ -22,7 +22,12 @@ struct ActivitySample {
     int8_t temperature = 0; // whole degrees Celsius
     uint8_t missing = 0;   // bits of the channels without a reading
 
-    bool hasReading(Channel channel) const { return !(missing & channel); }
+    // No rider has 0 bpm: a strap that drops out, or none worn, reads 0, and
+    // a binary file, which knows no missing value, holds 0 for it.
+    bool hasReading(Channel channel) const
+    {
+        return !(missing & channel) && !(channel == HeartRate && heartRate == 0);
+    }
 };
 
 Q_DECLARE_METATYPE(ActivitySample)
