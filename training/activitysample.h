@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <algorithm>
 #include <cstdint>
 
 // One live sample of a ride as it was received (or read back from a file).
@@ -32,14 +33,17 @@ struct ActivitySample {
 
 Q_DECLARE_METATYPE(ActivitySample)
 
-// Sums of the samples' channels, each over the samples with a reading of it.
+// Sums and maxima of the samples' channels, each over the samples with a
+// reading of it.
 struct ActivitySums {
     struct Sum {
         qint64 total = 0;
         qint64 count = 0;
+        qint64 largest = 0;
         void add(qint64 value)
         {
             total += value;
+            largest = count == 0 ? value : std::max(largest, value);
             ++count;
         }
         // The integer mean, or absent when no sample had a reading.
