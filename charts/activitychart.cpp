@@ -116,9 +116,10 @@ void ActivityChart::drawSamples()
     for (QCPAxis *axis : {powerAxis(), cadenceAxis(), heartrateAxis(), speedAxis()})
         AxisLimits::setLower(axis, 0);
     // A target above what the rider reached is drawn whole.
-    AxisLimits::setUpper(powerAxis(), AxisLimits::withHeadroom(std::max(int(maxPower), highestOf(targetPowerGraph()))));
-    AxisLimits::setUpper(cadenceAxis(),
-                         AxisLimits::withHeadroom(std::max(int(maxCadence), highestOf(targetCadenceGraph()))));
+    const int powerHigh = std::max(int(maxPower), highestOf(targetPowerGraph()));
+    const int cadenceHigh = std::max(int(maxCadence), highestOf(targetCadenceGraph()));
+    AxisLimits::setUpper(powerAxis(), AxisLimits::withHeadroom(powerHigh));
+    AxisLimits::setUpper(cadenceAxis(), AxisLimits::withHeadroom(cadenceHigh));
     AxisLimits::setUpper(heartrateAxis(), AxisLimits::withHeadroom(int(maxHeartrate)));
     AxisLimits::setUpper(speedAxis(), AxisLimits::withHeadroom(maxSpeed));
 }

@@ -26,8 +26,9 @@ T zeroed()
 }
 
 // Each channel's value in a sample and in a FIT record, and whether the item
-// has a reading of it: FIT files mark a value they lack with the field's
-// invalid value (valid), and a sample made from such a record notes it.
+// has a reading of it (in). FIT files mark a value they lack with the
+// field's invalid value (valid is false), and a sample made from such a
+// record notes it.
 struct PowerChannel {
     static qint64 of(const ActivitySample &s) { return s.power; }
     static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Power); }

@@ -51,11 +51,12 @@ std::unique_ptr<FitActivityModel> recordRide(const QString &athlete, const QStri
 // first tick up to the given tenth, stored at the given interval (tenths).
 // A tenth listed in `repeats` is answered twice, the second time with 420 W.
 std::unique_ptr<FitActivityModel> rideOnFiveSteps(int lastTenth, uint8_t interval,
-                                                  const QList<int> &repeats = {})
+                                                  const QList<int> &repeats = {},
+                                                  const QList<uint16_t> &targets = QList<uint16_t>(5, 200))
 {
     ErgoTestModel workout;
     workout.setWorkoutName("Five steps");
-    workout.setSteps(QList<QTime>(5, QTime(0, 0, 10)), QList<uint16_t>(5, 200),
+    workout.setSteps(QList<QTime>(5, QTime(0, 0, 10)), targets,
                      QList<uint8_t>(5, 90), QList<uint8_t>(5, 0), QList<float>(5, 0.0f),
                      QList<uint8_t>(5, 1), {"a", "b", "c", "d", "e"});
     auto ride = std::make_unique<FitActivityModel>();
@@ -579,15 +580,19 @@ void TstActivitiesTableModel::stoppedRideReadsBackAsRidden_data()
 {
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("samples");
-    QTest::newRow("0.1 s") << 1 << 240;
-    QTest::newRow("1 s") << 10 << 24;
+    QTest::addColumn<QList<uint16_t>>("targets");
+    QTest::newRow("0.1 s") << 1 << 240 << QList<uint16_t>(5, 200);
+    QTest::newRow("1 s") << 10 << 24 << QList<uint16_t>(5, 200);
+    // Steps of 0 W have no marker in the file; their ends are closed all the same.
+    QTest::newRow("rests of 0 W") << 10 << 24 << QList<uint16_t>{200, 200, 0, 200, 0};
 }
 
 void TstActivitiesTableModel::stoppedRideReadsBackAsRidden()
 {
     QFETCH(int, interval);
     QFETCH(int, samples);
-    const auto ride = rideOnFiveSteps(240, uint8_t(interval));
+    QFETCH(QList<uint16_t>, targets);
+    const auto ride = rideOnFiveSteps(240, uint8_t(interval), {}, targets);
     const int row = model->rowOfId(add(*ride));
     QCOMPARE(model->index(row, 4).data().toString(), QString("00:00:24"));
 

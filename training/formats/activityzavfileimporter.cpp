@@ -246,19 +246,25 @@ void ActivityZavFileImporter::buildSteps()
 // The format closes each step a ride did not reach with a record at the
 // step's end in which nothing was ridden. Such records after the last one
 // ridden, each more than an interval after the record before, are no part
-// of the ride, whoever wrote the file.
+// of the ride, whoever wrote the file. A step ends where a step marker
+// begins or ends; steps of 0 W have no marker, so past the last marker's
+// end every record closes one.
 void ActivityZavFileImporter::dropStepEndRecords()
 {
+    if (markers.size() < 2)
+        return;
     QSet<qint64> stepEnds;
     for (int i = 1; i < markers.size(); ++i)
-        stepEnds.insert(qint64(markers.at(i).lastIndex));
+        stepEnds << qint64(markers.at(i).firstIndex) << qint64(markers.at(i).lastIndex);
+    const qint64 lastMarkerEnd = markers.last().lastIndex;
     while (samples.size() > 1) {
         const qsizetype last = samples.size() - 1;
         const ActivitySample &sample = samples.at(last);
         const bool nothingRidden = sample.power == 0 && sample.cadence == 0 && sample.heartRate == 0
                                    && sample.speed == 0;
         const bool afterAPause = sample.time - samples.at(last - 1).time > intervalSeconds + kHalfTenth;
-        if (!nothingRidden || !afterAPause || !stepEnds.contains(last))
+        const bool endsAStep = last > lastMarkerEnd || stepEnds.contains(last);
+        if (!nothingRidden || !afterAPause || !endsAStep)
             return;
         samples.removeLast();
     }
