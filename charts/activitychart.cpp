@@ -13,6 +13,14 @@ void setSortedData(QCPGraph *graph, const QVector<QCPGraphData> &points)
     const bool sorted = std::is_sorted(points.cbegin(), points.cend(), qcpLessThanSortKey<QCPGraphData>);
     graph->data()->set(points, sorted);
 }
+
+// The highest target of a profile graph, 0 without one.
+int highestOf(const QCPGraph *profile)
+{
+    bool found = false;
+    const QCPRange range = profile->getValueRange(found);
+    return found ? int(range.upper) : 0;
+}
 } // namespace
 
 ActivityChart::ActivityChart(QWidget *parent) : WorkoutChart(parent)
@@ -107,8 +115,11 @@ void ActivityChart::drawSamples()
 
     for (QCPAxis *axis : {powerAxis(), cadenceAxis(), heartrateAxis(), speedAxis()})
         AxisLimits::setLower(axis, 0);
-    AxisLimits::setUpper(powerAxis(), AxisLimits::withHeadroom(int(maxPower)));
-    AxisLimits::setUpper(cadenceAxis(), AxisLimits::withHeadroom(int(maxCadence)));
+    // A target above what the rider reached is drawn whole.
+    const int powerHigh = std::max(int(maxPower), highestOf(targetPowerGraph()));
+    const int cadenceHigh = std::max(int(maxCadence), highestOf(targetCadenceGraph()));
+    AxisLimits::setUpper(powerAxis(), AxisLimits::withHeadroom(powerHigh));
+    AxisLimits::setUpper(cadenceAxis(), AxisLimits::withHeadroom(cadenceHigh));
     AxisLimits::setUpper(heartrateAxis(), AxisLimits::withHeadroom(int(maxHeartrate)));
     AxisLimits::setUpper(speedAxis(), AxisLimits::withHeadroom(maxSpeed));
 }

@@ -33,10 +33,10 @@ const char *const kHeaders[ActivitiesTableModel::ColumnCount] = {
     "Activity ID", "Start time", "Athlete name", "Workout name", "Activity duration"};
 const int kHeaderWidths[ActivitiesTableModel::ColumnCount] = {100, 250, 250, 250, 150};
 
-// One FIT record per second; a day or more wraps past midnight.
+// The test time ridden; a day or more wraps past midnight.
 QTime durationOf(const FitActivityModel &activity)
 {
-    return QTime(0, 0).addSecs(int(activity.fitRecords().size() % 86400));
+    return QTime(0, 0).addSecs(int(activity.riddenSeconds() % 86400));
 }
 } // namespace
 

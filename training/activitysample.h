@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMetaType>
+#include <algorithm>
 #include <cstdint>
 
 // One live sample of a ride as it was received (or read back from a file).
@@ -22,19 +23,27 @@ struct ActivitySample {
     int8_t temperature = 0; // whole degrees Celsius
     uint8_t missing = 0;   // bits of the channels without a reading
 
-    bool hasReading(Channel channel) const { return !(missing & channel); }
+    // No rider has 0 bpm: a strap that drops out, or none worn, reads 0, and
+    // a binary file, which knows no missing value, holds 0 for it.
+    bool hasReading(Channel channel) const
+    {
+        return !(missing & channel) && !(channel == HeartRate && heartRate == 0);
+    }
 };
 
 Q_DECLARE_METATYPE(ActivitySample)
 
-// Sums of the samples' channels, each over the samples with a reading of it.
+// Sums and maxima of the samples' channels, each over the samples with a
+// reading of it.
 struct ActivitySums {
     struct Sum {
         qint64 total = 0;
         qint64 count = 0;
+        qint64 largest = 0;
         void add(qint64 value)
         {
             total += value;
+            largest = count == 0 ? value : std::max(largest, value);
             ++count;
         }
         // The integer mean, or absent when no sample had a reading.

@@ -26,31 +26,37 @@ T zeroed()
 }
 
 // Each channel's value in a sample and in a FIT record, and whether the item
-// has a reading of it: FIT files mark a value they lack with the field's
-// invalid value, and a sample made from such a record notes it.
+// has a reading of it (in). FIT files mark a value they lack with the
+// field's invalid value (valid is false), and a sample made from such a
+// record notes it.
 struct PowerChannel {
     static qint64 of(const ActivitySample &s) { return s.power; }
     static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Power); }
     static qint64 of(const FIT_REC_MSG &r) { return r.power; }
-    static bool in(const FIT_REC_MSG &r) { return r.power != kFitInvalidUInt16; }
+    static bool valid(const FIT_REC_MSG &r) { return r.power != kFitInvalidUInt16; }
+    static bool in(const FIT_REC_MSG &r) { return valid(r); }
 };
 struct CadenceChannel {
     static qint64 of(const ActivitySample &s) { return s.cadence; }
     static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Cadence); }
     static qint64 of(const FIT_REC_MSG &r) { return r.cadence; }
-    static bool in(const FIT_REC_MSG &r) { return r.cadence != kFitInvalidUInt8; }
+    static bool valid(const FIT_REC_MSG &r) { return r.cadence != kFitInvalidUInt8; }
+    static bool in(const FIT_REC_MSG &r) { return valid(r); }
 };
 struct HeartRateChannel {
     static qint64 of(const ActivitySample &s) { return s.heartRate; }
     static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::HeartRate); }
     static qint64 of(const FIT_REC_MSG &r) { return r.heartRate; }
-    static bool in(const FIT_REC_MSG &r) { return r.heartRate != kFitInvalidUInt8; }
+    static bool valid(const FIT_REC_MSG &r) { return r.heartRate != kFitInvalidUInt8; }
+    // 0 bpm is no reading either (see ActivitySample::hasReading).
+    static bool in(const FIT_REC_MSG &r) { return valid(r) && r.heartRate != 0; }
 };
 struct SpeedChannel {
     static qint64 of(const ActivitySample &s) { return s.speed; }
     static bool in(const ActivitySample &s) { return s.hasReading(ActivitySample::Speed); }
     static qint64 of(const FIT_REC_MSG &r) { return r.speed; }
-    static bool in(const FIT_REC_MSG &r) { return r.speed != kFitInvalidUInt16; }
+    static bool valid(const FIT_REC_MSG &r) { return r.speed != kFitInvalidUInt16; }
+    static bool in(const FIT_REC_MSG &r) { return valid(r); }
 };
 struct TemperatureChannel {
     static qint64 of(const FIT_REC_MSG &r) { return r.temperature; }
@@ -92,7 +98,7 @@ qint64 maxOf(const List &list)
 template <typename Channel>
 qint64 readingOf(const FIT_REC_MSG &record, ActivitySample::Channel channel, uint8_t *missing)
 {
-    if (Channel::in(record))
+    if (Channel::valid(record))
         return Channel::of(record);
     *missing |= channel;
     return 0;
@@ -314,9 +320,9 @@ void FitActivityModel::setFitRecords(const QList<FIT_REC_MSG> &records)
 // One record per second ridden: the record at start + s holds the means of
 // the samples in (s - 1, s]. The start instant gets a record of its own only
 // where nothing follows within the first second (once-a-second data); at
-// finer rates it opens the first second. A sample not later than the one
-// before (a suspended test's clock stands still, or went back) is dropped:
-// what arrives while paused weighs nothing.
+// finer rates it opens the first second. Two answers of the same tenth
+// (the poll and the test clock are two timers) both weigh into their
+// second; a sample earlier than the one before is dropped.
 void FitActivityModel::rebuildFitRecords()
 {
     records.clear();
@@ -325,7 +331,7 @@ void FitActivityModel::rebuildFitRecords()
     qint64 openSecond = 0;
     const ActivitySample *closing = nullptr;
     for (const ActivitySample &sample : std::as_const(activitySamples)) {
-        if (!isUsableTime(sample.time) || (closing && sample.time <= closing->time))
+        if (!isUsableTime(sample.time) || (closing && sample.time < closing->time))
             continue;
         const qint64 second = secondOf(sample.time);
         const bool opensFirstSecond = openSecond == 0 && second == 1 && sample.time < 1.0;
@@ -341,7 +347,8 @@ void FitActivityModel::rebuildFitRecords()
         records.append(fitRecordOf(*closing, openSecond, sums));
 }
 
-// A second without any reading of a channel keeps the channel's invalid value.
+// A second without any reading of a channel keeps the channel's invalid
+// value; a heart rate read as 0 is written as it was read.
 FIT_REC_MSG FitActivityModel::fitRecordOf(const ActivitySample &sample, qint64 second,
                                           const ActivitySums &sums) const
 {
@@ -350,7 +357,7 @@ FIT_REC_MSG FitActivityModel::fitRecordOf(const ActivitySample &sample, qint64 s
     record.positionLat = sample.latitude;
     record.positionLong = sample.longitude;
     record.altitude = clampTo<uint16_t>((qint64(sample.altitude) + 100) * 5);
-    record.heartRate = sample.hasReading(ActivitySample::HeartRate) ? sample.heartRate : kFitInvalidUInt8;
+    record.heartRate = (sample.missing & ActivitySample::HeartRate) ? kFitInvalidUInt8 : sample.heartRate;
     record.cadence = clampTo<uint8_t>(sums.cadence.mean(kFitInvalidUInt8));
     record.speed = clampTo<uint16_t>(sums.speed.mean(kFitInvalidUInt16));
     record.power = clampTo<uint16_t>(sums.power.mean(kFitInvalidUInt16));
@@ -365,8 +372,9 @@ void FitActivityModel::rebuildSamples()
 {
     activitySamples.clear();
     activitySamples.reserve(records.size());
-    // Times count from the first record that has a timestamp; a record
-    // without one (0) keeps the time of the record before it.
+    // Times count from the session's start, or from the first record that
+    // has a timestamp where that is earlier; a record without one (0) keeps
+    // the time of the record before it.
     qint64 base = 0;
     for (const FIT_REC_MSG &record : std::as_const(records)) {
         if (record.timestamp != 0) {
@@ -374,6 +382,8 @@ void FitActivityModel::rebuildSamples()
             break;
         }
     }
+    if (session.startTime != 0 && session.startTime < base)
+        base = session.startTime;
     double time = 0.0;
     for (const FIT_REC_MSG &record : std::as_const(records)) {
         if (record.timestamp != 0)
@@ -420,6 +430,16 @@ const ActivitySample *FitActivityModel::sampleAt(int index) const
     if (index < 0 || index >= activitySamples.size())
         return nullptr;
     return &activitySamples.at(index);
+}
+
+qint64 FitActivityModel::riddenSeconds() const
+{
+    qint64 latest = 0;
+    for (const ActivitySample &sample : activitySamples) {
+        if (isUsableTime(sample.time))
+            latest = std::max(latest, secondOf(sample.time));
+    }
+    return latest;
 }
 
 uint16_t FitActivityModel::averagePower() const

@@ -43,7 +43,10 @@ public:
     // Empties everything but the start time.
     void clear();
 
-    // Each replaces one list and rebuilds the other from it.
+    // Each replaces one list and rebuilds the other from it. The records
+    // take their timestamps from the session's start, and the samples count
+    // from it (or from the first record, where that is earlier): set the
+    // session first.
     void setSamples(const QList<ActivitySample> &samples);
     void setFitRecords(const QList<FIT_REC_MSG> &records);
     const QList<ActivitySample> &samples() const { return activitySamples; }
@@ -74,6 +77,10 @@ public:
     // Tenths of a second: 1 is 0.1 s, 10 is 1.0 s.
     void setRecordingInterval(uint8_t tenths) { interval = tenths; }
     uint8_t recordingInterval() const { return interval; }
+
+    // The test time ridden, pauses excluded, in whole seconds: the second
+    // in which the latest sample falls. Link outages count as ridden.
+    qint64 riddenSeconds() const;
 
     // Over the samples; 0 for an activity without samples.
     uint16_t averagePower() const;

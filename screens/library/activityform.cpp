@@ -163,11 +163,13 @@ void ActivityForm::selectActivityById(uint32_t id)
     if (row == -1)
         return;
     const QModelIndex index = model->index(row, 0);
-    ui->activitiesTableView->selectionModel()->select(
-        index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     if (!index.isValid())
         return;
     loadRide(index, Draw::Chart);
+    // The ride shown is the current row, which Export and Delete act on;
+    // loaded already, it is not read again.
+    ui->activitiesTableView->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     ui->activitiesTableView->scrollTo(index);
 }
 

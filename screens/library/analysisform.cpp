@@ -19,7 +19,6 @@
 namespace {
 const char *const kLabelStyle = "QLabel { color: rgb(%1,%2,%3); }";
 const char *const kButtonStyle = "color: rgb(%1,%2,%3);";
-constexpr int kOneSecondInTenths = 10;
 constexpr uint8_t kControlByPower = 1;
 constexpr uint8_t kControlByCadence = 2;
 
@@ -34,31 +33,22 @@ QString withUnit(qint64 value, const char *unit)
 }
 } // namespace
 
-// Count, sums and maxima over the samples of a span.
+// The samples of a span and the sums and maxima of their readings: every
+// figure leaves out a sample without a reading of its channel, as the
+// ride's own figures do.
 struct AnalysisForm::Statistics {
     qint64 count = 0;
-    qint64 powerSum = 0;
-    qint64 cadenceSum = 0;
-    qint64 heartRateSum = 0;
-    qint64 maxPower = 0;
-    qint64 maxCadence = 0;
-    qint64 maxHeartRate = 0;
+    ActivitySums sums;
 
     void add(const ActivitySample &sample)
     {
         ++count;
-        powerSum += sample.power;
-        cadenceSum += sample.cadence;
-        heartRateSum += sample.heartRate;
-        maxPower = std::max<qint64>(maxPower, sample.power);
-        maxCadence = std::max<qint64>(maxCadence, sample.cadence);
-        maxHeartRate = std::max<qint64>(maxHeartRate, sample.heartRate);
+        sums.add(sample);
     }
-    qint64 mean(qint64 sum) const { return count == 0 ? 0 : sum / count; }
     RowValues values() const
     {
-        return {mean(powerSum), maxPower, mean(cadenceSum), maxCadence, mean(heartRateSum),
-                maxHeartRate};
+        return {sums.power.mean(0),     sums.power.largest,     sums.cadence.mean(0),
+                sums.cadence.largest,   sums.heartRate.mean(0), sums.heartRate.largest};
     }
 };
 
@@ -84,7 +74,7 @@ AnalysisForm::AnalysisForm(QWidget *parent, AnalysisTableModel *model, AppSettin
     if (settings)
         on_setSmoothingFactor(settings->smoothingFactor());
     else
-        applySmoothing(0);
+        applySmoothing();
 }
 
 AnalysisForm::~AnalysisForm()
@@ -131,8 +121,6 @@ void AnalysisForm::connectSettings()
         return;
     connect(settings, &AppSettings::sig_setSmoothingFactor, this,
             &AnalysisForm::on_setSmoothingFactor);
-    connect(settings, &AppSettings::sig_setRecordingIntervall, this,
-            &AnalysisForm::on_setRecordingIntervall);
     connectChannelColors(settings, chart);
     connect(settings, &AppSettings::sig_setPowerColor, this, &AnalysisForm::on_setPowerColor);
     connect(settings, &AppSettings::sig_setCadenceColor, this, &AnalysisForm::on_setCadenceColor);
@@ -200,8 +188,8 @@ void AnalysisForm::buildDefaultRows()
     const RowValues whole = {activity->averagePower(),     activity->maxPower(),
                              activity->averageCadence(),   activity->maxCadence(),
                              activity->averageHeartRate(), activity->maxHeartRate()};
-    storeRow(QTime(0, 0), timeOfDay(std::ceil(rideSpan())), QStringLiteral("Total Ride"), whole,
-             activity->comment(), nullptr);
+    storeRow(QTime(0, 0), timeOfDay(double(activity->riddenSeconds())), QStringLiteral("Total Ride"),
+             whole, activity->comment(), nullptr);
 
     const ErgoTestModel *workout = activity->workout();
     const QList<ActivitySample> &samples = activity->samples();
@@ -291,16 +279,16 @@ void AnalysisForm::on_chartMouseValue(QMouseEvent *event)
     analyseRange(selectionStart, time);
     if (pendingRowId == -1)
         return;
+    // The row shown selected is the one Delete Row acts on.
     const int row = model->rowOfId(uint32_t(pendingRowId));
     if (row != -1)
-        selectRow(row, false);
+        selectRow(row, true);
 }
 
 void AnalysisForm::showSample(const ActivitySample &sample)
 {
-    const double whole = std::floor(sample.time);
-    const int milliseconds = int(sample.time * 1000 - whole * 1000);
-    const QTime time = QTime(0, 0).addSecs(int(whole)).addMSecs(milliseconds);
+    // Rounded: 32.3 s is held as 32.29999… s.
+    const QTime time = QTime(0, 0).addMSecs(int(std::llround(sample.time * 1000.0)));
     ui->timeValueLabel->setText(time.toString("h:mm:ss:zzz"));
     ui->cadenceLabel->setText(withUnit(sample.cadence, "rpm"));
     ui->powerLabel->setText(withUnit(sample.power, "W"));
@@ -363,7 +351,8 @@ void AnalysisForm::on_tableViewClicked(QModelIndex index)
 
 void AnalysisForm::on_tableViewSelectionChanged(QModelIndex current, QModelIndex)
 {
-    if (model && current.isValid())
+    // While dragging, the chart shows the span being dragged.
+    if (model && current.isValid() && !selecting)
         showRowInRide(current);
 }
 
@@ -473,23 +462,18 @@ void AnalysisForm::on_setSmoothingFactor(uint32_t value)
         const QSignalBlocker blocker(ui->smoothingFactorSpinBox);
         ui->smoothingFactorSpinBox->setValue(int(value));
     }
-    applySmoothing(settings ? settings->recordingIntervall() : 0);
+    applySmoothing();
 }
 
 void AnalysisForm::on_smoothingFactorSpinBoxValueChanged(int)
 {
-    applySmoothing(settings ? settings->recordingIntervall() : 0);
+    applySmoothing();
 }
 
-void AnalysisForm::on_setRecordingIntervall(int value)
+// The spin box counts the ride's own recording intervals, and a stored ride
+// holds a sample per interval: the window follows the ride, whatever
+// interval the settings hold for the next test.
+void AnalysisForm::applySmoothing()
 {
-    applySmoothing(value);
-}
-
-// The spin box counts recording intervals; the chart's window is in samples
-// of 0.1 s, and index i of the interval setting is 10 - i tenths.
-void AnalysisForm::applySmoothing(int recordingIntervall)
-{
-    const int tenths = kOneSecondInTenths - recordingIntervall;
-    chart->on_smoothingValueChanged(uint32_t(tenths * ui->smoothingFactorSpinBox->value()));
+    chart->on_smoothingValueChanged(uint32_t(ui->smoothingFactorSpinBox->value()));
 }

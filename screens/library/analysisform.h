@@ -62,7 +62,6 @@ private slots:
     void on_resetButtonClicked();
     void on_setSmoothingFactor(uint32_t value);
     void on_smoothingFactorSpinBoxValueChanged(int value);
-    void on_setRecordingIntervall(int value);
 
 private:
     // Mean and maximum power, cadence and heart rate, in this order.
@@ -85,7 +84,7 @@ private:
     void showSample(const ActivitySample &sample);
     void showRowInRide(const QModelIndex &index);
     void selectRow(int row, bool makeCurrent);
-    void applySmoothing(int recordingIntervall);
+    void applySmoothing();
     static void colorChannel(QColor color, QLabel *value, QLabel *caption, QRadioButton *button);
 
     Ui::AnalysisForm *ui = nullptr;

@@ -2,8 +2,12 @@
 // (the XDG folders the caller exported), through the program's own models:
 //   zav-library-tool seed     one athlete with a photo, a workout and a ride
 //   zav-library-tool report   one line per stored ride, the newest read back
+//   zav-library-tool analysis ID   the "Total Ride" row the analysis page
+//                            stored for that ride, its listed duration, and
+//                            the mean power of the records its file holds
 #include "link/scmindoor.h"
 #include "storage/activitiestablemodel.h"
+#include "storage/analysistablemodel.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "storage/athletetablemodel.h"
@@ -11,6 +15,7 @@
 #include "training/athlete.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
+#include "training/formats/zavzavdecoder.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -151,14 +156,62 @@ int report(ActivitiesTableModel &activities)
                 samples.afterwards, ride.workout() ? ride.workout()->rowCount() : 0);
     return 0;
 }
+// The mean power of a ride file's records as stored, up to the last one
+// with any reading: the file closes each step not reached with a record of
+// nothing ridden.
+bool meanPowerOfFile(const QString &path, qint64 *mean, qint64 *records)
+{
+    QList<ZAV_FILE_BLOCK_MSG> stored;
+    ZAVZavDecoder decoder;
+    QObject::connect(&decoder, &ZAVZavDecoder::sig_zavFileBlockMsg,
+                     [&stored](ZAV_FILE_BLOCK_MSG record) { stored << record; });
+    if (decoder.decodeFile(path) != 0)
+        return false;
+    while (!stored.isEmpty() && stored.last().power == 0 && stored.last().cadence == 0
+           && stored.last().heartRate == 0 && stored.last().speed == 0)
+        stored.removeLast();
+    qint64 sum = 0;
+    for (const ZAV_FILE_BLOCK_MSG &record : stored)
+        sum += record.power;
+    *records = stored.size();
+    *mean = stored.isEmpty() ? 0 : sum / stored.size();
+    return true;
+}
+
+int analysis(AppDatabase &database, ActivitiesTableModel &activities, AnalysisTableModel &rows,
+             uint32_t id)
+{
+    const int row = activities.rowOfId(id);
+    FitActivityModel ride;
+    if (row < 0 || !activities.loadActivity(activities.index(row, 0), &ride)) {
+        std::printf("ride %u could not be read\n", id);
+        return 1;
+    }
+    qint64 mean = 0, records = 0;
+    if (!meanPowerOfFile(database.activitiesPath() + ride.uuid() + ".zav", &mean, &records)) {
+        std::printf("the file of ride %u could not be decoded\n", id);
+        return 1;
+    }
+    const QString listed = activities.data(activities.index(row, ActivitiesTableModel::DurationColumn)).toString();
+    std::printf("ride %u: listed %s | file mean power %lld W over %lld records\n", id,
+                qPrintable(listed), mean, records);
+    rows.selectActivity(ride.uuid());
+    for (int i = 0; i < rows.rowCount(); ++i) {
+        const auto cell = [&](int column) { return rows.data(rows.index(i, column)).toString(); };
+        if (cell(AnalysisTableModel::DescriptionColumn) == "Total Ride")
+            std::printf("total ride: %s | %s\n", qPrintable(cell(AnalysisTableModel::DurationColumn)),
+                        qPrintable(cell(AnalysisTableModel::AvgPowerColumn)));
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (command != "seed" && command != "report") {
-        std::fprintf(stderr, "usage: zav-library-tool seed|report\n");
+    if (command != "seed" && command != "report" && !(command == "analysis" && argc > 2)) {
+        std::fprintf(stderr, "usage: zav-library-tool seed|report|analysis ID\n");
         return 2;
     }
     AppSettings settings;
@@ -166,7 +219,10 @@ int main(int argc, char **argv)
     AthleteTableModel athletes(&database);
     WorkoutTableModel workouts(&database);
     ActivitiesTableModel activities(&database);
+    AnalysisTableModel analysisRows(&database);
     // The load announces the database folder, which opens the databases.
     settings.loadSettings();
+    if (command == "analysis")
+        return analysis(database, activities, analysisRows, QString::fromLocal8Bit(argv[2]).toUInt());
     return command == "seed" ? seed(athletes, workouts, activities) : report(activities);
 }

@@ -8,8 +8,11 @@
 #     stored row and the ride read back from its file are checked;
 #  3. a termination request during a test ends the program with code 0 within
 #     5 s, after the stop reached the device and the ride was stored;
-#  4. the library tables by keyboard (own section below), with pictures of the
-#     library dialogs, a file dialog and every settings tab.
+#  4. the library tables by keyboard, with pictures of the
+#     library dialogs, a file dialog and every settings tab;
+#  5. after a restart, the ride of step 2 (stopped before its workout's end)
+#     opened on the analysis page: "Total Ride" is the time ridden and the
+#     mean power of the records ridden.
 # Usage: whole_program_test.sh <build dir> <source dir>   (runs itself under xvfb-run)
 set -euo pipefail
 build=$1 source=$2
@@ -139,7 +142,7 @@ library report | grep -q "^rides: 3$" || fail "the ride running at the terminati
 #    names are the ones chosen, never the first rows. Pictures of the athlete
 #    dialog, the workout editor, a file dialog and every settings tab.
 connections=$(grep -c "client connected" "$work/sim.log")
-"$build/app/zav-ergo" > "$work/app4.log" 2>&1 &
+"$build/app/zav-ergo" >> "$work/app.log" 2>&1 &
 app=$!
 for _ in $(seq 100); do
   [ "$(grep -c "client connected" "$work/sim.log")" -gt "$connections" ] && break; sleep 0.1
@@ -209,4 +212,33 @@ done
 kill -TERM "$app"
 wait "$app" || fail "the restarted program ended with code $?"
 app=
+
+# 5. The ride of step 2 stopped at about 20 s of a 100 s workout. Opened
+#    again after a restart, its "Total Ride" row spans the listed (ridden)
+#    time and holds the mean power of the records its file holds ridden.
+connections=$(grep -c "client connected" "$work/sim.log")
+"$build/app/zav-ergo" >> "$work/app.log" 2>&1 &
+app=$!
+for _ in $(seq 100); do
+  [ "$(grep -c "client connected" "$work/sim.log")" -gt "$connections" ] && break; sleep 0.1
+done
+sleep 2
+click $landing_athletes
+header 3
+second_row_y=$((first_row_y + 30))
+xdotool mousemove 400 "$second_row_y" click --repeat 2 --delay 120 1; sleep 2.5
+shot 18-analysis-stopped-ride
+stopped=$(library analysis 2)
+echo "$stopped"
+listed=$(echo "$stopped" | sed -n 's/^ride 2: listed \([0-9:]*\) .*/\1/p')
+mean=$(echo "$stopped" | sed -n 's/.*file mean power \([0-9]*\) W over.*/\1/p')
+[[ "$listed" =~ ^00:00:[2-9][0-9]$ ]] || fail "ride 2 is listed as $listed, not as stopped before 00:01:40"
+total=$(echo "$stopped" | grep "^total ride:") || fail "the analysis page stored no Total Ride row for ride 2"
+[ "$total" = "total ride: $listed | $mean W" ] \
+  || fail "Total Ride is not the ride as ridden: $total (ridden $listed, mean power $mean W)"
+kill -TERM "$app"
+status=0
+wait "$app" || status=$?
+app=
+[ "$status" -eq 0 ] || fail "exit code $status after the restart"
 echo "1 passed, 0 failed"

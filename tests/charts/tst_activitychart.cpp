@@ -143,11 +143,16 @@ void TstActivityChart::axisHighsWithHeadroom()
 {
     FitActivityModel activity;
     fill(activity, {{0, 200, 80, 150, 30.0f}, {1, 347, 95, 171, 36.0f}, {2, 100, 60, 120, 12.0f}});
-    activity.workout()->copyFrom(workoutOf({{2, 500, 0, kPower}}).get());
+    activity.workout()->copyFrom(workoutOf({{2, 300, 0, kPower}}).get());
     ActivityChart chart(nullptr);
     chart.setActivity(&activity);
     QCOMPARE(chart.powerAxis()->range(), QCPRange(0, 381));
     QCOMPARE(chart.cadenceAxis()->range(), QCPRange(0, 104));
+    // A target above what was ridden is drawn whole.
+    activity.workout()->copyFrom(workoutOf({{1, 500, 0, kPower}, {1, 0, 110, kCadence}}).get());
+    chart.setActivity(&activity);
+    QCOMPARE(chart.powerAxis()->range(), QCPRange(0, 550));
+    QCOMPARE(chart.cadenceAxis()->range(), QCPRange(0, 121));
     QCOMPARE(chart.heartrateAxis()->range(), QCPRange(0, 188));
     QCOMPARE(float(chart.speedAxis()->range().upper), 39.6f);
     QCOMPARE(chart.speedAxis()->range().lower, 0.0);

@@ -7,7 +7,11 @@
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileexporter.h"
+#include "training/formats/activityfitfileimporter.h"
 #include "training/formats/activityzavfileexporter.h"
+#include "training/formats/zavfitdecoder.h"
+#include "tests/training/formats/fitfilebuilder.h"
+#include "tests/training/formats/zavfixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -43,6 +47,67 @@ std::unique_ptr<FitActivityModel> recordRide(const QString &athlete, const QStri
     ride->setRecordingInterval(10);
     return ride;
 }
+// A test on five 10 s steps of 200 W, answered ten times a second from the
+// first tick up to the given tenth, stored at the given interval (tenths).
+// A tenth listed in `repeats` is answered twice, the second time with 420 W.
+std::unique_ptr<FitActivityModel> rideOnFiveSteps(int lastTenth, uint8_t interval,
+                                                  const QList<int> &repeats = {},
+                                                  const QList<uint16_t> &targets = QList<uint16_t>(5, 200))
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName("Five steps");
+    workout.setSteps(QList<QTime>(5, QTime(0, 0, 10)), targets,
+                     QList<uint8_t>(5, 90), QList<uint8_t>(5, 0), QList<float>(5, 0.0f),
+                     QList<uint8_t>(5, 1), {"a", "b", "c", "d", "e"});
+    auto ride = std::make_unique<FitActivityModel>();
+    QLoggingCategory::setFilterRules("default.debug=false");
+    ride->startRecording("Erika Mustermann", 40, 1, workout.workoutName(), &workout);
+    for (int tenth = 1; tenth <= lastTenth; ++tenth) {
+        ride->insertRecord(tenth / 10.0, 200, 90, 140, 30.0f, 21.0f, 200, 0, 0);
+        if (repeats.contains(tenth))
+            ride->insertRecord(tenth / 10.0, 420, 90, 140, 30.0f, 21.0f, 200, 0, 0);
+    }
+    ride->stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    ride->setRecordingInterval(interval);
+    return ride;
+}
+
+QStringList stepDurations(const ErgoTestModel *workout)
+{
+    QStringList durations;
+    for (int step = 0; step < workout->rowCount(); ++step)
+        durations << QString::number(workout->stepDuration(uint16_t(step)));
+    return durations;
+}
+
+FIT_REC_MSG fitRecord(uint32_t timestamp, uint16_t power, uint8_t heartRate)
+{
+    FIT_REC_MSG record;
+    record.timestamp = timestamp;
+    record.power = power;
+    record.cadence = 90;
+    record.heartRate = heartRate;
+    record.speed = 8333;
+    record.altitude = 500;
+    return record;
+}
+
+QByteArray fitRecordBody(uint32_t timestamp, uint16_t power)
+{
+    QByteArray body;
+    FitFileBuilder::appendInt(body, timestamp, 4);
+    FitFileBuilder::appendInt(body, power, 2);
+    return body;
+}
+
+QByteArray fitSessionBody(uint32_t startTime)
+{
+    QByteArray body;
+    FitFileBuilder::appendInt(body, startTime, 4);
+    FitFileBuilder::appendInt(body, startTime + 60, 4);
+    return body;
+}
 } // namespace
 
 class TstActivitiesTableModel : public QObject
@@ -70,6 +135,16 @@ private slots:
     void headers();
     void listEditsStayInMemory();
     void outOfRangeIsRefused();
+    void stoppedRideReadsBackAsRidden_data();
+    void stoppedRideReadsBackAsRidden();
+    void otherProgramsStepEndRecordsAreNoRide();
+    void importedFitRideKeepsItsLengthAndName();
+    void everyAnswerReachesTheFile_data();
+    void everyAnswerReachesTheFile();
+    void durationIsTheRiddenTime();
+    void heartRateGapKeepsItsMean();
+    void fitRideStartsAtItsFirstSession_data();
+    void fitRideStartsAtItsFirstSession();
 
 private:
     uint32_t add(const FitActivityModel &ride);
@@ -498,6 +573,242 @@ void TstActivitiesTableModel::outOfRangeIsRefused()
     model->removeActivity(QModelIndex());
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(activityFiles().size(), 1);
+}
+
+// Stopped at 24 s of a 50 s workout: the file closes the steps not reached
+// with records of nothing ridden, which are no part of the ride read back.
+void TstActivitiesTableModel::stoppedRideReadsBackAsRidden_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<QList<uint16_t>>("targets");
+    QTest::newRow("0.1 s") << 1 << 240 << QList<uint16_t>(5, 200);
+    QTest::newRow("1 s") << 10 << 24 << QList<uint16_t>(5, 200);
+    // Steps of 0 W have no marker in the file; their ends are closed all the same.
+    QTest::newRow("rests of 0 W") << 10 << 24 << QList<uint16_t>{200, 200, 0, 200, 0};
+}
+
+void TstActivitiesTableModel::stoppedRideReadsBackAsRidden()
+{
+    QFETCH(int, interval);
+    QFETCH(int, samples);
+    QFETCH(QList<uint16_t>, targets);
+    const auto ride = rideOnFiveSteps(240, uint8_t(interval), {}, targets);
+    const int row = model->rowOfId(add(*ride));
+    QCOMPARE(model->index(row, 4).data().toString(), QString("00:00:24"));
+
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+    QCOMPARE(loaded.sampleCount(), samples);
+    QCOMPARE(loaded.samples().first().time, interval / 10.0);
+    QCOMPARE(loaded.samples().last().time, 24.0);
+    QCOMPARE(loaded.averagePower(), uint16_t(200));
+    for (const ActivitySample &sample : loaded.samples())
+        QCOMPARE(sample.power, uint16_t(200));
+    QCOMPARE(loaded.startTime(), FitActivityModel::fitTimeToDateTime(ride->sessionMsg().startTime));
+    QCOMPARE(loaded.fitRecords().size(), 24);
+    QCOMPARE(loaded.fitRecords().last().timestamp, ride->fitRecords().last().timestamp);
+    QCOMPARE(stepDurations(loaded.workout()), (QStringList{"10", "10", "10", "10", "10"}));
+}
+
+// A device's file of a ride stopped early, with a record at the end of each
+// step not reached, reads as the ride it holds.
+void TstActivitiesTableModel::otherProgramsStepEndRecordsAreNoRide()
+{
+    using namespace ZavFixture;
+    add(*recordRide("Placeholder", "Ramp", 30));
+    QByteArray bytes = header('7', 3, 3, QByteArray("ERGOTEST: \0Ramp", 15), 15, 1, 1);
+    bytes += marker('7', "Anna Berg", 1, 0, 11) + marker('7', "", 1, 0, 5, {150})
+             + marker('7', "", 1, 5, 10, {150}) + marker('7', "", 1, 10, 11, {150});
+    // 10:00:00, 10:00:15 and 10:00:20 in hundredths of a second.
+    bytes += block('7', 3600000, 10) + block('7', 3601500, 1) + block('7', 3602000, 1);
+    bytes += calibration() + dataCount('7', 12);
+    bytes += record('7', 150, 90, 140, 5000, 0, 210).repeated(10);
+    bytes += record('7', 0, 0, 0, 0, 0, 210).repeated(2);
+    QVERIFY(DatabaseFolder::writeFile(base(0) + ".zav", bytes));
+
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(0, 0), &loaded));
+    QCOMPARE(loaded.sampleCount(), 10);
+    QCOMPARE(loaded.samples().last().time, 9.0);
+    QCOMPARE(loaded.averagePower(), uint16_t(150));
+    QCOMPARE(loaded.averageCadence(), uint8_t(90));
+    QCOMPARE(stepDurations(loaded.workout()), (QStringList{"5", "10", "5"}));
+}
+
+// A ride of ours exported as FIT and imported as a user would: stored, it
+// reads back whole, every second of it, and is listed with its workout.
+void TstActivitiesTableModel::importedFitRideKeepsItsLengthAndName()
+{
+    const auto ride = rideOnFiveSteps(500, 10);
+    const QString fit = folder->path() + "/ride.fit";
+    QCOMPARE(ActivityFitFileExporter().exportActivity(fit, ride.get()), 0);
+    FitActivityModel imported;
+    QCOMPARE(ActivityFitFileImporter().importActivity(fit, &imported), 0);
+    const int row = model->rowOfId(add(imported));
+    QCOMPARE(model->index(row, 3).data().toString(), QString("Five steps"));
+    QCOMPARE(model->index(row, 4).data().toString(), QString("00:00:50"));
+
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+    QCOMPARE(loaded.sampleCount(), 50);
+    QCOMPARE(loaded.samples().first().time, 1.0);
+    QCOMPARE(loaded.samples().last().time, 50.0);
+    QCOMPARE(loaded.averagePower(), uint16_t(200));
+    QCOMPARE(loaded.startTime(), FitActivityModel::fitTimeToDateTime(ride->sessionMsg().startTime));
+    QCOMPARE(loaded.fitRecords().size(), 50);
+    QCOMPARE(loaded.fitRecords().first().timestamp, ride->fitRecords().first().timestamp);
+    QCOMPARE(stepDurations(loaded.workout()), (QStringList{"10", "10", "10", "10", "10"}));
+    QCOMPARE(loaded.comment(), QString("Five steps"));
+}
+
+// The poll and the test clock are two timers: now and then two answers
+// carry the same tenth. Each is an answer ridden and weighs into its record.
+void TstActivitiesTableModel::everyAnswerReachesTheFile_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<double>("time");
+    QTest::addColumn<int>("power");
+    // Ten answers of 200 W and one of 420 W in the second up to 6 s.
+    QTest::newRow("1 s") << 10 << 6.0 << 220;
+    // The second answer of 5.5 s weighs into the tenth after it.
+    QTest::newRow("0.1 s") << 1 << 5.6 << 310;
+}
+
+void TstActivitiesTableModel::everyAnswerReachesTheFile()
+{
+    QFETCH(int, interval);
+    QFETCH(double, time);
+    QFETCH(int, power);
+    const auto ride = rideOnFiveSteps(500, uint8_t(interval), {55, 255});
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(model->rowOfId(add(*ride)), 0), &loaded));
+    int found = 0;
+    for (const ActivitySample &sample : loaded.samples()) {
+        if (std::abs(sample.time - time) < 0.01 || std::abs(sample.time - time - 20.0) < 0.01) {
+            QCOMPARE(int(sample.power), power);
+            ++found;
+        }
+    }
+    QCOMPARE(found, 2);
+    QCOMPARE(loaded.samples().last().time, 50.0);
+}
+
+// The list shows the test time ridden: a link outage is time ridden too.
+void TstActivitiesTableModel::durationIsTheRiddenTime()
+{
+    ErgoTestModel workout;
+    workout.setSteps({QTime(0, 5)}, {200}, {90}, {0}, {0.0f}, {1}, {"steady"});
+    FitActivityModel ride;
+    QLoggingCategory::setFilterRules("default.debug=false");
+    ride.startRecording("Erika", 40, 1, "Outage", &workout);
+    for (int tenth = 1; tenth <= 3000; ++tenth) {
+        if (tenth < 1000 || tenth >= 1200)
+            ride.insertRecord(tenth / 10.0, 200, 90, 140, 30.0f, 21.0f, 200, 0, 0);
+    }
+    ride.stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    const int row = model->rowOfId(add(ride));
+    QCOMPARE(model->index(row, 4).data().toString(), QString("00:05:00"));
+}
+
+// A heart-rate strap that drops out for the second half of a FIT ride: the
+// mean is of the half it measured, right after the import and after storing
+// and opening again, also with a new model as after a restart.
+void TstActivitiesTableModel::heartRateGapKeepsItsMean()
+{
+    constexpr uint32_t kStart = 1000000000;
+    QList<FIT_REC_MSG> records;
+    for (uint32_t second = 1; second <= 100; ++second)
+        records << fitRecord(kStart + second, 200, second <= 50 ? 150 : 0xFF);
+    FitActivityModel source;
+    FIT_SESSION_MSG session;
+    session.startTime = kStart;
+    source.setSessionMsg(session);
+    source.setFitRecords(records);
+    source.workout()->setSteps({QTime(0, 1, 40)}, {200}, {90}, {0}, {0.0f}, {1}, {"steady"});
+    const QString fit = folder->path() + "/strap.fit";
+    QCOMPARE(ActivityFitFileExporter().exportActivity(fit, &source), 0);
+    FitActivityModel imported;
+    QCOMPARE(ActivityFitFileImporter().importActivity(fit, &imported), 0);
+    QCOMPARE(imported.averageHeartRate(), uint8_t(150));
+    const uint32_t id = add(imported);
+
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(model->rowOfId(id), 0), &loaded));
+    QCOMPARE(loaded.averageHeartRate(), uint8_t(150));
+    QCOMPARE(loaded.maxHeartRate(), uint8_t(150));
+    QCOMPARE(loaded.fitAverageHeartRate(), uint8_t(150));
+    QCOMPARE(loaded.sessionMsg().avgHeartRate, uint8_t(150));
+
+    ActivitiesTableModel afterRestart(folder->db());
+    afterRestart.reload();
+    FitActivityModel again;
+    QVERIFY(afterRestart.loadActivity(afterRestart.index(afterRestart.rowOfId(id), 0), &again));
+    QCOMPARE(again.averageHeartRate(), uint8_t(150));
+    QCOMPARE(again.averagePower(), uint16_t(200));
+}
+
+// FIT files of other programs: two rides in one file, a file without a
+// session, records from before the session's start.
+void TstActivitiesTableModel::fitRideStartsAtItsFirstSession_data()
+{
+    const uint32_t ten = FitActivityModel::dateTimeToFitTime(
+        QDateTime(QDate(2024, 2, 19), QTime(10, 0), Qt::UTC));
+    const QList<FitFileBuilder::Field> recordFields = {{253, 4, 0x86}, {7, 2, 0x84}};
+    const QList<FitFileBuilder::Field> sessionFields = {{2, 4, 0x86}, {253, 4, 0x86}};
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<uint>("start");
+
+    FitFileBuilder twoSessions;
+    twoSessions.fileId(1, 4).definition(1, 20, recordFields);
+    for (uint32_t second = 0; second < 60; ++second)
+        twoSessions.data(1, fitRecordBody(ten + second, 150));
+    twoSessions.definition(2, 18, sessionFields).data(2, fitSessionBody(ten));
+    for (uint32_t second = 0; second < 60; ++second)
+        twoSessions.data(1, fitRecordBody(ten + 3600 + second, 250));
+    twoSessions.data(2, fitSessionBody(ten + 3600));
+    QTest::newRow("two sessions, 10:00 and 11:00") << twoSessions.bytes() << uint(ten);
+
+    FitFileBuilder noSession;
+    noSession.fileId(1, 4).definition(1, 20, recordFields);
+    for (uint32_t second = 0; second < 60; ++second)
+        noSession.data(1, fitRecordBody(ten + second, 150));
+    QTest::newRow("no session") << noSession.bytes() << uint(ten);
+
+    FitFileBuilder earlyRecords;
+    earlyRecords.fileId(1, 4).definition(1, 20, recordFields);
+    for (uint32_t second = 0; second < 60; ++second)
+        earlyRecords.data(1, fitRecordBody(ten + second, 150));
+    earlyRecords.definition(2, 18, sessionFields).data(2, fitSessionBody(ten + 5));
+    QTest::newRow("records before the session") << earlyRecords.bytes() << uint(ten);
+}
+
+void TstActivitiesTableModel::fitRideStartsAtItsFirstSession()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(uint, start);
+    const QDateTime expected = FitActivityModel::fitTimeToDateTime(start);
+    const QString fit = folder->path() + "/other.fit";
+    QVERIFY(DatabaseFolder::writeFile(fit, file));
+    FitActivityModel imported;
+    QCOMPARE(ActivityFitFileImporter().importActivity(fit, &imported), 0);
+    QCOMPARE(imported.startTime(), expected);
+    const int row = model->rowOfId(add(imported));
+    QCOMPARE(model->index(row, 1).data().toString(), expected.toString("dd.MM.yyyy - hh:mm:ss"));
+
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+    QCOMPARE(loaded.startTime(), expected);
+    QCOMPARE(loaded.samples().first().time, 0.0);
+    const QString exported = folder->path() + "/exported.fit";
+    QCOMPARE(ActivityFitFileExporter().exportActivity(exported, &loaded), 0);
+    ZAVFitDecoder decoder;
+    QList<uint32_t> sessionStarts;
+    QObject::connect(&decoder, &ZAVFitDecoder::sig_fitSessionMsg,
+                     [&](FIT_SESSION_MSG session) { sessionStarts << session.startTime; });
+    QCOMPARE(decoder.decodeFile(exported), 0);
+    QCOMPARE(sessionStarts, QList<uint32_t>{start});
 }
 
 ZAV_TEST_MAIN(TstActivitiesTableModel)

@@ -49,7 +49,7 @@ private slots:
     void fitRecords_onePerTimestampWhilePaused();
     void fitRecords_onePerSecondRidden_data();
     void fitRecords_onePerSecondRidden();
-    void fitRecords_pausedSamplesWeighNothing();
+    void fitRecords_sameTimeAnswersWeighIn();
     void fitRecords_altitudeRoundTrip();
     void invalidValuesCountAsAbsent();
     void localTimestampIsLocalTime();
@@ -236,30 +236,26 @@ void TestFitActivityModel::fitRecords_onePerSecondRidden()
     QCOMPARE(model.sessionMsg().totalTimerTime, 7000u);
 }
 
-// While a test is suspended its time stands still; what arrives then (the
-// rider has stopped) must not weigh into the next second.
-void TestFitActivityModel::fitRecords_pausedSamplesWeighNothing()
+// Paused answers never reach the activity; two answers of the same tenth
+// while riding (the poll and the test clock are two timers) are both
+// answers ridden and weigh into their second, on a whole second too.
+void TestFitActivityModel::fitRecords_sameTimeAnswersWeighIn()
 {
     QList<ActivitySample> samples;
-    for (int t = 1; t <= 303; ++t)
+    for (int t = 1; t <= 30; ++t) {
         samples << sampleAt(t / 10.0, 200, 90, 5000);
-    for (int i = 0; i < 600; ++i)
-        samples << sampleAt(30.3, 0, 0, 0); // paused between whole seconds
-    for (int t = 304; t <= 320; ++t)
-        samples << sampleAt(t / 10.0, 200, 90, 5000);
-    for (int i = 0; i < 600; ++i)
-        samples << sampleAt(32.0, 0, 0, 0); // paused on a whole second
-    for (int t = 321; t <= 330; ++t)
-        samples << sampleAt(t / 10.0, 200, 90, 5000);
+        if (t == 15 || t == 20)
+            samples << sampleAt(t / 10.0, 420, 90, 5000);
+    }
     FitActivityModel model;
     model.setSamples(samples);
     const QList<FIT_REC_MSG> records = model.fitRecords();
-    QCOMPARE(records.size(), 33);
-    for (const FIT_REC_MSG &record : records) {
-        QCOMPARE(record.power, uint16_t(200));
-        QCOMPARE(record.cadence, uint8_t(90));
-        QCOMPARE(record.speed, uint16_t(5000));
-    }
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records[0].power, uint16_t(200));
+    QCOMPARE(records[1].power, uint16_t((10 * 200 + 2 * 420) / 12));
+    QCOMPARE(records[2].power, uint16_t(200));
+    QCOMPARE(records[1].cadence, uint8_t(90));
+    QCOMPARE(records[1].speed, uint16_t(5000));
 }
 
 // FIT files from other programs mark a value they do not have with the

@@ -30,6 +30,7 @@ void ActivityFitFileImporter::reset()
     workoutCollector.clear();
     zero(userProfile);
     zero(session);
+    sessionCount = 0;
     zero(activityMsg);
     zero(comment);
     records.clear();
@@ -61,18 +62,37 @@ int ActivityFitFileImporter::decode(const QString &path)
     return decoder.decodeDevice(&file);
 }
 
+// The ride starts at its first session's start, or at its first record
+// where that is earlier or there is no session; the samples count from it.
+uint32_t ActivityFitFileImporter::rideStart() const
+{
+    uint32_t start = sessionCount > 0 ? session.startTime : 0;
+    for (const FIT_REC_MSG &record : records) {
+        if (record.timestamp != 0) {
+            if (start == 0 || record.timestamp < start)
+                start = record.timestamp;
+            break;
+        }
+    }
+    return start;
+}
+
 bool ActivityFitFileImporter::fill(FitActivityModel *activity) const
 {
     activity->clear();
+    FIT_SESSION_MSG first = session;
+    first.startTime = rideStart();
+    activity->setSessionMsg(first);
     activity->setFitRecords(records);
     activity->setActivityMsg(activityMsg);
-    activity->setSessionMsg(session);
     activity->setUserProfileMsg(userProfile);
     activity->setCommentMsg(comment);
     const WorkoutStepLists &steps = workoutCollector.steps();
     if (!steps.isEmpty() && !steps.applyTo(activity->workout()))
         return false;
     activity->workout()->setWorkoutName(workoutCollector.workoutName());
+    // The list names the workout ridden, as for a recorded ride.
+    activity->setComment(workoutCollector.workoutName());
     activity->setRecordingInterval(kTenthsPerRecord);
     return true;
 }
@@ -88,9 +108,11 @@ void ActivityFitFileImporter::on_fitRecordMsg(FIT_REC_MSG msg)
     records.append(msg);
 }
 
+// A file of several rides is one ride here: it starts with the first.
 void ActivityFitFileImporter::on_fitSessionMsg(FIT_SESSION_MSG msg)
 {
-    session = msg;
+    if (sessionCount++ == 0)
+        session = msg;
 }
 
 void ActivityFitFileImporter::on_fitActivityMsg(FIT_ACTIVITY_MSG msg)

@@ -39,11 +39,13 @@ public slots:
 private:
     void reset();
     int decode(const QString &path);
+    uint32_t rideStart() const;
     bool fill(FitActivityModel *activity) const;
 
     FitWorkoutCollector workoutCollector;
     FIT_USER_PROF_MSG userProfile;
     FIT_SESSION_MSG session;
+    int sessionCount = 0;
     FIT_ACTIVITY_MSG activityMsg;
     FIT_ZAV_COMMENT_MSG comment;
     QList<FIT_REC_MSG> records;

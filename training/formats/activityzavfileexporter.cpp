@@ -16,6 +16,7 @@
 
 namespace {
 constexpr uint8_t kIntervalDenominator = 10;
+constexpr qint64 kTenthsPerSecond = 10;
 constexpr int kMarkerCommentBytes = 255;
 constexpr int kMaxCommentCharacters = 254;
 // Days before each month, indexed by month 1 to 12.
@@ -93,8 +94,9 @@ bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &sam
 // The grid is kept in whole tenths of a second, so it never drifts however
 // long the ride. Samples between grid points add to the means of the next,
 // from the first sample on: the first grid point is the first at or after
-// it. A sample not later than the one before (a suspended test's clock
-// stands still) adds nothing.
+// it. Two answers can carry the same tenth (the poll and the test clock are
+// two timers): the later one adds to the next grid point. Only a sample
+// earlier than the one before adds nothing.
 void ActivityZavFileExporter::resample(const QList<ActivitySample> &samples, qint64 step)
 {
     grid.reserve(samples.size());
@@ -103,7 +105,7 @@ void ActivityZavFileExporter::resample(const QList<ActivitySample> &samples, qin
     qint64 lastTenths = std::numeric_limits<qint64>::min();
     for (const ActivitySample &sample : samples) {
         const qint64 tenths = std::llround(sample.time * 10.0);
-        if (tenths <= lastTenths)
+        if (tenths < lastTenths)
             continue;
         if (lastTenths == std::numeric_limits<qint64>::min() && tenths > 0)
             gridTenths = (tenths + step - 1) / step * step;
@@ -199,10 +201,16 @@ qint64 ActivityZavFileExporter::closeStep(qint64 index, qint64 endTenths)
 // A new block begins after a gap in the grid, or where a block is full.
 // Every block, the first too, starts at the start plus its first sample's
 // time. The start is taken at its whole second, as the records count from
-// it, so the samples read back at the times they were taken.
+// it, so the samples read back at the times they were taken: a reader takes
+// the start from the first block's whole second and the first record's time
+// from its fraction. A ride whose first record lies a second or more after
+// the start (a record a second holds the second before it) opens with a
+// block of no records at the start itself.
 bool ActivityZavFileExporter::buildBlocks(const QDateTime &start, qint64 step)
 {
     const qint64 startOfDayMs = start.time().isValid() ? start.time().msecsSinceStartOfDay() / 1000 * 1000 : 0;
+    if (!grid.isEmpty() && grid.first().tenths >= kTenthsPerSecond)
+        blocks.append(Block{startOfDayMs, 0});
     for (qsizetype i = 0; i < grid.size(); ++i) {
         const qint64 gap = i == 0 ? 0 : grid.at(i).tenths - grid.at(i - 1).tenths;
         if (i == 0 || gap > step || blocks.last().recordCount == kMaxBlockRecords) {

@@ -7,6 +7,8 @@
 #include "training/fixedtext.h"
 #include "training/formats/zavzavdecoder.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +18,8 @@ namespace {
 constexpr int kFriendlyNameBytes = 29;
 constexpr qint64 kTenthsPerSecond = 10;
 constexpr qint64 kMsPerDay = 86400000;
+// Sample times are held in tenths of a second.
+constexpr double kHalfTenth = 0.05;
 const char kCommentPrefix[] = "ERGOTEST: ";
 constexpr int kCommentPrefixLength = sizeof kCommentPrefix - 1;
 
@@ -107,6 +111,7 @@ int ActivityZavFileImporter::import(FitActivityModel *activity, Decode decode)
         return 1;
     }
     buildSteps();
+    dropStepEndRecords();
     fillActivity(activity);
     reset();
     return 0;
@@ -201,6 +206,14 @@ void ActivityZavFileImporter::on_zavFileBlockMsg(ZAV_FILE_BLOCK_MSG msg)
     ++recordsInBlock;
 }
 
+// A record holds the interval before it: the first comes up to an interval
+// after the start (a tick after it at ten a second). Such a lead-in, or
+// anything under a second, is no step of its own.
+qint64 ActivityZavFileImporter::leadInTenths() const
+{
+    return std::max(kTenthsPerSecond - 1, std::llround(intervalSeconds * 10.0));
+}
+
 qint64 ActivityZavFileImporter::tenthsAtIndex(uint32_t index) const
 {
     if (index < uint32_t(samples.size()))
@@ -217,9 +230,7 @@ void ActivityZavFileImporter::buildSteps()
         const ZAV_FILE_MARKER_MSG &marker = markers.at(i);
         qint64 from = tenthsAtIndex(marker.firstIndex);
         const qint64 to = tenthsAtIndex(marker.lastIndex);
-        // Less than a second before a step (the first answer comes a tick
-        // after the start) is no step of its own.
-        if (from > stepEnd && from - stepEnd < kTenthsPerSecond)
+        if (from > stepEnd && from - stepEnd <= leadInTenths())
             from = stepEnd;
         if (from > stepEnd)
             appendStep(stepEnd, from, nullptr);
@@ -230,6 +241,33 @@ void ActivityZavFileImporter::buildSteps()
     }
     if (!markers.isEmpty() && qint64(markers.last().lastIndex) < qint64(samples.size()) - 1)
         appendStep(stepEnd, std::llround(samples.last().time * 10.0), nullptr);
+}
+
+// The format closes each step a ride did not reach with a record at the
+// step's end in which nothing was ridden. Such records after the last one
+// ridden, each more than an interval after the record before, are no part
+// of the ride, whoever wrote the file. A step ends where a step marker
+// begins or ends; steps of 0 W have no marker, so past the last marker's
+// end every record closes one.
+void ActivityZavFileImporter::dropStepEndRecords()
+{
+    if (markers.size() < 2)
+        return;
+    QSet<qint64> stepEnds;
+    for (int i = 1; i < markers.size(); ++i)
+        stepEnds << qint64(markers.at(i).firstIndex) << qint64(markers.at(i).lastIndex);
+    const qint64 lastMarkerEnd = markers.last().lastIndex;
+    while (samples.size() > 1) {
+        const qsizetype last = samples.size() - 1;
+        const ActivitySample &sample = samples.at(last);
+        const bool nothingRidden = sample.power == 0 && sample.cadence == 0 && sample.heartRate == 0
+                                   && sample.speed == 0;
+        const bool afterAPause = sample.time - samples.at(last - 1).time > intervalSeconds + kHalfTenth;
+        const bool endsAStep = last > lastMarkerEnd || stepEnds.contains(last);
+        if (!nothingRidden || !afterAPause || !endsAStep)
+            return;
+        samples.removeLast();
+    }
 }
 
 void ActivityZavFileImporter::appendStep(qint64 fromTenths, qint64 toTenths,

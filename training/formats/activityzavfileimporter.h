@@ -46,8 +46,10 @@ private:
     void takeStart();
     static QDateTime wallClockTime(const QDate &date, qint64 msSinceMidnight);
     void enterNextBlocks();
+    qint64 leadInTenths() const;
     qint64 tenthsAtIndex(uint32_t index) const;
     void buildSteps();
+    void dropStepEndRecords();
     void appendStep(qint64 fromTenths, qint64 toTenths, const ZAV_FILE_MARKER_MSG *marker);
     void fillActivity(FitActivityModel *activity) const;
 

@@ -40,6 +40,20 @@ inline QList<ActivitySample> samplesFromTo(double from, double to, double every,
     return samples;
 }
 
+// As samplesFromTo, with cadence and heart rate varying by the second:
+// cadence 80 to 89 rpm over each ten seconds, heart rate 120 bpm plus the
+// second.
+inline QList<ActivitySample> varyingFromTo(double from, double to, double every, uint16_t power)
+{
+    QList<ActivitySample> samples = samplesFromTo(from, to, every, power);
+    for (ActivitySample &sample : samples) {
+        const int second = int(sample.time);
+        sample.cadence = uint8_t(80 + second % 10);
+        sample.heartRate = uint8_t(120 + second);
+    }
+    return samples;
+}
+
 // interval: the recording interval in tenths of a second.
 inline std::unique_ptr<FitActivityModel> ride(const QString &athlete, const QList<Step> &steps,
                                               const QList<ActivitySample> &samples,

@@ -69,7 +69,8 @@ private slots:
 
     void clickLoadsOnceUntilTheListChanges();
     void doubleClickHandsThePagesOwnRide();
-    void selectByIdSelectsAndScrollsWithoutCurrent();
+    void selectByIdMakesTheRowCurrent();
+    void chartShowsTheTargetsAndTheRideAsRidden();
     void unreadableRideEmptiesThePage();
     void deleteAsks_data();
     void deleteAsks();
@@ -205,7 +206,9 @@ void TstActivityForm::doubleClickHandsThePagesOwnRide()
     }
 }
 
-void TstActivityForm::selectByIdSelectsAndScrollsWithoutCurrent()
+// After an import or a test's end the new ride is shown, selected, and the
+// current row: Export and Delete act on it.
+void TstActivityForm::selectByIdMakesTheRowCurrent()
 {
     QList<uint32_t> ids;
     for (int i = 0; i < 30; ++i)
@@ -217,13 +220,18 @@ void TstActivityForm::selectByIdSelectsAndScrollsWithoutCurrent()
 
     form->selectActivityById(ids.at(2));
     QCOMPARE(selectedRows(), QList<int>{2});
-    QVERIFY(!table()->currentIndex().isValid());
+    QCOMPARE(table()->currentIndex().row(), 2);
     QVERIFY(table()->viewport()->rect().contains(table()->visualRect(activities->index(2, 0))));
     QCOMPARE(pageRide()->athleteName(), QString("Rider 2"));
 
     // An id no row has changes nothing.
     form->selectActivityById(ids.last() + 1);
     QCOMPARE(selectedRows(), QList<int>{2});
+
+    answerer->answer(QMessageBox::Yes);
+    form->findChild<QPushButton *>("deleteActivityButton")->click();
+    QCOMPARE(activities->rowCount(), 29);
+    QCOMPARE(activities->rowOfId(ids.at(2)), -1);
 }
 
 void TstActivityForm::unreadableRideEmptiesThePage()
@@ -404,7 +412,14 @@ void TstActivityForm::importDialog()
                  warning.contains("%1") ? warning.arg(paths.first()) : warning);
     if (stored) {
         QCOMPARE(selectedRows(), QList<int>{0});
+        QCOMPARE(table()->currentIndex().row(), 0);
         QCOMPARE(pageRide()->athleteName(), QString("Imported"));
+        // The ride imported is the one exported.
+        const QString again = exportRide("again.zav", "*.zav");
+        FitActivityModel back;
+        QCOMPARE(ActivityZavFileImporter().importFile(again, &back), 0);
+        QCOMPARE(back.athleteName(), QString("Imported"));
+        QCOMPARE(back.sampleCount(), 601);
     }
 }
 
@@ -432,7 +447,11 @@ void TstActivityForm::exportWritesTheChosenFormat()
 {
     QFETCH(QString, filter);
     QFETCH(QString, name);
-    add(*tenMinutes("Exported"));
+    // Ten minutes ridden of a fifteen-minute workout.
+    const auto ridden = tenMinutes("Exported");
+    ridden->workout()->setSteps({QTime(0, 10), QTime(0, 5)}, {200, 150}, {0, 0}, {0, 0}, {0.0f, 0.0f},
+                                {1, 1}, {"steady", "easy"});
+    add(*ridden);
     clickRow(0);
     const QString path = exportRide(name, filter);
     QCOMPARE(answerer->seen().size(), 1);
@@ -445,12 +464,31 @@ void TstActivityForm::exportWritesTheChosenFormat()
                                : ActivityZavFileImporter().importFile(path, &back);
         QCOMPARE(status, 0);
         QCOMPARE(back.athleteName(), QString("Exported"));
-        QCOMPARE(back.workout()->totalDuration(), 600u);
+        QCOMPARE(back.workout()->totalDuration(), 900u);
         // A ride recorded once a second is read back and written again as such.
         QCOMPARE(int(back.recordingInterval()), 10);
-        if (filter == "*.zav") {
-            QCOMPARE(blocksOf(path), 1);
+        // Every value as it was ridden.
+        const FitActivityModel *shown = ridden.get();
+        QCOMPARE(back.startTime(), FitActivityModel::fitTimeToDateTime(shown->sessionMsg().startTime));
+        QCOMPARE(back.sampleCount(), shown->sampleCount());
+        for (int i = 0; i < shown->sampleCount(); ++i) {
+            const ActivitySample &a = shown->samples().at(i);
+            const ActivitySample &b = back.samples().at(i);
+            if (a.time != b.time || a.power != b.power || a.cadence != b.cadence
+                || a.heartRate != b.heartRate || a.speed != b.speed)
+                QFAIL(qPrintable(QString("sample %1 at %2 s: %3 W %4 rpm %5 bpm, back at %6 s: %7 W %8 rpm %9 bpm")
+                                     .arg(i).arg(a.time).arg(a.power).arg(a.cadence).arg(a.heartRate)
+                                     .arg(b.time).arg(b.power).arg(b.cadence).arg(b.heartRate)));
         }
+        QCOMPARE(back.averagePower(), shown->averagePower());
+        QCOMPARE(back.averageCadence(), shown->averageCadence());
+        QCOMPARE(back.maxHeartRate(), shown->maxHeartRate());
+        QCOMPARE(back.workout()->workoutName(), QString("Fixture workout"));
+        QCOMPARE(back.comment(), QString("Fixture workout"));
+        // One block of the ride, and one of the record that closes the step
+        // not reached (no part of the ride read back).
+        if (filter == "*.zav")
+            QCOMPARE(blocksOf(path), 2);
         return;
     }
     const QByteArray bytes = DatabaseFolder::readFile(path);
@@ -535,6 +573,25 @@ void TstActivityForm::failedExportWarnsAndKeepsTheOlderFile()
              QString("The activity could not be exported to %1!").arg(older));
     QCOMPARE(DatabaseFolder::readFile(older), QByteArray("the older file"));
     QCOMPARE(QDir(files->path()).entryList(QDir::Files), QStringList{"older"});
+}
+
+// A ride that never reached its step's 200 W target nor its 95 rpm, and
+// stopped half-way through the workout: stored and shown, the targets are
+// drawn whole and the ride ends at its last sample.
+void TstActivityForm::chartShowsTheTargetsAndTheRideAsRidden()
+{
+    QList<ActivitySample> samples = RideFixture::samplesFromTo(0, 30, 1, 165);
+    for (ActivitySample &sample : samples)
+        sample.cadence = 80;
+    add(*RideFixture::ride("Short", {{20, 200, 1, "hard"}, {40, 95, 2, "spin"}}, samples));
+    clickRow(0);
+    auto *chart = form->findChild<ActivityChart *>();
+    QCOMPARE(chart->powerAxis()->range().upper, 220.0);   // 200 W and a tenth
+    QCOMPARE(chart->cadenceAxis()->range().upper, 104.0); // 95 rpm and a tenth
+    QCOMPARE(chart->timeAxis()->range().upper, 60.0);
+    const QList<QPointF> power = pointsOf(chart->powerGraph());
+    QCOMPARE(power.size(), 31);
+    QCOMPARE(power.last(), QPointF(30, 165));
 }
 
 void TstActivityForm::recordingIntervalSetsTheRide()

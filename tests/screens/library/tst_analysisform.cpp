@@ -1,12 +1,17 @@
 #include "screens/library/analysisform.h"
 #include "charts/analysischart.h"
+#include "storage/activitiestablemodel.h"
 #include "storage/analysistablemodel.h"
 #include "storage/appsettings.h"
 #include "tests/screens/library/ridefixture.h"
 #include "tests/support/databasefolder.h"
 #include "tests/support/testmain.h"
+#include "training/formats/activityfitfileexporter.h"
+#include "training/formats/activityfitfileimporter.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -29,6 +34,85 @@ std::unique_ptr<FitActivityModel> rideWithGap()
     activity->setUuid("gapride");
     return activity;
 }
+
+// Ten answers a second from the first tick, as a test records them, on five
+// 10 s steps of 200 W, stopped at 34 s; every channel varies.
+struct Answer {
+    int power;
+    int cadence;
+    int heartRate;
+};
+
+Answer answerAt(int tenth)
+{
+    return {150 + tenth % 7 * 10, 80 + tenth % 11, 100 + tenth / 4};
+}
+
+std::unique_ptr<FitActivityModel> stoppedTest()
+{
+    QList<WorkoutStep> steps;
+    for (int i = 0; i < 5; ++i)
+        steps << WorkoutStep{10, 200, 0, 1};
+    const std::unique_ptr<ErgoTestModel> workout = workoutOf(steps);
+    workout->setWorkoutName("Five steps");
+    auto activity = std::make_unique<FitActivityModel>();
+    QLoggingCategory::setFilterRules("default.debug=false");
+    activity->startRecording("Erika", 40, 1, workout->workoutName(), workout.get());
+    for (int tenth = 1; tenth <= 340; ++tenth) {
+        const Answer a = answerAt(tenth);
+        activity->insertRecord(tenth / 10.0, uint16_t(a.power), uint8_t(a.cadence),
+                               uint8_t(a.heartRate), 30.0f, 21.0f, 200, 0, 0);
+    }
+    activity->stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    return activity;
+}
+
+// The six figures of the answers from tenth `first` to `last`.
+QString figuresOf(int first, int last)
+{
+    qint64 count = 0, power = 0, cadence = 0, heartRate = 0;
+    int maxPower = 0, maxCadence = 0, maxHeartRate = 0;
+    for (int tenth = first; tenth <= last; ++tenth) {
+        const Answer a = answerAt(tenth);
+        ++count;
+        power += a.power;
+        cadence += a.cadence;
+        heartRate += a.heartRate;
+        maxPower = std::max(maxPower, a.power);
+        maxCadence = std::max(maxCadence, a.cadence);
+        maxHeartRate = std::max(maxHeartRate, a.heartRate);
+    }
+    return QString("%1 W|%2 W|%3 rpm|%4 rpm|%5 bpm|%6 bpm")
+        .arg(power / count).arg(maxPower).arg(cadence / count).arg(maxCadence)
+        .arg(heartRate / count).arg(maxHeartRate);
+}
+
+// 100 s once a second at 200 W on one step; the heart-rate strap drops out
+// after 50 s, which the FIT file marks as no value.
+std::unique_ptr<FitActivityModel> strapDropsOut()
+{
+    constexpr uint32_t kStart = 1000000000;
+    QList<FIT_REC_MSG> records;
+    for (uint32_t second = 1; second <= 100; ++second) {
+        FIT_REC_MSG record;
+        record.timestamp = kStart + second;
+        record.power = 200;
+        record.cadence = 90;
+        record.heartRate = second <= 50 ? 150 : 0xFF;
+        record.speed = 8333;
+        record.altitude = 500;
+        records << record;
+    }
+    auto activity = std::make_unique<FitActivityModel>();
+    FIT_SESSION_MSG session;
+    session.startTime = kStart;
+    activity->setSessionMsg(session);
+    activity->setFitRecords(records);
+    activity->workout()->setSteps({QTime(0, 1, 40)}, {200}, {90}, {0}, {0.0f}, {1}, {"steady"});
+    activity->workout()->setWorkoutName("Strap");
+    return activity;
+}
 } // namespace
 
 class TstAnalysisForm : public QObject
@@ -47,10 +131,15 @@ private slots:
     void clickSelectsTheRowAtItsTime();
     void deleteSelectsTheRowCoveringTheSpan();
     void hoverFillsTheLabels();
-    void smoothingFollowsSettingsAndSpinBox_data();
-    void smoothingFollowsSettingsAndSpinBox();
+    void smoothingFollowsTheRidesInterval_data();
+    void smoothingFollowsTheRidesInterval();
+    void storedRideStoppedEarly();
+    void heartRateGapCountsAlike_data();
+    void heartRateGapCountsAlike();
 
 private:
+    FitActivityModel &storeAndLoad(FitActivityModel &ride);
+    QString rideFile(const QString &extension) const;
     void show(FitActivityModel &activity);
     QStringList rows() const;
     QString row(int row) const;
@@ -65,6 +154,8 @@ private:
     std::unique_ptr<DatabaseFolder> folder;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<AnalysisTableModel> analysis;
+    std::unique_ptr<ActivitiesTableModel> activities;
+    std::unique_ptr<FitActivityModel> loaded;
     std::unique_ptr<AnalysisForm> form;
 };
 
@@ -73,6 +164,7 @@ void TstAnalysisForm::init()
     folder = std::make_unique<DatabaseFolder>();
     settings = std::make_unique<AppSettings>();
     analysis = std::make_unique<AnalysisTableModel>(folder->db());
+    activities = std::make_unique<ActivitiesTableModel>(folder->db());
     folder->open();
     form = std::make_unique<AnalysisForm>(nullptr, analysis.get(), settings.get());
     form->resize(1200, 800);
@@ -83,9 +175,26 @@ void TstAnalysisForm::init()
 void TstAnalysisForm::cleanup()
 {
     form.reset();
+    loaded.reset();
+    activities.reset();
     analysis.reset();
     settings.reset();
     folder.reset();
+}
+
+// Stored as a finished test or an import is, and read back from its file.
+FitActivityModel &TstAnalysisForm::storeAndLoad(FitActivityModel &ride)
+{
+    uint32_t id = 0;
+    [&] { QVERIFY(!activities->addActivity(&ride, &id)); }();
+    loaded = std::make_unique<FitActivityModel>();
+    [&] { QVERIFY(activities->loadActivity(activities->index(activities->rowOfId(id), 0), loaded.get())); }();
+    return *loaded;
+}
+
+QString TstAnalysisForm::rideFile(const QString &extension) const
+{
+    return folder->db()->activitiesPath() + loaded->uuid() + extension;
 }
 
 void TstAnalysisForm::show(FitActivityModel &activity)
@@ -98,9 +207,7 @@ void TstAnalysisForm::show(FitActivityModel &activity)
 QString TstAnalysisForm::row(int row) const
 {
     QStringList cells;
-    for (int column : {AnalysisTableModel::StartTimeColumn, AnalysisTableModel::DurationColumn,
-                       AnalysisTableModel::DescriptionColumn, AnalysisTableModel::AvgPowerColumn,
-                       AnalysisTableModel::MaxPowerColumn, AnalysisTableModel::CommentColumn})
+    for (int column = 0; column < AnalysisTableModel::ColumnCount; ++column)
         cells << analysis->index(row, column).data().toString();
     return cells.join('|');
 }
@@ -149,25 +256,27 @@ void TstAnalysisForm::defaultRows_data()
     QTest::addColumn<QList<Step>>("steps");
     QTest::addColumn<QList<ActivitySample>>("samples");
     QTest::addColumn<QStringList>("expected");
-    // The sample at 10 s closes step 1 and is counted in step 2.
+    // The sample at 10 s closes step 1 and is counted in step 2. "Total
+    // Ride" spans the time ridden: samples from 0 to 19 s.
     QTest::newRow("200 W step")
         << QList<Step>{{10, 200, 1, "warm"}, {10, 95, 2, "spin"}}
-        << samplesFromTo(0, 9, 1, 200) + samplesFromTo(10, 19, 1, 300)
-        << QStringList{"00:00:00|00:00:20|Total Ride|250 W|300 W|Fixture workout",
-                       "00:00:00|00:00:10|200 W|200 W|200 W|warm",
-                       "00:00:10|00:00:10|95 rpm|300 W|300 W|spin"};
+        << RideFixture::varyingFromTo(0, 9, 1, 200) + RideFixture::varyingFromTo(10, 19, 1, 300)
+        << QStringList{"00:00:00|00:00:19|Total Ride|250 W|300 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
+                       "00:00:00|00:00:10|200 W|200 W|200 W|84 rpm|89 rpm|124 bpm|129 bpm|warm",
+                       "00:00:10|00:00:10|95 rpm|300 W|300 W|84 rpm|89 rpm|134 bpm|139 bpm|spin"};
     QTest::newRow("samples end in step 3 of 5")
         << QList<Step>{{10, 100, 1, "a"}, {10, 200, 1, "b"}, {10, 300, 1, "c"}, {10, 400, 1, "d"},
                        {10, 500, 1, "e"}}
-        << samplesFromTo(0, 19, 1, 100) + samplesFromTo(20, 24, 1, 300)
-        << QStringList{"00:00:00|00:00:50|Total Ride|140 W|300 W|Fixture workout",
-                       "00:00:00|00:00:10|100 W|100 W|100 W|a",
-                       "00:00:10|00:00:10|200 W|100 W|100 W|b",
-                       "00:00:20|00:00:10|300 W|300 W|300 W|c"};
+        << RideFixture::varyingFromTo(0, 19, 1, 100) + RideFixture::varyingFromTo(20, 24, 1, 300)
+        << QStringList{"00:00:00|00:00:24|Total Ride|140 W|300 W|84 rpm|89 rpm|132 bpm|144 bpm|Fixture workout",
+                       "00:00:00|00:00:10|100 W|100 W|100 W|84 rpm|89 rpm|124 bpm|129 bpm|a",
+                       "00:00:10|00:00:10|200 W|100 W|100 W|84 rpm|89 rpm|134 bpm|139 bpm|b",
+                       "00:00:20|00:00:10|300 W|300 W|300 W|82 rpm|84 rpm|142 bpm|144 bpm|c"};
     QTest::newRow("idle step, empty step")
-        << QList<Step>{{0, 100, 1, "none"}, {20, 0, 0, "free"}} << samplesFromTo(0, 19, 1, 80)
-        << QStringList{"00:00:00|00:00:20|Total Ride|80 W|80 W|Fixture workout",
-                       "00:00:00|00:00:00|100 W|0 W|0 W|none", "00:00:00|00:00:20||80 W|80 W|free"};
+        << QList<Step>{{0, 100, 1, "none"}, {20, 0, 0, "free"}} << RideFixture::varyingFromTo(0, 19, 1, 80)
+        << QStringList{"00:00:00|00:00:19|Total Ride|80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
+                       "00:00:00|00:00:00|100 W|0 W|0 W|0 rpm|0 rpm|0 bpm|0 bpm|none",
+                       "00:00:00|00:00:20||80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|free"};
 }
 
 void TstAnalysisForm::defaultRows()
@@ -205,7 +314,7 @@ void TstAnalysisForm::rideWithoutWorkoutSpansItsSamples()
     auto activity = ride("Free", {}, samplesFromTo(0, 119.5, 0.5, 180));
     activity->setUuid("free");
     show(*activity);
-    QCOMPARE(rows(), QStringList{"00:00:00|00:02:00|Total Ride|180 W|180 W|Fixture workout"});
+    QCOMPARE(rows(), QStringList{"00:00:00|00:02:00|Total Ride|180 W|180 W|90 rpm|90 rpm|140 bpm|140 bpm|Fixture workout"});
     QCOMPARE(chart()->timeAxis()->range().lower, 0.0);
     QCOMPARE(chart()->timeAxis()->range().upper, 119.5);
 
@@ -214,7 +323,7 @@ void TstAnalysisForm::rideWithoutWorkoutSpansItsSamples()
     longer->setUuid("longer");
     show(*longer);
     QCOMPARE(chart()->timeAxis()->range().upper, 90.0);
-    QCOMPARE(row(0), QString("00:00:00|00:01:30|Total Ride|100 W|100 W|Fixture workout"));
+    QCOMPARE(row(0), QString("00:00:00|00:01:30|Total Ride|100 W|100 W|90 rpm|90 rpm|140 bpm|140 bpm|Fixture workout"));
 }
 
 void TstAnalysisForm::dragInsertsThenUpdatesOneRow()
@@ -224,14 +333,14 @@ void TstAnalysisForm::dragInsertsThenUpdatesOneRow()
     // Dragged leftwards from just past 100 s to just past 40 s.
     drag(100.6, {70.0, 40.1});
     QCOMPARE(analysis->rowCount(), 4);
-    const int dragged = rows().indexOf("00:00:40|00:01:00||150 W|150 W|");
+    const int dragged = rows().indexOf("00:00:40|00:01:00||150 W|150 W|90 rpm|90 rpm|140 bpm|140 bpm|");
     QVERIFY2(dragged != -1, qPrintable(rows().join('\n')));
     QCOMPARE(selectedRows(), QList<int>{dragged});
     QVERIFY(!chart()->highlightGraph()->data()->isEmpty());
 
     drag(150.6, {180.1});
     QCOMPARE(analysis->rowCount(), 5);
-    QVERIFY(rows().contains("00:02:30|00:00:29||250 W|250 W|"));
+    QVERIFY(rows().contains("00:02:30|00:00:29||250 W|250 W|90 rpm|90 rpm|140 bpm|140 bpm|"));
 
     // No sample from 100 s to 149 s: no row.
     drag(110.3, {140.3});
@@ -245,7 +354,7 @@ void TstAnalysisForm::clickSelectsTheRowAtItsTime()
     mouse(QEvent::MouseButtonPress, 160.0);
     mouse(QEvent::MouseButtonRelease, 160.0, Qt::NoButton);
     QCOMPARE(analysis->rowCount(), 3);
-    const int second = rows().indexOf("00:01:40|00:01:40|250 W|250 W|250 W|two");
+    const int second = rows().indexOf("00:01:40|00:01:40|250 W|250 W|250 W|90 rpm|90 rpm|140 bpm|140 bpm|two");
     QCOMPARE(selectedRows(), QList<int>{second});
     QCOMPARE(table()->currentIndex().row(), second);
     QCOMPARE(chart()->timeAxis()->range().upper, 200.0);
@@ -256,7 +365,7 @@ void TstAnalysisForm::deleteSelectsTheRowCoveringTheSpan()
 {
     auto activity = rideWithGap();
     show(*activity);
-    const int first = rows().indexOf("00:00:00|00:01:40|150 W|150 W|150 W|one");
+    const int first = rows().indexOf("00:00:00|00:01:40|150 W|150 W|150 W|90 rpm|90 rpm|140 bpm|140 bpm|one");
     table()->setCurrentIndex(analysis->index(first, 0));
     form->findChild<QPushButton *>("deleteAnalysisRowButton")->click();
     // Its end, 100 s, lies inside "Total Ride".
@@ -299,34 +408,105 @@ void TstAnalysisForm::hoverFillsTheLabels()
     QCOMPARE(analysis->rowCount(), rowsBefore);
 }
 
-void TstAnalysisForm::smoothingFollowsSettingsAndSpinBox_data()
+// The spin box counts the ride's own recording intervals, whatever the
+// interval the settings hold now: a stored ride has a sample per interval.
+void TstAnalysisForm::smoothingFollowsTheRidesInterval_data()
 {
-    QTest::addColumn<int>("interval");
-    QTest::addColumn<int>("factor");
-    QTest::addColumn<int>("samples");
-    QTest::newRow("1.0 s, factor 3") << 0 << 3 << 30;
-    QTest::newRow("0.1 s, factor 3") << 9 << 3 << 3;
-    // The spin box stays at 1 and announces nothing: the interval alone counts.
-    QTest::newRow("0.6 s, factor 1") << 4 << 1 << 6;
+    QTest::addColumn<int>("rideInterval"); // tenths of a second
+    QTest::addColumn<int>("setting");      // the settings' interval index
+    QTest::newRow("1 s ride, defaults") << 10 << 0;
+    QTest::newRow("1 s ride, 0.1 s set") << 10 << 9;
+    QTest::newRow("0.5 s ride, defaults") << 5 << 0;
+    QTest::newRow("0.1 s ride, 0.6 s set") << 1 << 4;
 }
 
-void TstAnalysisForm::smoothingFollowsSettingsAndSpinBox()
+void TstAnalysisForm::smoothingFollowsTheRidesInterval()
 {
-    QFETCH(int, interval);
-    QFETCH(int, factor);
-    QFETCH(int, samples);
-    // A settings load announces the smoothing before the interval.
-    settings->setSmoothingFactor(uint32_t(factor));
-    settings->setRecordingIntervall(interval);
-    QCOMPARE(chart()->smoothingLength(), samples);
-    QCOMPARE(form->findChild<QSpinBox *>("smoothingFactorSpinBox")->value(), factor);
+    QFETCH(int, rideInterval);
+    QFETCH(int, setting);
+    settings->setSmoothingFactor(3);
+    settings->setRecordingIntervall(setting);
+    auto ride = RideFixture::ride("Smooth", {{60, 200, 1, "steady"}}, samplesFromTo(0, 60, rideInterval / 10.0, 200),
+                                  uint8_t(rideInterval));
+    FitActivityModel &stored = storeAndLoad(*ride);
+    QCOMPARE(int(stored.recordingInterval()), rideInterval);
+    show(stored);
+    QCOMPARE(chart()->smoothingLength(), 3);
+    QCOMPARE(form->findChild<QSpinBox *>("smoothingFactorSpinBox")->value(), 3);
+    settings->setRecordingIntervall(setting == 0 ? 9 : 0);
+    QCOMPARE(chart()->smoothingLength(), 3);
 
-    // A page built on these settings smooths the same from the start.
+    form->findChild<QSpinBox *>("smoothingFactorSpinBox")->setValue(4);
+    QCOMPARE(chart()->smoothingLength(), 4);
+    // A page built later smooths the same from the start.
     AnalysisForm later(nullptr, analysis.get(), settings.get());
-    QCOMPARE(later.findChild<AnalysisChart *>()->smoothingLength(), samples);
+    later.setActivity(&stored);
+    QCOMPARE(later.findChild<AnalysisChart *>()->smoothingLength(), 3);
+}
 
-    form->findChild<QSpinBox *>("smoothingFactorSpinBox")->setValue(factor + 1);
-    QCOMPARE(chart()->smoothingLength(), samples / factor * (factor + 1));
+// A test stopped at 34 s of its 50 s workout, stored and opened: the rows,
+// the drag, the hover and the chart all show the ride as ridden.
+void TstAnalysisForm::storedRideStoppedEarly()
+{
+    auto ride = stoppedTest();
+    show(storeAndLoad(*ride));
+    QCOMPARE(rows(), (QStringList{"00:00:00|00:00:34|Total Ride|" + figuresOf(1, 340) + "|Five steps",
+                                  "00:00:00|00:00:10|200 W|" + figuresOf(1, 99) + "|step",
+                                  "00:00:10|00:00:10|200 W|" + figuresOf(100, 199) + "|step",
+                                  "00:00:20|00:00:10|200 W|" + figuresOf(200, 299) + "|step",
+                                  "00:00:30|00:00:10|200 W|" + figuresOf(300, 340) + "|step"}));
+    // The chart runs to the workout's end; the ride's last point is its last sample.
+    QCOMPARE(chart()->timeAxis()->range().upper, 50.0);
+    QCOMPARE((chart()->powerGraph()->data()->constEnd() - 1)->key, 34.0);
+
+    mouse(QEvent::MouseMove, 32.26, Qt::NoButton); // the sample at 32.3 s
+    QCOMPARE(label("timeValueLabel"), QString("0:00:32:300"));
+    QCOMPARE(label("powerLabel"), QString("%1W").arg(answerAt(323).power));
+    mouse(QEvent::MouseMove, 40.0, Qt::NoButton);
+    QCOMPARE(label("timeValueLabel"), QString("0:00:32:300"));
+
+    // The row a drag made is the current row: Delete Row takes it away.
+    drag(12.02, {20.0, 25.02});
+    QCOMPARE(analysis->rowCount(), 6);
+    const int dragged = rows().indexOf(QRegularExpression("^00:00:12\\|00:00:1[23]\\|\\|.*"));
+    QVERIFY2(dragged != -1, qPrintable(rows().join('\n')));
+    QCOMPARE(table()->currentIndex().row(), dragged);
+    QCOMPARE(selectedRows(), QList<int>{dragged});
+    form->findChild<QPushButton *>("deleteAnalysisRowButton")->click();
+    QCOMPARE(analysis->rowCount(), 5);
+    QVERIFY(rows().filter(QRegularExpression("^00:00:12")).isEmpty());
+}
+
+// A heart-rate strap that drops out half-way: every figure counts the half
+// measured, whether the ride is read from its binary file or its FIT file.
+void TstAnalysisForm::heartRateGapCountsAlike_data()
+{
+    QTest::addColumn<bool>("fromFit");
+    QTest::newRow("binary file") << false;
+    QTest::newRow("FIT file") << true;
+}
+
+void TstAnalysisForm::heartRateGapCountsAlike()
+{
+    QFETCH(bool, fromFit);
+    auto source = strapDropsOut();
+    const QString fit = folder->path() + "/strap.fit";
+    QCOMPARE(ActivityFitFileExporter().exportActivity(fit, source.get()), 0);
+    FitActivityModel imported;
+    QCOMPARE(ActivityFitFileImporter().importActivity(fit, &imported), 0);
+    FitActivityModel &stored = storeAndLoad(imported);
+    if (fromFit) {
+        QVERIFY(QFile::remove(rideFile(".zav")));
+        QVERIFY(QFile::copy(fit, rideFile(".fit")));
+        QVERIFY(activities->loadActivity(activities->index(0, 0), &stored));
+        QVERIFY(stored.samples().at(60).missing & ActivitySample::HeartRate);
+    }
+    show(stored);
+    QCOMPARE(rows(), (QStringList{"00:00:00|00:01:40|Total Ride|200 W|200 W|90 rpm|90 rpm|150 bpm|150 bpm|Strap",
+                                  "00:00:00|00:01:40|200 W|200 W|200 W|90 rpm|90 rpm|150 bpm|150 bpm|steady"}));
+    drag(0.3, {50.0, 99.6});
+    QVERIFY2(rows().contains("00:00:00|00:01:39||200 W|200 W|90 rpm|90 rpm|150 bpm|150 bpm|"),
+             qPrintable(rows().join('\n')));
 }
 
 ZAV_TEST_MAIN(TstAnalysisForm)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cmath>
 
 using namespace ZavFixture;
@@ -100,6 +101,22 @@ Decoded decode(const QString &path)
     return decoded;
 }
 
+// The blocks that hold records: a ride whose first record lies a second or
+// more after its start opens with a block of none, at the start.
+int blocksWithRecords(const Decoded &file)
+{
+    return int(std::count_if(file.blocks.cbegin(), file.blocks.cend(),
+                             [](const ZAV_FILE_BLOCK_HEADER_MSG &b) { return b.recordCount > 0; }));
+}
+
+QList<double> timesOf(const FitActivityModel &model)
+{
+    QList<double> times;
+    for (const ActivitySample &sample : model.samples())
+        times << sample.time;
+    return times;
+}
+
 QString stepsOf(const ErgoTestModel *workout)
 {
     QStringList steps;
@@ -154,8 +171,8 @@ private slots:
     void roundTrip_twoHourRideWithWorkout();
     void roundTrip_threeHourRideFromTheFirstTick();
     void roundTrip_stampsThatRepeatAndSkip();
-    void export_pausedSamplesWeighNothing_data();
-    void export_pausedSamplesWeighNothing();
+    void export_sameTimeAnswersWeighIn_data();
+    void export_sameTimeAnswersWeighIn();
 
 private:
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
@@ -227,6 +244,15 @@ void TestActivityZavFile::export_stepsBecomeMarkers()
     QCOMPARE(ActivityZavFileImporter().importFile(path("steps.zav"), &back), 0);
     QCOMPARE(stepsOf(back.workout()), QStringLiteral("5s 150W 85rpm 0bpm v1.5 c1 'first' | 5s 90W 95rpm 0bpm v0.3 c2 'second'"));
     QCOMPARE(back.workout()->workoutName(), QStringLiteral("Two"));
+    // Read back: the ten samples ridden, then the record that closes the
+    // second step. Only one interval after the last sample, it cannot be
+    // told from a second of nothing ridden, and stays.
+    QCOMPARE(timesOf(back), (QList<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    QCOMPARE(back.powerAt(9), uint16_t(109));
+    QCOMPARE(back.powerAt(10), uint16_t(0));
+    QCOMPARE(back.speedAt(4), 18.0f);
+    QCOMPARE(back.maxHeartRate(), uint8_t(140));
+    QCOMPARE(back.samples().at(10).altitude, int16_t(200));
 }
 
 void TestActivityZavFile::export_powerlessStepLeavesNoMarker()
@@ -369,6 +395,18 @@ void TestActivityZavFile::export_valuesAFitFileLacks()
     QCOMPARE(file.records[0].speed, 0);
     QCOMPARE(file.markers[0].values[ZavMarkerPower], uint16_t(200));
     QCOMPARE(file.markers[0].values[ZavMarkerHeartRate], uint16_t(0));
+
+    // Read back, a heart rate of 0 is no reading, as the missing one was.
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("other.zav"), &back), 0);
+    QCOMPARE(timesOf(back), (QList<double>{0, 1, 2, 3}));
+    QCOMPARE(back.powerAt(2), uint16_t(300));
+    QCOMPARE(back.cadenceAt(3), uint8_t(90));
+    QCOMPARE(back.averageHeartRate(), uint8_t(0));
+    QCOMPARE(back.maxHeartRate(), uint8_t(0));
+    QCOMPARE(back.averageCadence(), uint8_t(90));
+    QCOMPARE(back.fitRecords()[0].heartRate, uint8_t(0));
+    QCOMPARE(back.sessionMsg().avgHeartRate, uint8_t(0));
 }
 
 void TestActivityZavFile::import_deviceFiles_data()
@@ -479,14 +517,23 @@ void TestActivityZavFile::roundTrip_tenMinutesAtOneSecondStaysOneBlock()
     QLoggingCategory::setFilterRules(QString());
     model.setRecordingInterval(10);
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("ten.zav"), &model), 0);
-    QCOMPARE(decode(path("ten.zav")).blocks.size(), 1);
+    const Decoded file = decode(path("ten.zav"));
+    QCOMPARE(blocksWithRecords(file), 1);
+    // The first record holds the first second, a second after the start.
+    QCOMPARE(file.blocks.size(), 2);
+    const qint64 startMs = FitActivityModel::fitTimeToDateTime(model.sessionMsg().startTime).time().msecsSinceStartOfDay();
+    QCOMPARE(qint64(file.blocks[0].startTime), startMs);
+    QCOMPARE(qint64(file.blocks[1].startTime), startMs + 1000);
 
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &back), 0);
     QCOMPARE(back.recordingInterval(), uint8_t(10));
+    QCOMPARE(back.startTime(), FitActivityModel::fitTimeToDateTime(model.sessionMsg().startTime));
+    QCOMPARE(back.timeAt(0), 1.0);
+    QCOMPARE(back.timeAt(599), 600.0);
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("again.zav"), &back), 0);
     const Decoded again = decode(path("again.zav"));
-    QCOMPARE(again.blocks.size(), 1);
+    QCOMPARE(blocksWithRecords(again), 1);
     QCOMPARE(again.records.size(), 600);
     FitActivityModel twice;
     QCOMPARE(ActivityZavFileImporter().importFile(path("again.zav"), &twice), 0);
@@ -647,7 +694,9 @@ void TestActivityZavFile::roundTrip_threeHourRideFromTheFirstTick()
 
 // The test page stamps answers with the last tick's time: a stamp can repeat
 // or skip a tenth. A skipped tenth is a gap of the 0.1 s grid (a block of
-// its own begins); every sample comes back at its time, every second too.
+// its own begins); a repeated one weighs into the tenth after it. Every
+// sample comes back at its time, every second too. Each second's answers
+// share one power, so every second's mean comes back as it was.
 void TestActivityZavFile::roundTrip_stampsThatRepeatAndSkip()
 {
     QList<ActivitySample> samples;
@@ -655,10 +704,12 @@ void TestActivityZavFile::roundTrip_stampsThatRepeatAndSkip()
     for (int t = 1; t <= 600; ++t) {
         if (t % 10 == 0 && t % 30 != 0)
             continue; // most whole seconds skipped
-        samples << sampleAt(t / 10.0, uint16_t(100 + t));
+        const uint16_t power = uint16_t(100 + (t + 9) / 10);
+        samples << sampleAt(t / 10.0, power);
         distinct << t / 10.0;
-        if (t % 7 == 3)
-            samples << sampleAt(t / 10.0, 0); // answered twice in one tick
+        // Answered twice in one tick; the tenth after it lies in the same second.
+        if (t % 7 == 3 && t % 10 != 0 && t % 10 != 9)
+            samples << sampleAt(t / 10.0, power);
     }
     FitActivityModel model;
     fill(model, samples, 1);
@@ -677,39 +728,40 @@ void TestActivityZavFile::roundTrip_stampsThatRepeatAndSkip()
     }
 }
 
-// While a test is suspended its time stands still; what arrives then must
-// not weigh into the next grid point.
-void TestActivityZavFile::export_pausedSamplesWeighNothing_data()
+// Paused answers never reach the activity; two answers of the same tenth
+// while riding are both answers ridden. The later one weighs into the next
+// grid point, and no answer is left out of the file.
+void TestActivityZavFile::export_sameTimeAnswersWeighIn_data()
 {
     QTest::addColumn<int>("interval");
-    QTest::newRow("0.1 s") << 1;
-    QTest::newRow("1 s") << 10;
+    QTest::addColumn<int>("records");
+    QTest::addColumn<int>("index"); // of the record the second answer weighs into
+    QTest::addColumn<uint>("power");
+    QTest::newRow("0.1 s") << 1 << 40 << 15 << 310u;     // 1.6 s: 200 W and 420 W
+    QTest::newRow("1 s") << 10 << 4 << 1 << 220u;        // 2 s: ten of 200 W, one of 420 W
 }
 
-void TestActivityZavFile::export_pausedSamplesWeighNothing()
+void TestActivityZavFile::export_sameTimeAnswersWeighIn()
 {
     QFETCH(int, interval);
+    QFETCH(int, index);
     QList<ActivitySample> samples;
-    for (int t = 1; t <= 303; ++t)
+    for (int t = 1; t <= 40; ++t) {
         samples << sampleAt(t / 10.0, 200);
-    for (int i = 0; i < 600; ++i)
-        samples << sampleAt(30.3, 0, 0); // paused between whole seconds
-    for (int t = 304; t <= 320; ++t)
-        samples << sampleAt(t / 10.0, 200);
-    for (int i = 0; i < 600; ++i)
-        samples << sampleAt(32.0, 0, 0); // paused on a whole second
-    for (int t = 321; t <= 330; ++t)
-        samples << sampleAt(t / 10.0, 200);
+        if (t == 15)
+            samples << sampleAt(t / 10.0, 420);
+    }
     FitActivityModel model;
     fill(model, samples, uint8_t(interval));
-    QCOMPARE(ActivityZavFileExporter().exportActivity(path("pause.zav"), &model), 0);
-    const Decoded file = decode(path("pause.zav"));
-    QCOMPARE(file.blocks.size(), 1);
-    QCOMPARE(file.records.size(), interval == 1 ? 330 : 33);
-    for (const ZAV_FILE_BLOCK_MSG &record : file.records) {
-        QCOMPARE(record.power, 200u);
-        QCOMPARE(record.speed, 5000);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("twice.zav"), &model), 0);
+    const Decoded file = decode(path("twice.zav"));
+    QCOMPARE(blocksWithRecords(file), 1);
+    QTEST(int(file.records.size()), "records");
+    for (int i = 0; i < file.records.size(); ++i) {
+        if (i != index)
+            QCOMPARE(file.records[i].power, 200u);
     }
+    QTEST(file.records[index].power, "power");
 }
 
 ZAV_TEST_MAIN(TestActivityZavFile)
