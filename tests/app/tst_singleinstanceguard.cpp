@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <csignal>
 #include <cstdio>
+#include <sched.h>
 #include <unistd.h>
 
 namespace {
@@ -206,6 +207,13 @@ int main(int argc, char **argv)
             return 3;
         std::raise(SIGKILL);
     }
+    // Segments and semaphores that crashed children leave behind outlive the
+    // run, and a later run's key files can land on the same inodes (the
+    // system keys), so they would meet them. In a private IPC namespace they
+    // go with the run. Only root may make one; elsewhere no child switches
+    // users either.
+    if (::geteuid() == 0 && ::unshare(CLONE_NEWIPC) != 0)
+        std::perror("unshare(CLONE_NEWIPC)");
     TestEnvironment::setUp();
     QApplication app(argc, argv);
     TstSingleInstanceGuard tc;
