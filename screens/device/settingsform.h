@@ -40,6 +40,9 @@ public:
 
     // The eight reads that fill the Ergometer tab (Read, and each opening).
     void readDeviceParameters();
+    // During a test the link's address and port stay as they are and the
+    // device is neither read nor written: the stop must reach the brake.
+    void setTestRunning(bool running);
 
 signals:
     void sig_statusBarNotify(QString str, bool error);
@@ -217,4 +220,5 @@ private:
     bool autoSlopeRead = false;
     bool slopeChangedByUser = false;
     QSet<QAbstractSpinBox *> outOfRange;
+    bool testRunning = false;
 };

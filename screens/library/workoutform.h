@@ -4,6 +4,7 @@
 #include <QModelIndex>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 class AppDatabase;
 class AppSettings;
@@ -38,6 +39,10 @@ public:
 
     WorkoutTableModel *tableModel() const { return workoutTableModel; }
     WorkoutChart *chart() const { return workoutChart; }
+
+    // While a test runs its workout stays current: one stored meanwhile (a
+    // dialog left open) goes to the library and becomes current after it.
+    void setTestRunning(bool running);
 
 signals:
     void sig_nextPage();
@@ -82,4 +87,6 @@ private:
     WorkoutItemDelegate *itemDelegate = nullptr;
     WorkoutChart *workoutChart = nullptr;
     LastRowHandled *lastRowHandled = nullptr;
+    bool testRunning = false;
+    std::unique_ptr<ErgoTestModel> currentAfterTest;
 };
