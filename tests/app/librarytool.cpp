@@ -2,6 +2,7 @@
 // (the XDG folders the caller exported), through the program's own models:
 //   zav-library-tool seed     one athlete with a photo, a workout and a ride
 //   zav-library-tool report   one line per stored ride, the newest read back
+//   zav-library-tool workouts one line per stored workout, read back from its file
 #include "link/scmindoor.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/appdatabase.h"
@@ -151,14 +152,32 @@ int report(ActivitiesTableModel &activities)
                 samples.afterwards, ride.workout() ? ride.workout()->rowCount() : 0);
     return 0;
 }
+int listWorkouts(WorkoutTableModel &workouts)
+{
+    const int rows = workouts.rowCount();
+    std::printf("workouts: %d\n", rows);
+    for (int row = 0; row < rows; ++row) {
+        ErgoTestModel workout;
+        if (!workouts.loadWorkout(workouts.index(row, 0), &workout)) {
+            std::printf("workout %d could not be read\n", row);
+            return 1;
+        }
+        std::printf("workout %s | %s | steps %d | %u s\n",
+                    qPrintable(workouts.data(workouts.index(row, WorkoutTableModel::IdColumn))
+                                   .toString()),
+                    qPrintable(workout.workoutName()), workout.rowCount(),
+                    workout.totalDuration());
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (command != "seed" && command != "report") {
-        std::fprintf(stderr, "usage: zav-library-tool seed|report\n");
+    if (command != "seed" && command != "report" && command != "workouts") {
+        std::fprintf(stderr, "usage: zav-library-tool seed|report|workouts\n");
         return 2;
     }
     AppSettings settings;
@@ -168,5 +187,7 @@ int main(int argc, char **argv)
     ActivitiesTableModel activities(&database);
     // The load announces the database folder, which opens the databases.
     settings.loadSettings();
+    if (command == "workouts")
+        return listWorkouts(workouts);
     return command == "seed" ? seed(athletes, workouts, activities) : report(activities);
 }

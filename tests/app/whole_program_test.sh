@@ -7,14 +7,17 @@
 #  2. a ride: athlete, workout, START, 20 s, PAUSE 5 s, resume, STOP, Yes; the
 #     stored row and the ride read back from its file are checked;
 #  3. a termination request during a test ends the program with code 0 within
-#     5 s, after the stop reached the device and the ride was stored.
+#     5 s, after the stop reached the device and the ride was stored;
+#  4. tests started from the head unit: one while the workout editor is open
+#     (the edit is stored, the ride keeps the workout it started with), one
+#     while the activities page shows (it rides the edited workout, polled).
 # Usage: whole_program_test.sh <build dir> <source dir>   (runs itself under xvfb-run)
 set -euo pipefail
 build=$1 source=$2
 
 if [ -z "${ZAV_WHOLE_INNER:-}" ]; then
   export ZAV_WHOLE_INNER=1
-  exec timeout 240 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+  exec timeout 330 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
 fi
 
 work=$(mktemp -d /tmp/zav-whole-XXXXXX)
@@ -55,6 +58,7 @@ header_x() { echo $((75 + 156 * $1)); }   # 0 athletes ... 6 log
 first_row_y=234
 landing_athletes="364 547"
 start_button="1495 265" stop_button="1495 317" pause_button="1495 366"
+editor_last_step="377 613" editor_copy_step="510 774" editor_apply="1068 774"
 
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1.5}"; }
 header() { click "$(header_x "$1")" "$header_y" "${2:-1.5}"; }
@@ -131,4 +135,74 @@ app=
 grep "test .* request" "$work/sim.log" | tail -1 | grep -q "test stop request" \
   || fail "the device saw no stop after the last start"
 library report | grep -q "^rides: 3$" || fail "the ride running at the termination was not stored"
+# 4. Tests the head unit starts while another page or a dialog shows. The
+#    simulator takes head-unit keys on its standard input, so it runs anew
+#    on a pipe; the program runs anew with head-unit control on.
+kill "$sim" 2>/dev/null || true
+wait "$sim" 2>/dev/null || true
+mkfifo "$work/sim.in"
+"$build/tests/support/ergo-sim" --port 0 --commands < "$work/sim.in" > "$work/sim.log" 2>&1 &
+sim=$!
+exec 3> "$work/sim.in"
+for _ in $(seq 50); do grep -q "listening on" "$work/sim.log" && break; sleep 0.1; done
+port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.log")
+[ -n "$port" ] || fail "ergo-sim did not start again"
+conf="$XDG_CONFIG_HOME/ZAV GmbH/ZAV Ergometer Software.conf"
+sed -i -e "s/^ip_port=.*/ip_port=$port/" -e 's/^ext_key_ctrl_enabled=.*/ext_key_ctrl_enabled=true/' "$conf"
+grep -q "^ext_key_ctrl_enabled=true" "$conf" || fail "head-unit control could not be switched on"
+key() { echo "key $1" >&3; sleep "${2:-1}"; }
+starts() { grep -c "test start request" "$work/sim.log" || true; }
+"$build/app/zav-ergo" > "$work/app.log" 2>&1 &
+app=$!
+for _ in $(seq 100); do grep -q "client connected" "$work/sim.log" && break; sleep 0.1; done
+grep -q "client connected" "$work/sim.log" || fail "the program never connected again"
+sleep 2
+previous=
+
+click $landing_athletes; click 387 "$first_row_y"
+header 1; click 497 "$first_row_y"
+xdotool mousemove 497 "$first_row_y" click --repeat 2 --delay 120 1; sleep 2
+shot 13-editor-open
+key 5 2
+[ "$(starts)" -eq 1 ] || fail "key 5 did not start a test under the editor"
+click $editor_last_step 0.5; click $editor_copy_step 1
+shot 14-editor-step-copied
+click $editor_apply 2
+shot 15-test-under-edit
+sleep 4
+click $stop_button 2.5
+xdotool key alt+y; sleep 3
+shot 16-first-ride-stored
+report=$(library report)
+echo "$report"
+echo "$report" | grep -q "^rides: 4$" || fail "the ride under the editor was not stored"
+echo "$report" | grep "^newest:" | grep -q "steps 4$" \
+  || fail "the ride under the editor names the edited workout"
+workouts=$(library workouts)
+echo "$workouts"
+echo "$workouts" | grep -q "| Ramp test | steps 5 | 120 s$" || fail "the edit was not stored"
+
+header 3 2
+key 5 3
+[ "$(starts)" -eq 2 ] || fail "key 5 did not start a test on the activities page"
+shot 17-test-from-activities
+sleep 6
+key 4 2.5
+xdotool key alt+y; sleep 3
+report=$(library report)
+echo "$report"
+echo "$report" | grep -q "^rides: 5$" || fail "the ride from the activities page was not stored"
+newest=$(echo "$report" | grep "^newest:")
+echo "$newest" | grep -q "steps 5$" || fail "the second ride did not run the edited workout"
+samples=$(echo "$newest" | sed -n 's/.*ridden samples \([0-9]*\) up to \([0-9.]*\) s.*/\1 \2/p')
+read -r count until <<< "$samples"
+awk -v n="$count" -v t="$until" 'BEGIN { exit !(t >= 5 && n >= 9 * t) }' \
+  || fail "the second ride holds $count samples up to $until s, not ten a second"
+kill -TERM "$app"
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the program did not end after the head-unit rides"
+wait "$app" || fail "the program ended with an error after the head-unit rides"
+app=
+exec 3>&-
+
 echo "1 passed, 0 failed"
