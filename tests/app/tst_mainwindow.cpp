@@ -161,6 +161,7 @@ private slots:
     void testPageOpensWithItsRequests();
     void closeDuringTestAsksThenStores();
     void terminationStoresWithoutAsking();
+    void terminationEndsTheCloseQuestion_data();
     void terminationEndsTheCloseQuestion();
     void terminationEndsAnyBox();
     void closeWhileStartingAsks();
@@ -760,26 +761,43 @@ bool TstMainWindow::runUntilTheProgramEnds()
     return QApplication::exec() == 0 && !window->isVisible();
 }
 
+void TstMainWindow::terminationEndsTheCloseQuestion_data()
+{
+    QTest::addColumn<bool>("saveQuestion");
+    QTest::newRow("close question") << false;
+    QTest::newRow("save question") << true;
+}
+
 // A termination request while the close question is open ends the question,
-// stops the test, stores the ride and ends the program.
+// stops the test, stores the ride and ends the program; one while the save
+// question is open stores the ride as if answered Yes.
 void TstMainWindow::terminationEndsTheCloseQuestion()
 {
+    QFETCH(bool, saveQuestion);
     DialogAnswerer answerer;
     TerminationWatcher watcher;
     connect(&watcher, &TerminationWatcher::sig_terminationRequested, window,
             &MainWindow::on_terminationRequested);
     window->show();
+    window->settings->setSaveDataAtTestEnd(false);
     const int rows = window->activitiesModel->rowCount();
     startRideFromDevice();
     answerer.answerWith([&](QDialog *question) {
         std::raise(SIGTERM);
         QTRY_VERIFY(!question->isVisible());
     });
-    QTimer::singleShot(0, window, &QWidget::close);
+    if (saveQuestion)
+        QTimer::singleShot(0, window, [this] {
+            window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+        });
+    else
+        QTimer::singleShot(0, window, &QWidget::close);
     QVERIFY(runUntilTheProgramEnds());
     QCOMPARE(answerer.seen().size(), 1);
-    QVERIFY(answerer.seen().first().informativeText.startsWith("A test is running."));
-    QVERIFY(sentFrames.contains({0x21, 2}));
+    QVERIFY(answerer.seen().first().informativeText.startsWith(
+        saveQuestion ? "Do you want to save the Activity?" : "A test is running."));
+    if (!saveQuestion)
+        QVERIFY(sentFrames.contains({0x21, 2}));
     QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
 }
 

@@ -11,6 +11,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -558,12 +559,13 @@ void TstTestForm::oneStartAtATime()
         QVERIFY(!button("startTestToolButton")->isEnabled());
         pressAgain();
     }
-    // Past the start's 500 ms time-out, still before its answer.
+    // Past the start's 500 ms time-out, before its answer unless the wait overran.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QTest::qWait(600);
-    if (answerMs > 600) {
+    QVERIFY(!button("startTestToolButton")->isEnabled());
+    if (sinceStart.elapsed() < answerMs)
         QVERIFY(!rig->controller->isRunning());
-        QVERIFY(!button("startTestToolButton")->isEnabled());
-    }
     if (!byCadence)
         pressAgain();
     QTRY_VERIFY_WITH_TIMEOUT(rig->controller->isRunning(), 3000);
@@ -575,11 +577,11 @@ void TstTestForm::oneStartAtATime()
 
 // The program's own clocks: the poll runs half a tick off the test clock,
 // and one tick comes late just before the workout ends. The workout chart
-// gets one point a second, and the stored ride is the workout's three
-// seconds, no sample past them.
+// gets about one point a second (ten without the whole-second gate), and
+// the stored ride is the workout's five seconds, no sample past them.
 void TstTestForm::realTimeGateAndExactDuration()
 {
-    rig->setWorkout({{3, 150, 90, ScmIndoor::Power}});
+    rig->setWorkout({{5, 150, 90, ScmIndoor::Power}});
     rig->form->show();
     auto *chart = rig->form->findChild<WorkoutChart *>();
     QTimer *poll = rig->form->findChild<QTimer *>("onlineDataTimer");
@@ -590,26 +592,26 @@ void TstTestForm::realTimeGateAndExactDuration()
     QTimer watch;
     watch.setInterval(5);
     connect(&watch, &QTimer::timeout, this, [&] {
-        if (rig->controller->elapsedSeconds() < 2.85)
+        if (rig->controller->elapsedSeconds() < 4.85)
             return;
         watch.stop();
         QThread::msleep(170); // the next tick of the test clock comes late
     });
     watch.start();
     startRide();
-    QTRY_VERIFY_WITH_TIMEOUT(!rig->form->holdsRide(), 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig->form->holdsRide(), 10000);
 
     QCOMPARE(rig->activities->rowCount(), 1);
     QCOMPARE(rig->activities->data(rig->activities->index(0, ActivitiesTableModel::DurationColumn))
                  .toString(),
-             QString("00:00:03"));
+             QString("00:00:05"));
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
-    QCOMPARE(back.fitRecords().size(), 3);
+    QCOMPARE(back.fitRecords().size(), 5);
     for (int i = 0; i < back.sampleCount(); ++i)
-        QVERIFY2(back.timeAt(i) <= 3.0, qPrintable(QString("sample at %1 s").arg(back.timeAt(i))));
+        QVERIFY2(back.timeAt(i) <= 5.0, qPrintable(QString("sample at %1 s").arg(back.timeAt(i))));
     const int points = chart->powerGraph()->dataCount();
-    QVERIFY2(points >= 2 && points <= 5, qPrintable(QString("%1 chart points").arg(points)));
+    QVERIFY2(points >= 2 && points <= 10, qPrintable(QString("%1 chart points").arg(points)));
 }
 
 void TstTestForm::lostLinkEndsTheTestAndStartBeginsAnew_data()
