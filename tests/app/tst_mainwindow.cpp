@@ -696,6 +696,8 @@ void TstMainWindow::headUnitStartOpensTestPage()
     QVERIFY(window->testForm->isActive());
     DialogAnswerer answerer;
     answerer.answer(QMessageBox::No);
+    // A ride without samples is dropped unasked.
+    QTRY_VERIFY(window->testController->elapsedSeconds() >= 1.0);
     indoorDevice.sendKey(4);
     QTRY_VERIFY(!window->testController->isRunning());
     QTRY_VERIFY(!window->testForm->holdsRide());
