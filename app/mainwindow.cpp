@@ -34,6 +34,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDebug>
 #include <QFile>
 #include <QGridLayout>
@@ -43,6 +44,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 const char *const kStatusLabelStyle = "QLabel {background: transparent; color:black; border: none;}";
@@ -82,6 +84,10 @@ MainWindow::MainWindow(QWidget *parent, QApplication *application)
             &MainWindow::on_netConnected);
     connect(networkInterface, &NetworkInterface::sig_netDisconnected, this,
             &MainWindow::on_netDisconnected);
+    // A test whose link is lost ends on the program's side at its stop; the
+    // rider is told so.
+    connect(networkInterface, &NetworkInterface::sig_netDisconnected, testController,
+            &TestController::on_linkLost);
     on_netDisconnected();
     connectPages();
 
@@ -359,10 +365,20 @@ void MainWindow::on_workoutWindowButtonClicked()
 
 void MainWindow::on_testWindowButtonClicked()
 {
-    showPage(TestPage, [this] { testForm->setActive(true); });
+    showTestPage();
+    // During a test the reads could crowd out the stop, and the reset would
+    // lose the test's end.
+    if (testForm->testRunsOrStarts())
+        return;
     testController->resetTest();
     indoor->slopeGetReq();
     indoor->zeroOffsetGetReq();
+}
+
+// However it is opened, the test page shown is the polling one.
+void MainWindow::showTestPage()
+{
+    showPage(TestPage, [this] { testForm->setActive(true); });
 }
 
 void MainWindow::on_activitiesWindowButtonClicked()
@@ -414,6 +430,11 @@ void MainWindow::setTestLocked(bool locked)
     ui->actionRestore_to_Factory_Settings->setEnabled(!locked);
     // An update question waits until the ride is over.
     updater->setQuestionHeldBack(locked);
+    // Dialogs left open over the library pages must not change the test's
+    // workout or athlete, nor the settings page its link.
+    workoutForm->setTestRunning(locked);
+    athleteForm->setTestRunning(locked);
+    settingsForm->setTestRunning(locked);
 }
 
 void MainWindow::on_startTest()
@@ -421,8 +442,8 @@ void MainWindow::on_startTest()
     setTestLocked(true);
     // A start from the head unit or the device can come while any page shows;
     // no locked page may stay usable during the ride.
-    if (pages->currentIndex() != TestPage)
-        showPage(TestPage);
+    if (pages->currentIndex() != TestPage || !testForm->isActive())
+        showTestPage();
 }
 
 void MainWindow::on_stopTest()
@@ -477,29 +498,62 @@ void MainWindow::on_activityDoubleClicked(FitActivityModel *activity)
 
 void MainWindow::on_ActivityInserted(uint32_t id)
 {
-    showPage(ActivitiesPage);
+    // A ride stored while the next test runs is only selected: STOP and
+    // PAUSE stay in view.
+    if (!testForm->testRunsOrStarts())
+        showPage(ActivitiesPage);
     activityForm->selectActivityById(id);
 }
 
 void MainWindow::on_terminationRequested()
 {
     terminating = true;
-    close();
+    // The ride first: a save question open now is answered with Yes.
+    finishRidesForClose();
+    closeOpenDialogs();
+    // Queued: a close under the event loop of a box that is ending is dropped.
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void MainWindow::finishRidesForClose()
+{
+    if (closingAfterRide || !testForm->holdsRide())
+        return;
+    closingAfterRide = true;
+    testForm->finishForClose();
+}
+
+// Every box and dialog ends as if cancelled; left open, one would keep the
+// program running after its window closed.
+void MainWindow::closeOpenDialogs()
+{
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *dialog = qobject_cast<QDialog *>(window);
+        if (dialog && dialog->isVisible())
+            dialog->reject();
+    }
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (!testForm->holdsRide()) {
+        // A box opened since the request would keep the program running.
+        if (terminating)
+            closeOpenDialogs();
         QMainWindow::closeEvent(event);
         return;
     }
     event->ignore();
     if (closingAfterRide)
         return;
-    if (!terminating && testForm->testRuns()
-        && !askQuestion(QStringLiteral("A test is running.\nDo you want to stop it, save the "
-                                       "Activity and close the program?")))
-        return;
-    closingAfterRide = true;
-    testForm->finishForClose();
+    // A start that is out counts as a test: its answer may begin one.
+    if (!terminating && testForm->testRunsOrStarts()) {
+        const bool stop = askQuestion(QStringLiteral(
+            "A test is running.\nDo you want to stop it, save the Activity and close the "
+            "program?"));
+        // A termination request under the question has taken the close over.
+        if (!stop || closingAfterRide)
+            return;
+    }
+    finishRidesForClose();
 }

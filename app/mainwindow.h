@@ -113,6 +113,9 @@ private:
     void markStartupStep(const char *name);
     void connectLandingPage();
     void showPage(int index, const std::function<void()> &afterPageChange = {});
+    void showTestPage();
+    void finishRidesForClose();
+    void closeOpenDialogs();
     QList<QPushButton *> headerButtons() const;
     QPushButton *headerButtonFor(int index) const;
 

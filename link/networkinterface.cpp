@@ -44,6 +44,14 @@ void NetworkInterface::on_setNetIp(QString ip)
     address = acceptedDeviceAddress(ip);
     if (address.isEmpty())
         qDebug().noquote() << QString("Network: address \"%1\" refused, not connecting").arg(ip);
+    disconnectOnRequest();
+}
+
+// The new address or port is tried at the next supervision tick.
+void NetworkInterface::disconnectOnRequest()
+{
+    if (socket->state() == QAbstractSocket::ConnectedState)
+        disconnectRequested = true;
     socket->disconnectFromHost();
 }
 
@@ -54,7 +62,7 @@ void NetworkInterface::on_setNetPort(uint32_t newPort)
         return;
     }
     port = newPort;
-    socket->disconnectFromHost();
+    disconnectOnRequest();
 }
 
 void NetworkInterface::on_writeData(QByteArray data)
@@ -135,7 +143,12 @@ void NetworkInterface::on_connectionTimerTimeout()
     // A lookup, connect or close that hangs must never block reconnecting.
     if (state != QAbstractSocket::UnconnectedState)
         socket->abort();
-    if (address.isEmpty() || port == 0)
+    connectNow();
+}
+
+void NetworkInterface::connectNow()
+{
+    if (address.isEmpty() || port == 0 || socket->state() != QAbstractSocket::UnconnectedState)
         return;
     socket->connectToHost(address, static_cast<quint16>(port), QIODevice::ReadWrite,
                           QAbstractSocket::AnyIPProtocol);
@@ -151,6 +164,15 @@ void NetworkInterface::on_socketDisconnected()
 {
     forgetSilence();
     emit sig_netDisconnected();
+    if (disconnectRequested) {
+        disconnectRequested = false;
+        return;
+    }
+    // A drop nobody asked for (the device closed the connection, or it went
+    // silent): the next attempt goes out at once, and the supervision
+    // interval counts from it, so a failing one is not repeated at once.
+    connectionTimer->start();
+    QTimer::singleShot(0, this, &NetworkInterface::connectNow);
 }
 
 void NetworkInterface::forgetSilence()
@@ -169,7 +191,7 @@ void NetworkInterface::on_silenceTimerTimeout()
     }
     qDebug().noquote() << QStringLiteral("Network: no answer for %1 ms while sending, link dropped")
                               .arg(silenceTimer->interval());
-    // The next supervision tick connects again.
+    // Dropped like a connection the device closed: connected again at once.
     socket->abort();
 }
 

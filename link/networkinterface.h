@@ -13,7 +13,8 @@
 // received chunk on unchanged. A full queue still takes the test commands,
 // in place of a queued poll or read. A device that stops answering while
 // requests go out (a pulled cable leaves the socket open for hours) counts
-// as lost.
+// as lost. A link lost that way, or closed by the device, is connected again
+// at once, and then at the supervision interval.
 class NetworkInterface : public QObject
 {
     Q_OBJECT
@@ -61,6 +62,8 @@ private:
     void writeNextQueued();
     void queueWhenFull(const QByteArray &frame);
     void forgetSilence();
+    void disconnectOnRequest();
+    void connectNow();
 
     QTcpSocket *socket = nullptr;
     int32_t outstanding = 0;
@@ -72,4 +75,6 @@ private:
     // Runs from the first frame written after an answer until the next answer.
     QTimer *silenceTimer = nullptr;
     int unansweredWrites = 0;
+    // The next disconnection is the one a new address or port asked for.
+    bool disconnectRequested = false;
 };

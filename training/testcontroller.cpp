@@ -33,6 +33,8 @@ TestController::TestController(QObject *parent, ErgoTestModel *testWorkout, ScmI
             &TestController::on_resumeErgoTestResp);
     connect(indoor, &ScmIndoor::sig_slowdownErgoTestResp, this,
             &TestController::on_slowdownErgoTestResp);
+    connect(indoor, &ScmIndoor::sig_ergoOnlineDataResp, this,
+            [this](bool reqTimeout, OnlineData) { on_ergoOnlineDataResp(reqTimeout); });
 
     testTimer = new QTimer(this);
     testTimer->setInterval(kTickMs);
@@ -58,8 +60,51 @@ void TestController::startTest(Athlete *athlete)
                               QStringLiteral(":/res/icons/Workout_Not_selected.png"));
         return;
     }
-    indoor->startErgoTestReq(QDateTime::currentDateTime(), workout->workoutName(),
-                             athlete->firstName() + QLatin1Char(' ') + athlete->lastName());
+    // One start at a time: a second one would reach a device that is
+    // already starting the first, be refused, and the refusal stop its test.
+    if (isStarting() || running) {
+        qDebug() << "Test Controller: a start is under way, start not sent";
+        return;
+    }
+    startWorkoutName = workout->workoutName();
+    startAthleteName = athlete->firstName() + QLatin1Char(' ') + athlete->lastName();
+    restartTried = false;
+    sendStart();
+}
+
+void TestController::sendStart()
+{
+    startState = StartState::Requested;
+    startRequestedAtMs = monotonic.elapsed();
+    indoor->startErgoTestReq(QDateTime::currentDateTime(), startWorkoutName, startAthleteName);
+}
+
+void TestController::settleStart()
+{
+    if (!isStarting())
+        return;
+    startState = StartState::None;
+    emit sig_startSettled();
+}
+
+void TestController::on_ergoOnlineDataResp(bool reqTimeout)
+{
+    // The device answers in order: live values that come once the start's
+    // answer could no longer be on its way say it took no start.
+    if (reqTimeout || startState != StartState::AwaitingState)
+        return;
+    if (monotonic.elapsed() - startRequestedAtMs < startAnswerWaitMs)
+        return;
+    qDebug() << "Test Controller: the start was never answered, the device runs no test of ours";
+    settleStart();
+}
+
+void TestController::on_linkLost()
+{
+    if (running)
+        linkLostDuringTest = true;
+    // Whatever became of the start, a new one finds out on the link that comes back.
+    settleStart();
 }
 
 void TestController::stopTest()
@@ -156,10 +201,15 @@ QString TestController::currentStepComment() const
 
 void TestController::on_startErgoTestResp(bool reqTimeout, bool success)
 {
-    if (reqTimeout)
+    if (reqTimeout) {
+        // The answer may still come; until it does, or the device's state is
+        // known, no second start goes out.
+        if (startState == StartState::Requested)
+            startState = StartState::AwaitingState;
         return;
+    }
     if (!success) {
-        stopTest();
+        onStartRefused();
         return;
     }
     // A repeated answer must not restart a test that is being recorded.
@@ -167,10 +217,13 @@ void TestController::on_startErgoTestResp(bool reqTimeout, bool success)
         qDebug() << "Test Controller: start answer for a running test ignored";
         return;
     }
+    startState = StartState::None;
     running = true;
     suspended = false;
     step = 0;
     stopRequestedAtMs = -1;
+    linkLostDuringTest = false;
+    lostLinkEnded = false;
     stepCount = uint32_t(workout->rowCount());
     loadStep();
     lastTickMs = clock();
@@ -178,7 +231,38 @@ void TestController::on_startErgoTestResp(bool reqTimeout, bool success)
     emit sig_startTest();
 }
 
-void TestController::on_stopErgoTestResp(bool, bool)
+void TestController::onStartRefused()
+{
+    // A refusal that crosses a running test (a start sent twice) never ends it.
+    if (running) {
+        qDebug() << "Test Controller: start refused while a test runs, the test goes on";
+        return;
+    }
+    stopTest();
+    // The device may still run a test of its own, begun before the link was
+    // lost: once it is stopped the start goes out again, one time.
+    if (isStarting() && !restartTried) {
+        restartTried = true;
+        startState = StartState::Restarting;
+        return;
+    }
+    settleStart();
+}
+
+void TestController::on_stopErgoTestResp(bool reqTimeout, bool success)
+{
+    if (startState == StartState::Restarting) {
+        if (!reqTimeout && success) {
+            qDebug() << "Test Controller: the device's own test was stopped, start sent again";
+            sendStart();
+        } else {
+            settleStart();
+        }
+    }
+    endTest(!reqTimeout);
+}
+
+void TestController::endTest(bool answered)
 {
     suspended = false;
     stepCount = 0;
@@ -189,6 +273,7 @@ void TestController::on_stopErgoTestResp(bool, bool)
     testTimer->stop();
     if (running) {
         running = false;
+        lostLinkEnded = !answered && linkLostDuringTest;
         emit sig_stopTest();
     }
 }
@@ -232,16 +317,19 @@ void TestController::on_testTimerTimeout()
 
     if (running && stopOverdue(now)) {
         qDebug() << "Test Controller: stop not answered, test ended";
-        on_stopErgoTestResp(true, false);
+        endTest(false);
         return;
     }
     if (!running || suspended)
         return;
-    if (elapsedMs >= qint64(workout->totalDuration()) * 1000) {
+    const qint64 totalMs = qint64(workout->totalDuration()) * 1000;
+    if (elapsedMs >= totalMs) {
         stopTest();
         return;
     }
-    elapsedMs += std::max<qint64>(dt, 0);
+    // A late tick ends at the workout's end: a sample stamped past it would
+    // open one more second of ride.
+    elapsedMs = std::min(elapsedMs + std::max<qint64>(dt, 0), totalMs);
     const int32_t whole = int32_t(elapsedMs / 1000);
     if (whole <= wholeSeconds)
         return;

@@ -27,6 +27,10 @@ public:
     // A stop that stays unanswered this long ends the test on our side, as
     // its time-out would, so a ride is never held hostage by a silent link.
     static constexpr qint64 kStopAnswerWaitMs = 2000;
+    // How long a start's answer may still be on its way after its time-out:
+    // the paced send queue holds up to eleven frames of 150 ms, and the device
+    // answers in order. Until then no second start goes out.
+    static constexpr qint64 kStartAnswerWaitMs = 2000;
 
     // Milliseconds on a monotonic clock.
     using Clock = std::function<qint64()>;
@@ -35,6 +39,8 @@ public:
 
     // Tests drive the test time themselves; the program keeps the monotonic timer.
     void setClock(Clock clock);
+    // Tests shorten the wait; it runs on the monotonic timer, as the link does.
+    void setStartAnswerWait(qint64 ms) { startAnswerWaitMs = ms; }
 
     void startTest(Athlete *athlete);
     void stopTest();
@@ -56,6 +62,11 @@ public:
     double elapsedSeconds() const { return double(elapsedMs) / 1000.0; }
     bool isRunning() const { return running && !suspended; }
     bool isSuspended() const { return running && suspended; }
+    // A start request is out and the device's answer or state is not known yet.
+    bool isStarting() const { return startState != StartState::None; }
+    // The test that just ended had lost its link and ended without the
+    // device's answer; read it when sig_stopTest arrives.
+    bool endedForLostLink() const { return lostLinkEnded; }
 
 signals:
     void sig_startTest();
@@ -67,6 +78,8 @@ signals:
     // A start refused before anything was sent; a screen shows the message
     // with the icon in an "Error" box.
     void sig_startRefused(QString message, QString iconPath);
+    // A start ended without a test: refused, or never answered.
+    void sig_startSettled();
 
 public slots:
     void on_startErgoTestResp(bool reqTimeout, bool success);
@@ -75,8 +88,25 @@ public slots:
     void on_resumeErgoTestResp(bool reqTimeout, bool success);
     void on_slowdownErgoTestResp(bool reqTimeout, bool success);
     void on_testTimerTimeout();
+    // The link to the device went down (announced again while it stays down).
+    void on_linkLost();
 
 private:
+    enum class StartState {
+        None,
+        Requested,
+        // Timed out: the answer may still come, or the device never took it.
+        AwaitingState,
+        // Refused: a test of the device's own is being stopped, then the
+        // start goes out once more.
+        Restarting
+    };
+
+    void on_ergoOnlineDataResp(bool reqTimeout);
+    void sendStart();
+    void settleStart();
+    void onStartRefused();
+    void endTest(bool answered);
     uint16_t stepIndex() const { return uint16_t(step); }
     void loadStep();
     void jumpTo(uint32_t newStep);
@@ -105,4 +135,13 @@ private:
     qint64 stopRequestedAtMs = -1;
     QElapsedTimer monotonic;
     Clock clock;
+
+    StartState startState = StartState::None;
+    qint64 startRequestedAtMs = 0;
+    qint64 startAnswerWaitMs = kStartAnswerWaitMs;
+    bool restartTried = false;
+    QString startWorkoutName;
+    QString startAthleteName;
+    bool linkLostDuringTest = false;
+    bool lostLinkEnded = false;
 };

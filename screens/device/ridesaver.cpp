@@ -26,7 +26,7 @@ RideSaver::RideSaver(QObject *parent, ActivitiesTableModel *activitiesModel,
 {
 }
 
-void RideSaver::take(FitActivityModel *ride)
+void RideSaver::take(FitActivityModel *ride, const QString &notice)
 {
     if (ride->sampleCount() == 0) {
         qDebug() << "Activity without samples, not stored";
@@ -35,8 +35,32 @@ void RideSaver::take(FitActivityModel *ride)
     }
     ride->setParent(this);
     rides.append(ride);
+    if (!notice.isEmpty())
+        notices.append(notice);
     if (!boxPending)
         settleRides();
+}
+
+// Notices are information only: closing the program skips them.
+void RideSaver::showNotices()
+{
+    while (!notices.isEmpty()) {
+        const QString notice = notices.takeFirst();
+        if (!withoutAsking)
+            showWarningBox(notice);
+    }
+}
+
+void RideSaver::showNoticesQueued()
+{
+    if (notices.isEmpty())
+        return;
+    boxPending = true;
+    openFromEventLoop(this, [this] {
+        showNotices();
+        boxPending = false;
+        settleRides();
+    });
 }
 
 void RideSaver::storeWithoutAsking()
@@ -64,12 +88,15 @@ void RideSaver::settleRides()
         }
     }
     emit sig_allSettled();
+    showNoticesQueued();
 }
 
 void RideSaver::askQueued()
 {
     boxPending = true;
     openFromEventLoop(this, [this] {
+        // What the rider is told about the ride comes before the question on it.
+        showNotices();
         int answer = QMessageBox::Yes;
         if (!withoutAsking) {
             const std::unique_ptr<QMessageBox> box(newMessageBox(

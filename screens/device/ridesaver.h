@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <cstdint>
 
 class ActivitiesTableModel;
@@ -26,8 +27,9 @@ public:
 
     // Takes the stopped ride over. It is stored at once when the settings
     // say so, else after the save question; a ride without samples is
-    // dropped.
-    void take(FitActivityModel *ride);
+    // dropped. A notice about the ride (how its test ended) is shown once,
+    // before the question, or after the ride was stored.
+    void take(FitActivityModel *ride, const QString &notice = QString());
     // A ride awaits its answer, or its failed store is unresolved.
     bool isHolding() const { return !rides.isEmpty(); }
     // For closing the program: every ride held or still to come is stored
@@ -41,6 +43,8 @@ signals:
 
 private:
     void settleRides();
+    void showNotices();
+    void showNoticesQueued();
     bool mustAsk() const;
     void askQueued();
     void resolveFailureQueued();
@@ -52,6 +56,7 @@ private:
     ActivitiesTableModel *activities = nullptr;
     AppSettings *settings = nullptr;
     QList<FitActivityModel *> rides;
+    QStringList notices;
     // A box about the first ride is queued or open.
     bool boxPending = false;
     bool withoutAsking = false;

@@ -618,8 +618,22 @@ void SettingsForm::chooseColor(QPushButton *button, QColor current,
     save();
 }
 
+void SettingsForm::setTestRunning(bool running)
+{
+    // Set first: a field that loses the focus as it closes ends its edit.
+    testRunning = running;
+    ui->ipLineEdit->setEnabled(!running);
+    ui->portSpinBox->setEnabled(!running);
+    ui->readPushButton->setEnabled(!running);
+    updateWriteButton();
+}
+
 void SettingsForm::on_ipLineEditEditingFinished()
 {
+    if (testRunning) {
+        ui->ipLineEdit->setText(settings->netIp());
+        return;
+    }
     const QString address = acceptedDeviceAddress(ui->ipLineEdit->text());
     if (address.isEmpty()) {
         // The link keeps its address; the field shows what was refused.
@@ -635,6 +649,11 @@ void SettingsForm::on_ipLineEditEditingFinished()
 
 void SettingsForm::on_ipPortSpinBoxValueChanged(int value)
 {
+    if (testRunning) {
+        const QSignalBlocker blocker(ui->portSpinBox);
+        ui->portSpinBox->setValue(int(settings->netPort()));
+        return;
+    }
     settings->setNetPort(uint32_t(value));
     save();
 }
@@ -1083,7 +1102,7 @@ void SettingsForm::updateWriteButton()
     const bool marked = anyMarked({ui->slopeDoubleSpinBox, ui->circSpinBox,
                                    ui->pmChainringSpinBox, ui->gearBoxChainringSpinBox,
                                    ui->gearSpinBox});
-    ui->writePushButton->setEnabled(answered && !marked);
+    ui->writePushButton->setEnabled(answered && !marked && !testRunning);
 }
 
 void SettingsForm::updateSetButton()

@@ -40,6 +40,9 @@ public:
 
     // The eight reads that fill the Ergometer tab (Read, and each opening).
     void readDeviceParameters();
+    // During a test the link's address and port stay as they are and the
+    // device is neither read nor written: the stop must reach the brake.
+    void setTestRunning(bool running);
 
 signals:
     void sig_statusBarNotify(QString str, bool error);
@@ -234,4 +237,5 @@ private:
     bool autoSlopeRead = false;
     int slopeReadTenths = -1; // the slope last read
     QSet<QAbstractSpinBox *> outOfRange;
+    bool testRunning = false;
 };

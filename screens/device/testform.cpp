@@ -220,8 +220,8 @@ void TestForm::connectController()
     connect(controller, &TestController::sig_resumeTest, this, &TestForm::on_resumeTest);
     connect(controller, &TestController::sig_testStatus, this, &TestForm::on_testStatus);
     connect(controller, &TestController::sig_resetTest, this, &TestForm::on_resetTest);
-    // A refused start sent nothing, so no answer will end it.
-    connect(controller, &TestController::sig_startRefused, this, &TestForm::onStartAnswered);
+    // A start that ends without a test (refused, never answered, the link lost).
+    connect(controller, &TestController::sig_startSettled, this, &TestForm::onStartSettled);
 }
 
 void TestForm::connectIndoor()
@@ -231,7 +231,6 @@ void TestForm::connectIndoor()
     connect(indoor, &ScmIndoor::sig_controlParamResp, this, &TestForm::on_controlParamResp);
     connect(indoor, &ScmIndoor::sig_slopeResp, this, &TestForm::on_slopeResp);
     connect(indoor, &ScmIndoor::sig_zeroOffsetResp, this, &TestForm::on_zeroOffsetResp);
-    connect(indoor, &ScmIndoor::sig_startErgoTestResp, this, &TestForm::onStartAnswered);
 }
 
 void TestForm::createTimers()
@@ -259,9 +258,14 @@ bool TestForm::testRuns() const
     return controller->isRunning() || controller->isSuspended();
 }
 
+bool TestForm::testRunsOrStarts() const
+{
+    return testRuns() || controller->isStarting();
+}
+
 bool TestForm::holdsRide() const
 {
-    return testRuns() || startPending || rideSaver->isHolding();
+    return testRunsOrStarts() || rideSaver->isHolding();
 }
 
 void TestForm::finishForClose()
@@ -309,8 +313,9 @@ void TestForm::showWorkout()
 
 void TestForm::on_onlineDataTimerTimeout()
 {
-    // A running test is polled from any page, so its ride is recorded whole.
-    if (active || testRuns())
+    // A running test is polled from any page, so its ride is recorded whole;
+    // a start that is out, so its answer's place among the answers is seen.
+    if (active || testRunsOrStarts())
         indoor->ergoOnlineDataReq();
     updatePauseButton();
     updateStartPedallingLabel();
@@ -360,21 +365,19 @@ bool TestForm::mayStart() const
 {
     // One start at a time, and never while a finished ride waits: a new
     // test must not begin before the last one is safe.
-    return !testRuns() && !startPending && !rideSaver->isHolding() && !closing;
+    return !testRunsOrStarts() && !rideSaver->isHolding() && !closing;
 }
 
 void TestForm::requestStart()
 {
     if (!mayStart())
         return;
-    startPending = true;
-    updateStartButton();
     controller->startTest(athlete);
+    updateStartButton();
 }
 
-void TestForm::onStartAnswered()
+void TestForm::onStartSettled()
 {
-    startPending = false;
     updateStartButton();
     checkReadyToClose();
 }
@@ -506,7 +509,10 @@ void TestForm::on_stopTest()
     // so the next test can never record into it.
     FitActivityModel *ride = activity;
     activity = new FitActivityModel(this);
-    rideSaver->take(ride);
+    rideSaver->take(ride, controller->endedForLostLink()
+                              ? QStringLiteral("The connection to the Ergometer was lost and the "
+                                               "test ended.\nThe ride up to then is kept.")
+                              : QString());
     updateStartButton();
     updateStopButton();
     checkReadyToClose();

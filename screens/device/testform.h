@@ -52,6 +52,8 @@ public:
     bool holdsRide() const;
     // A test runs or is paused on the device.
     bool testRuns() const;
+    // A test runs, is paused, or a start is out whose answer is not known yet.
+    bool testRunsOrStarts() const;
     // Closing the program: stops a running test, stores every ride without
     // asking and emits sig_readyToClose once nothing is held any more.
     void finishForClose();
@@ -119,7 +121,7 @@ private:
     void resetCharts();
     void requestStart();
     bool mayStart() const;
-    void onStartAnswered();
+    void onStartSettled();
     void onRidesSettled();
     void checkReadyToClose();
     void updateStartButton();
@@ -173,8 +175,6 @@ private:
     MovingAverageBuffer<float> torqueBuffer;
 
     RideSaver *rideSaver = nullptr;
-    // A start request is out: nothing sends another until its answer or time-out.
-    bool startPending = false;
     bool closing = false;
     bool closeAnnounced = false;
     QIcon pauseIcon;

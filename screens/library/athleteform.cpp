@@ -78,10 +78,32 @@ void AthleteForm::setDescription()
         + productLinkSentence("For more information about Workouts, click ", kLinkColour));
 }
 
+void AthleteForm::setTestRunning(bool running)
+{
+    testRunning = running;
+    if (running)
+        return;
+    const AfterTest pending = afterTest;
+    afterTest = AfterTest::Keep;
+    if (pending == AfterTest::Drop) {
+        dropCurrentAthlete();
+    } else if (pending == AfterTest::Load) {
+        const int row = athleteTableModel->rowOfAthleteId(athleteAfterTest);
+        if (row >= 0)
+            on_tableViewClicked(athleteTableModel->index(row, 0));
+    }
+}
+
 void AthleteForm::on_tableViewClicked(QModelIndex index)
 {
     if (!index.isValid())
         return;
+    if (testRunning) {
+        afterTest = AfterTest::Load;
+        athleteAfterTest =
+            index.sibling(index.row(), AthleteTableModel::IdColumn).data(Qt::EditRole).toUInt();
+        return;
+    }
     athleteTableModel->loadAthlete(index, currentAthlete.get());
     showDetails();
     emit sig_athleteChanged(currentAthlete.get());
@@ -179,12 +201,22 @@ void AthleteForm::on_deleteAthleteButtonClicked()
     const uint32_t id =
         index.sibling(index.row(), AthleteTableModel::IdColumn).data(Qt::EditRole).toUInt();
     athleteTableModel->removeAthlete(index);
-    // No test may run under an athlete that is gone.
-    if (id == currentAthlete->athleteID() && athleteTableModel->rowOfAthleteId(id) < 0) {
-        resetCurrentAthlete();
-        clearDetails();
-        emit sig_athleteChanged(nullptr);
-    }
+    // No test may run under an athlete that is gone; one that runs keeps it.
+    if (testRunning && afterTest == AfterTest::Load && id == athleteAfterTest)
+        afterTest = AfterTest::Keep;
+    if (id != currentAthlete->athleteID() || athleteTableModel->rowOfAthleteId(id) >= 0)
+        return;
+    if (testRunning)
+        afterTest = AfterTest::Drop;
+    else
+        dropCurrentAthlete();
+}
+
+void AthleteForm::dropCurrentAthlete()
+{
+    resetCurrentAthlete();
+    clearDetails();
+    emit sig_athleteChanged(nullptr);
 }
 
 void AthleteForm::on_nextButtonClicked()

@@ -30,6 +30,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // While a test runs its athlete stays current: one stored or deleted
+    // meanwhile (a dialog left open) changes the library, and the current
+    // athlete after the test.
+    void setTestRunning(bool running);
+
 signals:
     // The current athlete after each load; nullptr once it was deleted.
     void sig_athleteChanged(Athlete *athlete);
@@ -54,6 +59,7 @@ private:
     void showDetails();
     void resetCurrentAthlete();
     void clearDetails();
+    void dropCurrentAthlete();
 
     Ui::AthleteForm *ui;
     AppDatabase *database = nullptr;
@@ -63,4 +69,9 @@ private:
     // What the detail fields show before any athlete was loaded.
     QDate emptyBirthDate;
     double emptyCrankLength = 0.0;
+    bool testRunning = false;
+    // What becomes of the current athlete once the test has ended.
+    enum class AfterTest { Keep, Load, Drop };
+    AfterTest afterTest = AfterTest::Keep;
+    uint32_t athleteAfterTest = 0;
 };

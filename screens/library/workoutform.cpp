@@ -177,8 +177,23 @@ void WorkoutForm::on_tableViewClicked(QModelIndex index)
 
 void WorkoutForm::showAsCurrent(ErgoTestModel *workout)
 {
-    currentWorkout->copyFrom(workout);
     workoutChart->setTest(workout, true);
+    if (testRunning) {
+        if (!currentAfterTest)
+            currentAfterTest = std::make_unique<ErgoTestModel>();
+        currentAfterTest->copyFrom(workout);
+        return;
+    }
+    currentWorkout->copyFrom(workout);
+}
+
+void WorkoutForm::setTestRunning(bool running)
+{
+    testRunning = running;
+    if (running || !currentAfterTest)
+        return;
+    currentWorkout->copyFrom(currentAfterTest.get());
+    currentAfterTest.reset();
 }
 
 bool WorkoutForm::runEditor(ErgoTestModel *workout, std::function<bool(ErgoTestModel *)> save)

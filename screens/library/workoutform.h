@@ -5,6 +5,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class AppDatabase;
 class AppSettings;
@@ -36,6 +37,10 @@ public:
 
     WorkoutTableModel *tableModel() const { return workoutTableModel; }
     WorkoutChart *chart() const { return workoutChart; }
+
+    // While a test runs its workout stays current: one stored meanwhile (a
+    // dialog left open) goes to the library and becomes current after it.
+    void setTestRunning(bool running);
 
 signals:
     void sig_nextPage();
@@ -83,4 +88,6 @@ private:
     WorkoutItemDelegate *itemDelegate = nullptr;
     WorkoutChart *workoutChart = nullptr;
     LastRowHandled *lastRowHandled = nullptr;
+    bool testRunning = false;
+    std::unique_ptr<ErgoTestModel> currentAfterTest;
 };

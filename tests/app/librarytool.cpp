@@ -5,6 +5,7 @@
 //   zav-library-tool analysis ID   the "Total Ride" row the analysis page
 //                            stored for that ride, its listed duration, and
 //                            the mean power of the records its file holds
+//   zav-library-tool workouts one line per stored workout, read back from its file
 #include "link/scmindoor.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/analysistablemodel.h"
@@ -204,14 +205,34 @@ int analysis(AppDatabase &database, ActivitiesTableModel &activities, AnalysisTa
     }
     return 0;
 }
+
+int listWorkouts(WorkoutTableModel &workouts)
+{
+    const int rows = workouts.rowCount();
+    std::printf("workouts: %d\n", rows);
+    for (int row = 0; row < rows; ++row) {
+        ErgoTestModel workout;
+        if (!workouts.loadWorkout(workouts.index(row, 0), &workout)) {
+            std::printf("workout %d could not be read\n", row);
+            return 1;
+        }
+        std::printf("workout %s | %s | steps %d | %u s\n",
+                    qPrintable(workouts.data(workouts.index(row, WorkoutTableModel::IdColumn))
+                                   .toString()),
+                    qPrintable(workout.workoutName()), workout.rowCount(),
+                    workout.totalDuration());
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char **argv)
 {
     QGuiApplication application(argc, argv);
     const QString command = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
-    if (command != "seed" && command != "report" && !(command == "analysis" && argc > 2)) {
-        std::fprintf(stderr, "usage: zav-library-tool seed|report|analysis ID\n");
+    if (command != "seed" && command != "report" && command != "workouts"
+        && !(command == "analysis" && argc > 2)) {
+        std::fprintf(stderr, "usage: zav-library-tool seed|report|workouts|analysis ID\n");
         return 2;
     }
     AppSettings settings;
@@ -224,5 +245,7 @@ int main(int argc, char **argv)
     settings.loadSettings();
     if (command == "analysis")
         return analysis(database, activities, analysisRows, QString::fromLocal8Bit(argv[2]).toUInt());
+    if (command == "workouts")
+        return listWorkouts(workouts);
     return command == "seed" ? seed(athletes, workouts, activities) : report(activities);
 }

@@ -1,17 +1,21 @@
 #include "app/mainwindow.h"
 #include "app/terminationwatcher.h"
 #include "charts/analysischart.h"
+#include "link/networkinterface.h"
 #include "link/scmindoor.h"
 #include "screens/device/bootloaderdialog.h"
 #include "screens/device/filetransferform.h"
 #include "screens/device/mymessagehandler.h"
+#include "screens/device/settingsform.h"
 #include "screens/device/testform.h"
 #include "screens/library/activityform.h"
 #include "screens/library/athleteform.h"
+#include "screens/library/workoutform.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "storage/athletetablemodel.h"
+#include "storage/workouttablemodel.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/fakeindoordevice.h"
@@ -20,9 +24,11 @@
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityzavfileexporter.h"
+#include "training/formats/workoutergfileexporter.h"
 #include "training/testcontroller.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -30,9 +36,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QStackedWidget>
@@ -154,9 +162,23 @@ private slots:
     void testPageOpensWithItsRequests();
     void closeDuringTestAsksThenStores();
     void terminationStoresWithoutAsking();
+    void terminationEndsTheCloseQuestion_data();
+    void terminationEndsTheCloseQuestion();
+    void terminationEndsAnyBox();
+    void closeWhileStartingAsks();
+    void storedRideDuringTestKeepsTestPage();
+    void settingsPageDuringTest();
+    void libraryDialogsDuringTest_data();
+    void libraryDialogsDuringTest();
+    void lostLinkIsTold();
 
 private:
     void startRideFromDevice();
+    void connectDevice(FakeErgometer &device);
+    // Runs the program's event loop as main does until the window has closed
+    // and the loop ended; false when it was still running after 10 s.
+    bool runUntilTheProgramEnds();
+    void chooseRider(Athlete &rider);
     QList<QPair<uint8_t, uint8_t>> sentFrames;
     MainWindow *window = nullptr;
 };
@@ -480,12 +502,19 @@ void TstMainWindow::settingsPageReadsDevice()
 
     // During a test (settings reachable in control mode 2) nothing is read:
     // the reads could crowd out the stop in the send queue.
+    // The test page, shown at the start, polls meanwhile; those are counted apart.
     window->on_controlLoopParamResp(false, 0, 0, 0, 0, 0, 0, 0, 2);
     window->on_startTest();
-    const int before = device.received().size();
+    const auto reads = [&] {
+        int count = 0;
+        for (const FakeFrame &frame : device.received())
+            count += frame.msgId == 0x22 ? 0 : 1;
+        return count;
+    };
+    const int before = reads();
     QTest::mouseClick(window->findChild<QPushButton *>("settingsWindowButton"), Qt::LeftButton);
     QTest::qWait(300);
-    QCOMPARE(device.received().size(), before);
+    QCOMPARE(reads(), before);
     window->on_stopTest();
 }
 
@@ -593,6 +622,16 @@ void TstMainWindow::testPageOpensWithItsRequests()
     QCOMPARE(sentFrames, (QList<QPair<uint8_t, uint8_t>>{{0x20, 2}, {0x20, 1}}));
     window->on_fileTransferWindowButtonClicked();
     QVERIFY(!page->isActive());
+
+    // During a test the reads could crowd out the stop: none goes out.
+    startRideFromDevice();
+    window->on_fileTransferWindowButtonClicked();
+    sentFrames.clear();
+    window->on_testWindowButtonClicked();
+    QVERIFY(page->isActive());
+    QVERIFY(!sentFrames.contains({0x20, 1}));
+    QVERIFY(!sentFrames.contains({0x20, 2}));
+    QVERIFY(window->testController->isRunning());
 }
 
 // The ride the device starts: its answers come straight to the indoor module.
@@ -674,6 +713,27 @@ void TstMainWindow::headUnitStartOpensTestPage()
     QTRY_VERIFY(window->testController->isRunning());
     QCOMPARE(pages->currentIndex(), int(MainWindow::TestPage));
     QVERIFY(!window->findChild<QPushButton *>("workoutButton")->isEnabled());
+    // The page shown is the polling one: after the ride, kept on screen,
+    // its tiles go on.
+    QVERIFY(window->testForm->isActive());
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::No);
+    // A ride without samples is dropped unasked.
+    QTRY_VERIFY(window->testController->elapsedSeconds() >= 1.0);
+    indoorDevice.sendKey(4);
+    QTRY_VERIFY(!window->testController->isRunning());
+    QTRY_VERIFY(!window->testForm->holdsRide());
+    QCOMPARE(answerer.seen().size(), 1);
+    const auto polls = [&] {
+        int count = 0;
+        for (const FakeFrame &frame : device.received())
+            count += frame.msgId == 0x22 && frame.setId == 1 ? 1 : 0;
+        return count;
+    };
+    const int before = polls();
+    QTest::qWait(500);
+    QVERIFY2(polls() >= before + 3, qPrintable(QString("%1 polls after the ride").arg(polls() - before)));
+    QCOMPARE(pages->currentIndex(), int(MainWindow::TestPage));
     window->testForm->on_athleteChanged(nullptr);
 }
 
@@ -694,6 +754,328 @@ void TstMainWindow::pagesReachTheTestPageAndBack()
     QCOMPARE(window->findChild<QStackedWidget *>()->currentIndex(),
              int(MainWindow::ActivitiesPage));
     QVERIFY(window->findChild<QPushButton *>("activitiesWindowButton")->isChecked());
+}
+
+void TstMainWindow::connectDevice(FakeErgometer &device)
+{
+    QVERIFY(device.start());
+    window->settings->setNetPort(device.port());
+    // The link's supervision connects within its 3 s period.
+    QTRY_VERIFY_WITH_TIMEOUT(device.connectionCount() == 1
+                                 && window->networkInterface->socketState()
+                                        == QAbstractSocket::ConnectedState,
+                             7000);
+}
+
+void TstMainWindow::chooseRider(Athlete &rider)
+{
+    rider.setFirstName("Key");
+    rider.setLastName("Five");
+    window->testForm->on_athleteChanged(&rider);
+    window->workout->setSteps({QTime(0, 1)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+    window->workout->setWorkoutName("Ramp");
+}
+
+bool TstMainWindow::runUntilTheProgramEnds()
+{
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    watchdog.start(10000);
+    return QApplication::exec() == 0 && !window->isVisible();
+}
+
+void TstMainWindow::terminationEndsTheCloseQuestion_data()
+{
+    QTest::addColumn<bool>("saveQuestion");
+    QTest::newRow("close question") << false;
+    QTest::newRow("save question") << true;
+}
+
+// A termination request while the close question is open ends the question,
+// stops the test, stores the ride and ends the program; one while the save
+// question is open stores the ride as if answered Yes.
+void TstMainWindow::terminationEndsTheCloseQuestion()
+{
+    QFETCH(bool, saveQuestion);
+    DialogAnswerer answerer;
+    TerminationWatcher watcher;
+    connect(&watcher, &TerminationWatcher::sig_terminationRequested, window,
+            &MainWindow::on_terminationRequested);
+    window->show();
+    window->settings->setSaveDataAtTestEnd(false);
+    const int rows = window->activitiesModel->rowCount();
+    startRideFromDevice();
+    answerer.answerWith([&](QDialog *question) {
+        std::raise(SIGTERM);
+        QTRY_VERIFY(!question->isVisible());
+    });
+    if (saveQuestion)
+        QTimer::singleShot(0, window, [this] {
+            window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+        });
+    else
+        QTimer::singleShot(0, window, &QWidget::close);
+    QVERIFY(runUntilTheProgramEnds());
+    QCOMPARE(answerer.seen().size(), 1);
+    QVERIFY(answerer.seen().first().informativeText.startsWith(
+        saveQuestion ? "Do you want to save the Activity?" : "A test is running."));
+    if (!saveQuestion)
+        QVERIFY(sentFrames.contains({0x21, 2}));
+    QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
+}
+
+// The same with a box of no test open over the window: the box ends too.
+void TstMainWindow::terminationEndsAnyBox()
+{
+    DialogAnswerer answerer;
+    TerminationWatcher watcher;
+    connect(&watcher, &TerminationWatcher::sig_terminationRequested, window,
+            &MainWindow::on_terminationRequested);
+    window->show();
+    answerer.answerWith([&](QDialog *about) {
+        std::raise(SIGTERM);
+        QTRY_VERIFY(!about->isVisible());
+    });
+    QTimer::singleShot(0, window->findChild<QAction *>("actionAbout_this_Software"),
+                       &QAction::trigger);
+    QVERIFY(runUntilTheProgramEnds());
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(answerer.seen().first().text, QString("ZAV Ergometer Software"));
+}
+
+// A start that is out counts as a test: closing asks first, and No keeps
+// the test the late answer then starts.
+void TstMainWindow::closeWhileStartingAsks()
+{
+    FakeErgometer device;
+    FakeIndoorDevice indoorDevice(&device);
+    connectDevice(device);
+    Athlete rider;
+    chooseRider(rider);
+    window->on_testWindowButtonClicked();
+    device.setAnswerDelay(700);
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::No);
+    window->testForm->findChild<QToolButton *>("startTestToolButton")->click();
+    QTRY_VERIFY(indoorDevice.state().test == FakeIndoorDevice::Running);
+    window->close();
+    QCOMPARE(answerer.seen().size(), 1);
+    QVERIFY(window->isVisible());
+    QTRY_VERIFY(window->testController->isRunning());
+    QTest::qWait(300);
+    QVERIFY(window->testController->isRunning());
+    QVERIFY(window->isVisible());
+
+    answerer.answer(QMessageBox::Yes);
+    window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
+    QCOMPARE(answerer.seen().size(), 2);
+    QCOMPARE(indoorDevice.state().test, FakeIndoorDevice::Idle);
+    window->testForm->on_athleteChanged(nullptr);
+}
+
+// A ride stored while the next test runs (the device started it under the
+// save question) is selected on the activities page, which stays hidden:
+// STOP and PAUSE stay in view.
+void TstMainWindow::storedRideDuringTestKeepsTestPage()
+{
+    DialogAnswerer answerer;
+    auto *pages = window->findChild<QStackedWidget *>();
+    auto *table = window->activityForm->findChild<QTableView *>("activitiesTableView");
+    const int rows = window->activitiesModel->rowCount();
+    window->settings->setSaveDataAtTestEnd(false);
+    startRideFromDevice();
+    answerer.answerWith([&](QDialog *question) {
+        window->indoor->on_frameReceived(0x21, 1, QByteArray(1, 2));
+        QVERIFY(window->testController->isRunning());
+        qobject_cast<QMessageBox *>(question)->button(QMessageBox::Yes)->click();
+    });
+    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    QTRY_COMPARE(window->activitiesModel->rowCount(), rows + 1);
+    QVERIFY(window->testController->isRunning());
+    QCOMPARE(pages->currentIndex(), int(MainWindow::TestPage));
+    QVERIFY(window->findChild<QPushButton *>("testWindowButton")->isChecked());
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+}
+
+// In control mode 2 the settings page is reachable during a test; its link
+// fields and the device's Read and Write stay closed until the test ends,
+// and an address being typed as the test starts is not taken.
+void TstMainWindow::settingsPageDuringTest()
+{
+    auto *address = window->settingsForm->findChild<QLineEdit *>("ipLineEdit");
+    auto *port = window->settingsForm->findChild<QSpinBox *>("portSpinBox");
+    auto *read = window->settingsForm->findChild<QPushButton *>("readPushButton");
+    auto *write = window->settingsForm->findChild<QPushButton *>("writePushButton");
+    window->show();
+    window->settings->setSaveDataAtTestEnd(true);
+    window->on_controlLoopParamResp(false, 0, 0, 0, 0, 0, 0, 0, 2);
+    window->on_settingsWindowButtonClicked();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    address->setFocus();
+    QTest::keyClicks(address, "9");
+    startRideFromDevice();
+    QVERIFY(window->findChild<QPushButton *>("settingsWindowButton")->isEnabled());
+    window->on_settingsWindowButtonClicked();
+    for (QWidget *closed : QList<QWidget *>{address, port, read, write})
+        QVERIFY2(!closed->isEnabled(), qPrintable(closed->objectName()));
+    QCOMPARE(window->settings->netIp(), QString("127.0.0.1"));
+    QCOMPARE(address->text(), QString("127.0.0.1"));
+
+    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    QTRY_VERIFY(!window->testForm->holdsRide());
+    QVERIFY(address->isEnabled() && port->isEnabled() && read->isEnabled());
+    QCOMPARE(window->settings->netIp(), QString("127.0.0.1"));
+}
+
+void TstMainWindow::libraryDialogsDuringTest_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("workout editor") << "editor";
+    QTest::newRow("workout import") << "import";
+    QTest::newRow("athlete dialog") << "athlete";
+    QTest::newRow("athlete deleted") << "delete";
+}
+
+// A library dialog left open when a test starts: what it stores goes to the
+// library only, and becomes current once the test has ended.
+void TstMainWindow::libraryDialogsDuringTest()
+{
+    QFETCH(QString, dialog);
+    DialogAnswerer answerer;
+    QTemporaryDir files;
+    Athlete *current = nullptr;
+    connect(window->athleteForm, &AthleteForm::sig_athleteChanged, this,
+            [&](Athlete *athlete) { current = athlete; });
+    auto *athletesPage = window->athleteForm;
+    auto *workoutsPage = window->workoutForm;
+    QAbstractItemModel *athleteRows =
+        athletesPage->findChild<QTableView *>("athleteTableView")->model();
+    // A chosen athlete, whose record the test page holds.
+    answerer.answerWith([](QDialog *edit) {
+        edit->findChild<QLineEdit *>("firstNameLineEdit")->setText("First");
+        edit->findChild<QLineEdit *>("lastNameLineEdit")->setText("Rider");
+        QTest::mouseClick(edit->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+    });
+    window->on_athletesWindowButtonClicked();
+    QTest::mouseClick(athletesPage->findChild<QPushButton *>("addAthleteButton"), Qt::LeftButton);
+    QVERIFY(current);
+    window->workout->setSteps({QTime(0, 1)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+    window->workout->setWorkoutName("Ramp");
+    auto *athleteLabel = window->testForm->findChild<QLabel *>("athleteLabel");
+    auto *workoutLabel = window->testForm->findChild<QLabel *>("workoutLabel");
+    QCOMPARE(athleteLabel->text(), QString("First Rider"));
+    const int athletesBefore = athleteRows->rowCount();
+    const int workoutsBefore = workoutsPage->tableModel()->rowCount();
+
+    const QString ergPath = files.filePath("other.erg");
+    if (dialog == "import") {
+        ErgoTestModel other;
+        other.setWorkoutName("Other");
+        other.setSteps({QTime(0, 2), QTime(0, 3)}, {100, 200}, {0, 0}, {0, 0}, {0.0f, 0.0f},
+                       {1, 1}, {QString(), QString()});
+        QVERIFY(!WorkoutErgFileExporter().exportWorkout(ergPath, &other));
+    }
+    const auto startTest = [&] {
+        window->indoor->on_frameReceived(0x21, 1, QByteArray(1, 2));
+        QVERIFY(window->testController->isRunning());
+    };
+    answerer.answerWith([&](QDialog *open) {
+        startTest();
+        if (dialog == "editor") {
+            open->findChild<QLineEdit *>("testNameLineEdit")->setText("Other");
+            auto *steps = qobject_cast<ErgoTestModel *>(
+                open->findChild<QTableView *>("workoutTableView")->model());
+            steps->insertRow(0);
+            steps->setData(steps->index(0, ErgoTestModel::TimeColumn),
+                           ErgoTestModel::stepDurationTime(300));
+            QTest::mouseClick(open->findChild<QPushButton *>("applyButton"), Qt::LeftButton);
+        } else if (dialog == "import") {
+            auto *chooser = qobject_cast<QFileDialog *>(open);
+            QVERIFY(chooser);
+            chooser->selectNameFilter("*.erg");
+            chooser->findChild<QLineEdit *>("fileNameEdit")->setText(ergPath);
+            static_cast<QDialog *>(chooser)->accept();
+        } else if (dialog == "delete") {
+            qobject_cast<QMessageBox *>(open)->button(QMessageBox::Yes)->click();
+        } else {
+            open->findChild<QLineEdit *>("firstNameLineEdit")->setText("Other");
+            open->findChild<QLineEdit *>("lastNameLineEdit")->setText("Rider");
+            QTest::mouseClick(open->findChild<QPushButton *>("okButton"), Qt::LeftButton);
+        }
+    });
+    Athlete *before = current;
+    if (dialog == "athlete" || dialog == "delete") {
+        window->on_athletesWindowButtonClicked();
+        auto *table = athletesPage->findChild<QTableView *>("athleteTableView");
+        if (dialog == "delete")
+            table->setCurrentIndex(athleteRows->index(athletesBefore - 1, 0));
+        QTest::mouseClick(athletesPage->findChild<QPushButton *>(
+                              dialog == "delete" ? "deleteAthleteButton" : "addAthleteButton"),
+                          Qt::LeftButton);
+    } else {
+        window->on_workoutWindowButtonClicked();
+        QTest::mouseClick(workoutsPage->findChild<QPushButton *>(
+                              dialog == "editor" ? "addAthleteButton" : "importWorkoutPushButton"),
+                          Qt::LeftButton);
+    }
+    QTRY_VERIFY(!answerer.pending());
+    QCOMPARE(answerer.seen().size(), 2);
+
+    // Stored in the library, nothing of the test changed.
+    const bool athletes = dialog == "athlete" || dialog == "delete";
+    QCOMPARE(athleteRows->rowCount(),
+             athletesBefore + (dialog == "athlete" ? 1 : dialog == "delete" ? -1 : 0));
+    QCOMPARE(workoutsPage->tableModel()->rowCount(), workoutsBefore + (athletes ? 0 : 1));
+    QCOMPARE(window->workout->workoutName(), QString("Ramp"));
+    QCOMPARE(window->workout->totalDuration(), 60u);
+    QCOMPARE(workoutLabel->text(), QString("Ramp"));
+    QCOMPARE(current, before);
+    QCOMPARE(current->firstName(), QString("First"));
+    QCOMPARE(athleteLabel->text(), QString("First Rider"));
+
+    // After the test the new one is current.
+    window->settings->setSaveDataAtTestEnd(true);
+    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    QTRY_VERIFY(!window->testForm->holdsRide());
+    if (athletes) {
+        QCOMPARE(athleteLabel->text(), QString(dialog == "delete" ? "---" : "Other Rider"));
+        QCOMPARE(window->workout->workoutName(), QString("Ramp"));
+    } else {
+        QCOMPARE(window->workout->workoutName(), QString("Other"));
+        QCOMPARE(workoutLabel->text(), QString("Other"));
+        QCOMPARE(athleteLabel->text(), QString("First Rider"));
+    }
+}
+
+// The link lost during a test: the rider is told once, and the ride is kept.
+void TstMainWindow::lostLinkIsTold()
+{
+    FakeErgometer device;
+    FakeIndoorDevice indoorDevice(&device);
+    connectDevice(device);
+    Athlete rider;
+    chooseRider(rider);
+    window->settings->setSaveDataAtTestEnd(true);
+    const int rows = window->activitiesModel->rowCount();
+    window->on_testWindowButtonClicked();
+    window->testForm->findChild<QToolButton *>("startTestToolButton")->click();
+    QTRY_VERIFY(window->testController->isRunning());
+    QTest::qWait(1500);
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Ok);
+    device.stop();
+    QTRY_COMPARE(window->findChild<QLabel *>("networkLabel")->text(),
+                 QString("Network not connected"));
+    window->testForm->findChild<QToolButton *>("stopTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!window->testForm->holdsRide() && !answerer.pending(), 5000);
+    QCOMPARE(answerer.seen().size(), 1);
+    QVERIFY(answerer.seen().first().informativeText.startsWith(
+        "The connection to the Ergometer was lost"));
+    QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
+    window->testForm->on_athleteChanged(nullptr);
 }
 
 ZAV_TEST_MAIN(TstMainWindow)

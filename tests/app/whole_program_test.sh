@@ -8,9 +8,12 @@
 #     stored row and the ride read back from its file are checked;
 #  3. a termination request during a test ends the program with code 0 within
 #     5 s, after the stop reached the device and the ride was stored;
-#  4. the library tables by keyboard, with pictures of the
+#  4. tests started from the head unit: one while the workout editor is open
+#     (the edit is stored, the ride keeps the workout it started with), one
+#     while the activities page shows (it rides the edited workout, polled).
+#  5. the library tables by keyboard, with pictures of the
 #     library dialogs, a file dialog and every settings tab;
-#  5. after a restart, the ride of step 2 (stopped before its workout's end)
+#  6. after a restart, the ride of step 2 (stopped before its workout's end)
 #     opened on the analysis page: "Total Ride" is the time ridden and the
 #     mean power of the records ridden.
 # Usage: whole_program_test.sh <build dir> <source dir>   (runs itself under xvfb-run)
@@ -19,7 +22,7 @@ build=$1 source=$2
 
 if [ -z "${ZAV_WHOLE_INNER:-}" ]; then
   export ZAV_WHOLE_INNER=1
-  exec timeout 400 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
+  exec timeout 520 xvfb-run -a -s "-screen 0 1600x1000x24" "$0" "$@"
 fi
 
 work=$(mktemp -d /tmp/zav-whole-XXXXXX)
@@ -60,6 +63,7 @@ header_x() { echo $((75 + 156 * $1)); }   # 0 athletes ... 6 log
 first_row_y=234
 landing_athletes="364 547"
 start_button="1495 265" stop_button="1495 317" pause_button="1495 366"
+editor_last_step="377 613" editor_copy_step="510 774" editor_apply="1068 774"
 
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1.5}"; }
 header() { click "$(header_x "$1")" "$header_y" "${2:-1.5}"; }
@@ -136,8 +140,77 @@ app=
 grep "test .* request" "$work/sim.log" | tail -1 | grep -q "test stop request" \
   || fail "the device saw no stop after the last start"
 library report | grep -q "^rides: 3$" || fail "the ride running at the termination was not stored"
+# 4. Tests the head unit starts while another page or a dialog shows. The
+#    simulator takes head-unit keys on its standard input, so it runs anew
+#    on a pipe; the program runs anew with head-unit control on.
+kill "$sim" 2>/dev/null || true
+wait "$sim" 2>/dev/null || true
+mkfifo "$work/sim.in"
+"$build/tests/support/ergo-sim" --port 0 --commands < "$work/sim.in" > "$work/sim.log" 2>&1 &
+sim=$!
+exec 3> "$work/sim.in"
+for _ in $(seq 50); do grep -q "listening on" "$work/sim.log" && break; sleep 0.1; done
+port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$work/sim.log")
+[ -n "$port" ] || fail "ergo-sim did not start again"
+conf="$XDG_CONFIG_HOME/ZAV GmbH/ZAV Ergometer Software.conf"
+sed -i -e "s/^ip_port=.*/ip_port=$port/" -e 's/^ext_key_ctrl_enabled=.*/ext_key_ctrl_enabled=true/' "$conf"
+grep -q "^ext_key_ctrl_enabled=true" "$conf" || fail "head-unit control could not be switched on"
+key() { echo "key $1" >&3; sleep "${2:-1}"; }
+starts() { grep -c "test start request" "$work/sim.log" || true; }
+"$build/app/zav-ergo" > "$work/app.log" 2>&1 &
+app=$!
+for _ in $(seq 100); do grep -q "client connected" "$work/sim.log" && break; sleep 0.1; done
+grep -q "client connected" "$work/sim.log" || fail "the program never connected again"
+sleep 2
+previous=
 
-# 4. Library tables by keyboard, the window activated again after every
+click $landing_athletes; click 387 "$first_row_y"
+header 1; click 497 "$first_row_y"
+xdotool mousemove 497 "$first_row_y" click --repeat 2 --delay 120 1; sleep 2
+shot 13-editor-open
+key 5 2
+[ "$(starts)" -eq 1 ] || fail "key 5 did not start a test under the editor"
+click $editor_last_step 0.5; click $editor_copy_step 1
+shot 14-editor-step-copied
+click $editor_apply 2
+shot 15-test-under-edit
+sleep 4
+click $stop_button 2.5
+xdotool key alt+y; sleep 3
+shot 16-first-ride-stored
+report=$(library report)
+echo "$report"
+echo "$report" | grep -q "^rides: 4$" || fail "the ride under the editor was not stored"
+echo "$report" | grep "^newest:" | grep -q "steps 4$" \
+  || fail "the ride under the editor names the edited workout"
+workouts=$(library workouts)
+echo "$workouts"
+echo "$workouts" | grep -q "| Ramp test | steps 5 | 120 s$" || fail "the edit was not stored"
+
+header 3 2
+key 5 3
+[ "$(starts)" -eq 2 ] || fail "key 5 did not start a test on the activities page"
+shot 17-test-from-activities
+sleep 6
+key 4 2.5
+xdotool key alt+y; sleep 3
+report=$(library report)
+echo "$report"
+echo "$report" | grep -q "^rides: 5$" || fail "the ride from the activities page was not stored"
+newest=$(echo "$report" | grep "^newest:")
+echo "$newest" | grep -q "steps 5$" || fail "the second ride did not run the edited workout"
+samples=$(echo "$newest" | sed -n 's/.*ridden samples \([0-9]*\) up to \([0-9.]*\) s.*/\1 \2/p')
+read -r count until <<< "$samples"
+awk -v n="$count" -v t="$until" 'BEGIN { exit !(t >= 5 && n >= 9 * t) }' \
+  || fail "the second ride holds $count samples up to $until s, not ten a second"
+kill -TERM "$app"
+for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app" 2>/dev/null && fail "the program did not end after the head-unit rides"
+wait "$app" || fail "the program ended with an error after the head-unit rides"
+app=
+exec 3>&-
+
+# 5. Library tables by keyboard, the window activated again after every
 #    dialog and box as a window manager does: the athlete and workout a ride
 #    names are the ones chosen, never the first rows. Pictures of the athlete
 #    dialog, the workout editor, a file dialog and every settings tab.
@@ -167,10 +240,10 @@ ride_names() {
 
 click $landing_athletes
 header 1
-click 1044 128 2.5; shot 13-file-dialog
+click 1044 128 2.5; shot 18-file-dialog
 xdotool key Escape; sleep 1; activate_again
 # A new workout "Keyboard" of one 30-second step, then renamed through Return.
-click 396 128 2.5; shot 14-workout-editor
+click 396 128 2.5; shot 19-workout-editor
 xdotool type --delay 50 "Keyboard"
 click 385 774 0.5
 xdotool mousemove 382 522 click --repeat 2 --delay 100 1; sleep 0.5
@@ -182,7 +255,7 @@ click 869 453 0.3; xdotool key ctrl+a; xdotool type --delay 50 "Keyboard B"
 click 1069 774; activate_again
 # A new athlete Bea Berta, renamed Berit through a double click.
 header 0
-click 378 128 2.5; shot 15-athlete-dialog
+click 378 128 2.5; shot 20-athlete-dialog
 click 1015 297 0.3; xdotool type --delay 50 "Berta"
 click 1015 333 0.3; xdotool type --delay 50 "Bea"
 click 996 653; activate_again
@@ -201,19 +274,19 @@ click 387 "$second_row_y" 1
 xdotool key Delete; sleep 1.5; xdotool key alt+y; sleep 1.5; activate_again
 header 2 2
 starts_before=$(grep -c "test start request" "$work/sim.log")
-click $start_button 2; shot 16-no-athlete
+click $start_button 2; shot 21-no-athlete
 [ "$(grep -c "test start request" "$work/sim.log")" -eq "$starts_before" ] \
   || fail "a test started with the first athlete after the chosen one was deleted"
 xdotool key Return; sleep 1; activate_again
 header 5 2.5
 for tab in 312:network 396:chart 462:test 548:ergometer; do
-  click "${tab%%:*}" 123 1; shot "17-settings-${tab#*:}"
+  click "${tab%%:*}" 123 1; shot "22-settings-${tab#*:}"
 done
 kill -TERM "$app"
 wait "$app" || fail "the restarted program ended with code $?"
 app=
 
-# 5. The ride of step 2 stopped at about 20 s of a 100 s workout. Opened
+# 6. The ride of step 2 stopped at about 20 s of a 100 s workout. Opened
 #    again after a restart, its "Total Ride" row spans the listed (ridden)
 #    time and holds the mean power of the records its file holds ridden.
 connections=$(grep -c "client connected" "$work/sim.log")
@@ -227,7 +300,7 @@ click $landing_athletes
 header 3
 second_row_y=$((first_row_y + 30))
 xdotool mousemove 400 "$second_row_y" click --repeat 2 --delay 120 1; sleep 2.5
-shot 18-analysis-stopped-ride
+shot 23-analysis-stopped-ride
 stopped=$(library analysis 2)
 echo "$stopped"
 listed=$(echo "$stopped" | sed -n 's/^ride 2: listed \([0-9:]*\) .*/\1/p')

@@ -3,6 +3,7 @@
 #include "tests/support/fakeergometer.h"
 #include "tests/support/testmain.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -124,6 +125,9 @@ private slots:
     void queuedFramesGoOutAgainAfterReconnect();
     void pendingConnectAttemptIsStartedAfresh();
     void refusedConnectionsAreTriedAgain();
+    void reconnectsAtOnceAfterADrop_data();
+    void reconnectsAtOnceAfterADrop();
+    void failedReconnectWaitsForSupervision();
 
 private:
     bool connectNetwork();
@@ -502,6 +506,62 @@ void TstNetworkInterface::refusedConnectionsAreTriedAgain()
     device->setRefuseConnections(false);
     QTRY_COMPARE_WITH_TIMEOUT(device->connectionCount(), 1, 3000);
     QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState, 3000);
+}
+
+void TstNetworkInterface::reconnectsAtOnceAfterADrop_data()
+{
+    QTest::addColumn<bool>("silent");
+    QTest::newRow("silent link dropped") << true;
+    QTest::newRow("device closed the connection") << false;
+}
+
+// A drop the program did not ask for is followed by a new connection at
+// once, not at the next supervision tick: the hole in a ride is the
+// device's silence, not that plus up to 3 s.
+void TstNetworkInterface::reconnectsAtOnceAfterADrop()
+{
+    QFETCH(bool, silent);
+    QVERIFY(connectNetwork());
+    network->setSupervisionInterval(NetworkInterface::kSupervisionMs);
+    QSignalSpy clients(device, &FakeErgometer::clientConnected);
+    QElapsedTimer sinceDrop;
+    connect(network, &NetworkInterface::sig_netDisconnected, this, [&] {
+        if (!sinceDrop.isValid())
+            sinceDrop.start();
+        device->setSilent(false);
+    });
+    QTimer poll;
+    if (silent) {
+        QTest::ignoreMessage(QtDebugMsg, "Network: no answer for 800 ms while sending, link dropped");
+        network->setLostLinkTimeout(800);
+        device->setSilent(true);
+        connect(&poll, &QTimer::timeout, network, [this] { network->on_writeData(request(0x22, 1)); });
+        poll.start(100);
+    } else {
+        device->dropConnection();
+    }
+    QVERIFY(clients.wait(5000));
+    QVERIFY2(sinceDrop.elapsed() < 1000,
+             qPrintable(QString("connected again %1 ms after the drop").arg(sinceDrop.elapsed())));
+    QTRY_VERIFY(network->socketState() == QAbstractSocket::ConnectedState);
+}
+
+// A reconnect at once that finds no device is not repeated at once: the
+// next attempt comes at the supervision interval.
+void TstNetworkInterface::failedReconnectWaitsForSupervision()
+{
+    QVERIFY(connectNetwork());
+    network->setSupervisionInterval(1000);
+    const quint16 port = device->port();
+    QElapsedTimer sinceDrop;
+    QSignalSpy connected(network, &NetworkInterface::sig_netConnected);
+    sinceDrop.start();
+    device->stop();
+    QTest::qWait(200);
+    QVERIFY(device->start(port));
+    QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState, 3000);
+    QVERIFY2(sinceDrop.elapsed() >= 700,
+             qPrintable(QString("connected again after %1 ms").arg(sinceDrop.elapsed())));
 }
 
 ZAV_TEST_MAIN(TstNetworkInterface)

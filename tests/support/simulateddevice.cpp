@@ -21,6 +21,11 @@ SimulatedDevice::SimulatedDevice(FakeErgometer *fake) : device(fake)
         files->setFile(ride.fitTime, FakeFileStore::fitActivityBlob(ride.fitTime, ride.seconds));
 }
 
+void SimulatedDevice::pressKey(uint8_t key)
+{
+    indoor->sendKey(key);
+}
+
 // The rider goes before the device state it writes to.
 SimulatedDevice::~SimulatedDevice()
 {

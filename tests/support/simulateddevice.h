@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 class FakeErgometer;
@@ -15,6 +16,9 @@ class SimulatedDevice
 public:
     explicit SimulatedDevice(FakeErgometer *device);
     ~SimulatedDevice();
+
+    // A key of the head unit, sent to the program as the device sends it.
+    void pressKey(uint8_t key);
 
 private:
     FakeErgometer *device;

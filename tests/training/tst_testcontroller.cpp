@@ -83,6 +83,14 @@ private slots:
     void refusedStart();
     void repeatedRefusalShowsOneBox();
     void startAndStopOnTheDevice();
+    void lateStartAnswerIsTheOnlyStart();
+    void unansweredStartEndsWithTheNextLiveValues();
+    void refusalDuringTestKeepsIt();
+    void refusedStartStopsTheDeviceAndStartsAnew_data();
+    void refusedStartStopsTheDeviceAndStartsAnew();
+    void elapsedStopsAtTheWorkoutEnd();
+    void lostLinkMarksTheEnd_data();
+    void lostLinkMarksTheEnd();
 
 private:
     void setWorkout(const QList<StepSpec> &steps);
@@ -91,6 +99,7 @@ private:
     void tick(int count = 1, int stepMs = TestController::kTickMs);
     QList<SentFrame> framesOf(uint8_t setId) const;
     QTimer *testTimer() const { return controller->findChild<QTimer *>(); }
+    void liveValues() { indoor->on_frameReceived(0x22, 1, QByteArray(17, 0)); }
 
     std::unique_ptr<ScmIndoor> indoor;
     std::unique_ptr<ErgoTestModel> workout;
@@ -684,6 +693,167 @@ void TstTestController::startAndStopOnTheDevice()
         setIds.append(frame.setId);
     QCOMPARE(setIds, (QList<uint8_t>{kStartSet, kControlParamSet, kStopSet}));
     QCOMPARE(device.received().at(1).payload, controlParam(1, 100));
+}
+
+// A start answered after its time-out starts the test, and no second start
+// goes out before it: the device would refuse that one, and the refusal
+// must not stop the test the first one began.
+void TstTestController::lateStartAnswerIsTheOnlyStart()
+{
+    setWorkout({{10, 100, 80, ScmIndoor::Power}});
+    indoor->setResponseTimeout(20);
+    QSignalSpy answered(indoor.get(), &ScmIndoor::sig_startErgoTestResp);
+    QSignalSpy started(controller.get(), &TestController::sig_startTest);
+    controller->startTest(&athlete);
+    QVERIFY(controller->isStarting());
+    QTRY_COMPARE(answered.count(), 1); // the time-out
+    QVERIFY(controller->isStarting());
+    liveValues(); // answers the device gave before its late start answer
+    QVERIFY(controller->isStarting());
+    controller->startTest(&athlete);
+    QCOMPARE(framesOf(kStartSet).size(), 1);
+
+    answer(kStartSet, kAccepted);
+    QCOMPARE(started.count(), 1);
+    QVERIFY(controller->isRunning());
+    QVERIFY(!controller->isStarting());
+}
+
+// A start the device never answers: once its answer could no longer be on
+// the way, the next live values say the device took no start, and a new
+// start may go out.
+void TstTestController::unansweredStartEndsWithTheNextLiveValues()
+{
+    setWorkout({{10, 100, 80, ScmIndoor::Power}});
+    indoor->setResponseTimeout(20);
+    controller->setStartAnswerWait(200);
+    QSignalSpy settled(controller.get(), &TestController::sig_startSettled);
+    controller->startTest(&athlete);
+    QTest::qWait(100);
+    liveValues();
+    QVERIFY(controller->isStarting());
+    QTest::qWait(150);
+    QVERIFY(controller->isStarting());
+    liveValues();
+    QVERIFY(!controller->isStarting());
+    QCOMPARE(settled.count(), 1);
+    QVERIFY(!controller->isRunning());
+    controller->startTest(&athlete);
+    QCOMPARE(framesOf(kStartSet).size(), 2);
+
+    // A lost link ends the wait too: the next start finds the device anew.
+    controller->on_linkLost();
+    QVERIFY(!controller->isStarting());
+    QCOMPARE(settled.count(), 2);
+}
+
+void TstTestController::refusalDuringTestKeepsIt()
+{
+    setWorkout({{10, 100, 80, ScmIndoor::Power}});
+    QSignalSpy stopped(controller.get(), &TestController::sig_stopTest);
+    start();
+    tick(20);
+    answer(kStartSet, kRefused);
+    QCOMPARE(framesOf(kStopSet).size(), 0);
+    QVERIFY(controller->isRunning());
+    tick(10);
+    QCOMPARE(controller->elapsedSeconds(), 3.0);
+    QCOMPARE(stopped.count(), 0);
+}
+
+void TstTestController::refusedStartStopsTheDeviceAndStartsAnew_data()
+{
+    QTest::addColumn<bool>("secondAccepted");
+    QTest::newRow("device runs a test of its own") << true;
+    QTest::newRow("device refuses every start") << false;
+}
+
+// The device still runs a test the program no longer follows (the link was
+// lost under it): the refusal stops that test and the start goes out once
+// more, so one START starts the ride. A second refusal is not retried.
+void TstTestController::refusedStartStopsTheDeviceAndStartsAnew()
+{
+    QFETCH(bool, secondAccepted);
+    setWorkout({{10, 100, 80, ScmIndoor::Power}});
+    QSignalSpy started(controller.get(), &TestController::sig_startTest);
+    QSignalSpy settled(controller.get(), &TestController::sig_startSettled);
+    controller->startTest(&athlete);
+    answer(kStartSet, kRefused);
+    QCOMPARE(framesOf(kStopSet).size(), 1);
+    QVERIFY(controller->isStarting());
+    answer(kStopSet, kAccepted);
+    QCOMPARE(framesOf(kStartSet).size(), 2);
+    QCOMPARE(textField(framesOf(kStartSet).at(1).payload, 37), QString("Erika Mustermann"));
+    QVERIFY(controller->isStarting());
+    answer(kStartSet, secondAccepted ? kAccepted : kRefused);
+    QCOMPARE(started.count(), secondAccepted ? 1 : 0);
+    QCOMPARE(controller->isRunning(), secondAccepted);
+    if (!secondAccepted) {
+        QCOMPARE(framesOf(kStopSet).size(), 2);
+        answer(kStopSet, kAccepted);
+        QCOMPARE(framesOf(kStartSet).size(), 2);
+        QCOMPARE(settled.count(), 1);
+    }
+    QVERIFY(!controller->isStarting());
+}
+
+// A tick that comes late at the end must not carry the test time past the
+// workout: samples stamped with it would open one more second of ride.
+void TstTestController::elapsedStopsAtTheWorkoutEnd()
+{
+    setWorkout({{3, 100, 80, ScmIndoor::Power}});
+    start();
+    tick(29);
+    QCOMPARE(controller->elapsedSeconds(), 2.9);
+    tick(1, 160);
+    QCOMPARE(controller->elapsedSeconds(), 3.0);
+    QCOMPARE(framesOf(kStopSet).size(), 1);
+    tick(3, 170);
+    QCOMPARE(controller->elapsedSeconds(), 3.0);
+    QVERIFY(controller->isRunning());
+}
+
+void TstTestController::lostLinkMarksTheEnd_data()
+{
+    QTest::addColumn<bool>("linkLost");
+    QTest::addColumn<bool>("answered");
+    QTest::addColumn<bool>("endedForLostLink");
+    QTest::newRow("stop answered") << false << true << false;
+    QTest::newRow("link lost, stop answered after it came back") << true << true << false;
+    QTest::newRow("link lost, stop timed out") << true << false << true;
+    QTest::newRow("stop timed out, link up") << false << false << false;
+}
+
+// A test that ends unanswered after the link was lost is marked, so the page
+// can tell the rider; one the device answered is not.
+void TstTestController::lostLinkMarksTheEnd()
+{
+    QFETCH(bool, linkLost);
+    QFETCH(bool, answered);
+    QFETCH(bool, endedForLostLink);
+    setWorkout({{10, 100, 80, ScmIndoor::Power}});
+    bool marked = false;
+    connect(controller.get(), &TestController::sig_stopTest, this,
+            [&] { marked = controller->endedForLostLink(); });
+    start();
+    tick(20);
+    if (linkLost)
+        controller->on_linkLost();
+    QVERIFY(controller->isRunning()); // the ride goes on while the link comes back
+    controller->stopTest();
+    if (answered) {
+        answer(kStopSet, kAccepted);
+    } else {
+        indoor->setResponseTimeout(10);
+        controller->stopTest();
+        QTRY_VERIFY(!controller->isRunning());
+    }
+    QCOMPARE(marked, endedForLostLink);
+    // The next test starts unmarked.
+    start();
+    controller->stopTest();
+    answer(kStopSet, kAccepted);
+    QVERIFY(!controller->endedForLostLink());
 }
 
 ZAV_TEST_MAIN(TstTestController)

@@ -40,6 +40,9 @@ public:
         folder.open();
         form = std::make_unique<TestForm>(nullptr, workout, &settings, &indoor, controller.get(),
                                           activities.get());
+        // As the main window wires it: the controller hears the link go down.
+        QObject::connect(&link.network, &NetworkInterface::sig_netDisconnected, controller.get(),
+                         &TestController::on_linkLost);
         settings.resetToDefaults();
         athlete.setFirstName("Erika");
         athlete.setLastName("Mustermann");

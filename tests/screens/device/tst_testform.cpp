@@ -11,10 +11,12 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QThread>
 #include <QToolButton>
 #include <cmath>
 
@@ -52,7 +54,11 @@ private slots:
     void liveValuesUnderTheQuestion();
     void closingStoresWithoutAsking_data();
     void closingStoresWithoutAsking();
+    void oneStartAtATime_data();
     void oneStartAtATime();
+    void realTimeGateAndExactDuration();
+    void lostLinkEndsTheTestAndStartBeginsAnew_data();
+    void lostLinkEndsTheTestAndStartBeginsAnew();
     void pollsWhileTestRunsOnAnyPage();
     void rideWithoutSamplesNotStored();
     void selectorShowsDeviceModeOnly();
@@ -90,7 +96,9 @@ void TstTestForm::init()
     rig = std::make_unique<TestPageRig>();
     answerer = std::make_unique<DialogAnswerer>();
     QVERIFY(rig->connect());
-    rig->speedUp(kSpeed);
+    // Those named so keep the program's own clocks and timers.
+    if (!QByteArray(QTest::currentTestFunction()).startsWith("realTime"))
+        rig->speedUp(kSpeed);
     rig->settings.setSmoothingFactor(1);
     rig->settings.setRecordingIntervall(9);
     // A question nobody answers would hold the test; those that ask say so.
@@ -262,7 +270,14 @@ void TstTestForm::pausedRideStoredWhole()
     button("suspendTestToolButton")->click();
     QTRY_VERIFY(rig->controller->isSuspended());
     rig->indoorDevice.state().power = 999;
+    // Nothing that arrives while paused is recorded, though it is polled.
+    auto *recording = rig->form->findChild<FitActivityModel *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(recording);
+    const int recorded = recording->sampleCount();
+    QSignalSpy pausedSamples(&rig->indoor, &ScmIndoor::sig_ergoOnlineDataResp);
     rig->ride(5000);
+    QVERIFY(pausedSamples.count() >= 10);
+    QCOMPARE(recording->sampleCount(), recorded);
     rig->indoorDevice.state().power = 200;
     button("startTestToolButton")->click();
     QTRY_VERIFY(rig->controller->isRunning());
@@ -514,22 +529,141 @@ void TstTestForm::closingStoresWithoutAsking()
     QVERIFY(!button("startTestToolButton")->isEnabled());
 }
 
+void TstTestForm::oneStartAtATime_data()
+{
+    QTest::addColumn<int>("answerMs");
+    QTest::addColumn<bool>("byCadence");
+    QTest::newRow("answered in 300 ms, pressed again") << 300 << false;
+    QTest::newRow("answered after the time-out, pressed again") << 700 << false;
+    QTest::newRow("answered after the time-out, pedalling") << 700 << true;
+}
+
 // A second start that reached the device during its test would be refused,
 // and the refusal would stop that test: until the first start is answered,
-// nothing sends another.
+// also after its time-out, nothing sends another.
 void TstTestForm::oneStartAtATime()
 {
-    rig->device.setAnswerDelay(300);
+    QFETCH(int, answerMs);
+    QFETCH(bool, byCadence);
+    rig->device.setAnswerDelay(answerMs);
     rig->settings.setExtKeyCtrlEnabled(true);
-    button("startTestToolButton")->click();
+    rig->form->show();
+    const auto pressAgain = [&] {
+        rig->form->on_startTestButtonClicked();
+        rig->indoorDevice.sendKey(5);
+    };
+    if (byCadence) {
+        startBy(Start::Cadence);
+    } else {
+        button("startTestToolButton")->click();
+        QVERIFY(!button("startTestToolButton")->isEnabled());
+        pressAgain();
+    }
+    // Past the start's 500 ms time-out, before its answer unless the wait overran.
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    QTest::qWait(600);
     QVERIFY(!button("startTestToolButton")->isEnabled());
-    rig->form->on_startTestButtonClicked();
-    rig->indoorDevice.sendKey(5);
-    QTRY_VERIFY(rig->controller->isRunning());
-    rig->ride(2000);
+    if (sinceStart.elapsed() < answerMs)
+        QVERIFY(!rig->controller->isRunning());
+    if (!byCadence)
+        pressAgain();
+    QTRY_VERIFY_WITH_TIMEOUT(rig->controller->isRunning(), 3000);
+    QTest::qWait(2000);
     QCOMPARE(rig->startFrames(), 1);
     QCOMPARE(rig->stopFrames(), 0);
     QVERIFY(rig->controller->isRunning());
+}
+
+// The program's own clocks: the poll runs half a tick off the test clock,
+// and one tick comes late just before the workout ends. The workout chart
+// gets about one point a second (ten without the whole-second gate), and
+// the stored ride is the workout's five seconds, no sample past them.
+void TstTestForm::realTimeGateAndExactDuration()
+{
+    rig->setWorkout({{5, 150, 90, ScmIndoor::Power}});
+    rig->form->show();
+    auto *chart = rig->form->findChild<WorkoutChart *>();
+    QTimer *poll = rig->form->findChild<QTimer *>("onlineDataTimer");
+    connect(rig->controller.get(), &TestController::sig_startTest, poll, [poll] {
+        poll->stop();
+        QTimer::singleShot(TestForm::kTimerIntervalMs / 2, poll, qOverload<>(&QTimer::start));
+    });
+    QTimer watch;
+    watch.setInterval(5);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (rig->controller->elapsedSeconds() < 4.85)
+            return;
+        watch.stop();
+        QThread::msleep(170); // the next tick of the test clock comes late
+    });
+    watch.start();
+    startRide();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig->form->holdsRide(), 10000);
+
+    QCOMPARE(rig->activities->rowCount(), 1);
+    QCOMPARE(rig->activities->data(rig->activities->index(0, ActivitiesTableModel::DurationColumn))
+                 .toString(),
+             QString("00:00:05"));
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
+    QCOMPARE(back.fitRecords().size(), 5);
+    for (int i = 0; i < back.sampleCount(); ++i)
+        QVERIFY2(back.timeAt(i) <= 5.0, qPrintable(QString("sample at %1 s").arg(back.timeAt(i))));
+    const int points = chart->powerGraph()->dataCount();
+    QVERIFY2(points >= 2 && points <= 10, qPrintable(QString("%1 chart points").arg(points)));
+}
+
+void TstTestForm::lostLinkEndsTheTestAndStartBeginsAnew_data()
+{
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("stored at once") << false;
+    QTest::newRow("save question") << true;
+}
+
+// The device powers off mid-ride: STOP ends the test on the program's side,
+// the rider is told once that the link was lost and the ride is kept, and
+// the ride is stored. Back on the link, the device still runs that test:
+// the first START stops it and starts anew, without a box in between.
+void TstTestForm::lostLinkEndsTheTestAndStartBeginsAnew()
+{
+    QFETCH(bool, asked);
+    rig->settings.setSaveDataAtTestEnd(!asked);
+    answerer->answer(QMessageBox::Ok);
+    if (asked)
+        answerer->answer(QMessageBox::Yes);
+    startRide();
+    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    const quint16 port = rig->device.port();
+    rig->device.stop();
+    QTRY_VERIFY(!rig->link.isConnected());
+    button("stopTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig->form->holdsRide() && !answerer->pending(), 5000);
+
+    QCOMPARE(answerer->seen().size(), asked ? 2 : 1);
+    QCOMPARE(answerer->seen().first().text, QString("Warning"));
+    QCOMPARE(answerer->seen().first().informativeText,
+             QString("The connection to the Ergometer was lost and the test ended.\n"
+                     "The ride up to then is kept."));
+    if (asked)
+        QCOMPARE(answerer->seen().at(1).informativeText,
+                 QString("Do you want to save the Activity?"));
+    QCOMPARE(rig->activities->rowCount(), 1);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
+    QVERIFY(back.sampleCount() >= 10);
+
+    QVERIFY(rig->device.start(port));
+    QTRY_VERIFY_WITH_TIMEOUT(rig->link.isConnected(), 3000);
+    QCOMPARE(rig->indoorDevice.state().test, FakeIndoorDevice::Running);
+    rig->device.clearReceived();
+    answerer->clearSeen();
+    button("startTestToolButton")->click();
+    QTRY_VERIFY(rig->controller->isRunning());
+    QCOMPARE(rig->stopFrames(), 1);
+    QCOMPARE(rig->startFrames(), 2);
+    QTest::qWait(200);
+    QVERIFY(answerer->seen().isEmpty());
 }
 
 // Polling is off while the file-transfer page shows, but a test started by
