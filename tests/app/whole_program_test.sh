@@ -76,7 +76,8 @@ shot() {
     local changed
     changed=$(compare -metric AE "$previous" "$file" null: 2>&1 || true)
     echo "$1: $changed pixels differ from the page before"
-    [ "${changed%%.*}" -gt 2000 ] 2>/dev/null || fail "$1 looks like the page before"
+    # compare prints large counts as 1.59944e+06: awk reads both forms.
+    awk -v n="$changed" 'BEGIN { exit !(n + 0 > 2000) }' || fail "$1 looks like the page before"
   fi
   previous=$file
 }
