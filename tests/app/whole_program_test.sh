@@ -68,6 +68,17 @@ editor_last_step="377 613" editor_copy_step="510 774" editor_apply="1068 774"
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1.5}"; }
 header() { click "$(header_x "$1")" "$header_y" "${2:-1.5}"; }
 
+# The program started anew on the same library, once it has connected.
+start_again() {
+  local connections; connections=$(grep -c "client connected" "$work/sim.log")
+  "$build/app/zav-ergo" >> "$work/app.log" 2>&1 &
+  app=$!
+  for _ in $(seq 100); do
+    [ "$(grep -c "client connected" "$work/sim.log")" -gt "$connections" ] && break; sleep 0.1
+  done
+  sleep 2
+}
+
 previous=
 shot() {
   local file="$shots/$1.png"
@@ -215,13 +226,7 @@ exec 3>&-
 #    dialog and box as a window manager does: the athlete and workout a ride
 #    names are the ones chosen, never the first rows. Pictures of the athlete
 #    dialog, the workout editor, a file dialog and every settings tab.
-connections=$(grep -c "client connected" "$work/sim.log")
-"$build/app/zav-ergo" >> "$work/app.log" 2>&1 &
-app=$!
-for _ in $(seq 100); do
-  [ "$(grep -c "client connected" "$work/sim.log")" -gt "$connections" ] && break; sleep 0.1
-done
-sleep 2
+start_again
 window=$(xdotool search --onlyvisible --name '^ZAV Ergometer Software$' | head -1)
 [ -n "$window" ] || fail "no window after the restart"
 second_row_y=$((first_row_y + 30))
@@ -290,13 +295,7 @@ app=
 # 6. The ride of step 2 stopped at about 20 s of a 100 s workout. Opened
 #    again after a restart, its "Total Ride" row spans the listed (ridden)
 #    time and holds the mean power of the records its file holds ridden.
-connections=$(grep -c "client connected" "$work/sim.log")
-"$build/app/zav-ergo" >> "$work/app.log" 2>&1 &
-app=$!
-for _ in $(seq 100); do
-  [ "$(grep -c "client connected" "$work/sim.log")" -gt "$connections" ] && break; sleep 0.1
-done
-sleep 2
+start_again
 click $landing_athletes
 header 3
 second_row_y=$((first_row_y + 30))
