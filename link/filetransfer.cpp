@@ -21,9 +21,6 @@ bool isUploadResult(uint8_t code)
     return code >= 16 && code <= 18;
 }
 
-constexpr uint8_t kDownloadSucceeded = 1;
-constexpr uint8_t kUploadSucceeded = 16;
-
 uint8_t percent(quint64 part, quint64 whole)
 {
     if (whole == 0)

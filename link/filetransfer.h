@@ -32,6 +32,9 @@ public:
     static constexpr uint32_t kMaxUploadChunks = 0xFFFF;
     static constexpr qint64 kMaxUploadBytes = qint64(kMaxUploadChunks) * kUploadChunkSize;
     static constexpr uint8_t kActivityFileType = 1;
+    // The device's session codes of a transfer that ended well.
+    static constexpr uint8_t kDownloadSucceeded = 1;
+    static constexpr uint8_t kUploadSucceeded = 16;
 
     // Results the engine reports itself through sig_sessionResponse. The
     // device's session codes fit 8 bits; these lie above them, so neither can

@@ -3,10 +3,10 @@
 #include "link/devicestatustexts.h"
 #include "link/filetransfer.h"
 #include "link/scmsysctl.h"
-#include "screens/device/bootloaderdialog.h"
 #include "screens/common/localfile.h"
 #include "screens/common/messagebox.h"
 #include "screens/common/productlink.h"
+#include "screens/device/bootloaderdialog.h"
 #include "ui_filetransferform.h"
 
 #include <QDebug>
@@ -23,10 +23,6 @@
 #include <limits>
 
 namespace {
-// Session results that end a transfer well; every other result is a failure.
-constexpr uint16_t kDownloadSuccess = 1;
-constexpr uint16_t kUploadSuccess = 16;
-
 // The engine checks an upload's size and tells the user why it refuses one,
 // so the page only keeps out what cannot be read safely.
 constexpr qint64 kNoSizeCap = std::numeric_limits<qint64>::max();
@@ -243,7 +239,8 @@ void FileTransferForm::on_fileTransferSessionResponse(uint16_t resp, QString res
     // A start refused because one transfer runs leaves that one's status and bar.
     if (resp != FileTransfer::BusyResult) {
         ui->statusLabel->setText(respStr);
-        if (resp != kDownloadSuccess && resp != kUploadSuccess)
+        // Every result but the two successes is a failure.
+        if (resp != FileTransfer::kDownloadSucceeded && resp != FileTransfer::kUploadSucceeded)
             ui->progressBar->setValue(0);
     }
     followTransferState();

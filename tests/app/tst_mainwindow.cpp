@@ -179,6 +179,8 @@ private:
     // and the loop ended; false when it was still running after 10 s.
     bool runUntilTheProgramEnds();
     void chooseRider(Athlete &rider);
+    // A termination request reaches the window as it does in the program.
+    void forwardTermination(TerminationWatcher &watcher);
     QList<QPair<uint8_t, uint8_t>> sentFrames;
     MainWindow *window = nullptr;
 };
@@ -676,8 +678,7 @@ void TstMainWindow::terminationStoresWithoutAsking()
 {
     DialogAnswerer answerer;
     TerminationWatcher watcher;
-    connect(&watcher, &TerminationWatcher::sig_terminationRequested, window,
-            &MainWindow::on_terminationRequested);
+    forwardTermination(watcher);
     const int rows = window->activitiesModel->rowCount();
     startRideFromDevice();
     std::raise(SIGTERM);
@@ -776,6 +777,12 @@ void TstMainWindow::chooseRider(Athlete &rider)
     window->workout->setWorkoutName("Ramp");
 }
 
+void TstMainWindow::forwardTermination(TerminationWatcher &watcher)
+{
+    connect(&watcher, &TerminationWatcher::sig_terminationRequested, window,
+            &MainWindow::on_terminationRequested);
+}
+
 bool TstMainWindow::runUntilTheProgramEnds()
 {
     QTimer watchdog;
@@ -800,8 +807,7 @@ void TstMainWindow::terminationEndsTheCloseQuestion()
     QFETCH(bool, saveQuestion);
     DialogAnswerer answerer;
     TerminationWatcher watcher;
-    connect(&watcher, &TerminationWatcher::sig_terminationRequested, window,
-            &MainWindow::on_terminationRequested);
+    forwardTermination(watcher);
     window->show();
     window->settings->setSaveDataAtTestEnd(false);
     const int rows = window->activitiesModel->rowCount();
@@ -830,8 +836,7 @@ void TstMainWindow::terminationEndsAnyBox()
 {
     DialogAnswerer answerer;
     TerminationWatcher watcher;
-    connect(&watcher, &TerminationWatcher::sig_terminationRequested, window,
-            &MainWindow::on_terminationRequested);
+    forwardTermination(watcher);
     window->show();
     answerer.answerWith([&](QDialog *about) {
         std::raise(SIGTERM);

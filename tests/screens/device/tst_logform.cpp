@@ -1,5 +1,5 @@
-#include "screens/device/logform.h"
 #include "screens/common/messageboxspacer.h"
+#include "screens/device/logform.h"
 #include "screens/device/mymessagehandler.h"
 #include "tests/support/testmain.h"
 
