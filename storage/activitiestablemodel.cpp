@@ -307,19 +307,23 @@ bool ActivitiesTableModel::loadActivity(const QModelIndex &index, FitActivityMod
     if (!file.isNamed())
         return false;
     QSqlQuery query(database->activitiesDb());
-    if (!LoggedQuery::runWithValue(query, kSelectOne, uuid) || !readFile(file, activity))
+    if (!LoggedQuery::runWithValue(query, kSelectOne, uuid)
+        || !readFile(file, startTimeAt(index.row()), activity))
         return false;
     activity->setUuid(uuid);
     return true;
 }
 
-bool ActivitiesTableModel::readFile(const RowFile &file, FitActivityModel *activity) const
+// The binary file names no start before its first record; the row keeps
+// when the ride began.
+bool ActivitiesTableModel::readFile(const RowFile &file, const QDateTime &start,
+                                    FitActivityModel *activity) const
 {
     // Each attempt reads into a model of its own: a file read half-way
     // never mixes with the other, nor with what the caller held.
     {
         FitActivityModel fromZav;
-        if (ActivityZavFileImporter().importFile(file.path(".zav"), &fromZav) == 0) {
+        if (ActivityZavFileImporter().importFile(file.path(".zav"), &fromZav, start) == 0) {
             copyActivity(fromZav, activity, Source::Samples);
             qDebug("Activity zavfile parsed");
             return true;

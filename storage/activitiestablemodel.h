@@ -71,7 +71,7 @@ private:
     QVariant editData(int row, int column) const;
     QDateTime startTimeAt(int row) const;
     RowFile fileOf(const QString &uuid) const;
-    bool readFile(const RowFile &file, FitActivityModel *activity) const;
+    bool readFile(const RowFile &file, const QDateTime &start, FitActivityModel *activity) const;
     static void copyActivity(const FitActivityModel &from, FitActivityModel *to, Source source);
     bool deleteRow(const QString &uuid);
     void select(const QString &statement, const QString &pattern);

@@ -439,7 +439,10 @@ qint64 FitActivityModel::riddenSeconds() const
         if (isUsableTime(sample.time))
             latest = std::max(latest, secondOf(sample.time));
     }
-    return latest;
+    // Data of one record a second from the start instant on (a FIT ride)
+    // has a record of its own at the start: each holds the second it begins.
+    const bool startHasOwnRecord = !records.isEmpty() && records.first().timestamp == session.startTime;
+    return startHasOwnRecord ? latest + 1 : latest;
 }
 
 uint16_t FitActivityModel::averagePower() const

@@ -78,8 +78,9 @@ public:
     void setRecordingInterval(uint8_t tenths) { interval = tenths; }
     uint8_t recordingInterval() const { return interval; }
 
-    // The test time ridden, pauses excluded, in whole seconds: the second
-    // in which the latest sample falls. Link outages count as ridden.
+    // The test time ridden, pauses excluded, in whole seconds: up to the
+    // second in which the latest sample falls, and that second too where the
+    // records begin at the start instant. Link outages count as ridden.
     qint64 riddenSeconds() const;
 
     // Over the samples; 0 for an activity without samples.

@@ -11,6 +11,7 @@
 #include "training/formats/activityzavfileexporter.h"
 #include "training/formats/zavfitdecoder.h"
 #include "tests/training/formats/fitfilebuilder.h"
+#include "tests/training/formats/literalzavreader.h"
 #include "tests/training/formats/zavfixture.h"
 
 #include <QAbstractItemModelTester>
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSignalSpy>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -71,6 +73,58 @@ std::unique_ptr<FitActivityModel> rideOnFiveSteps(int lastTenth, uint8_t interva
     QLoggingCategory::setFilterRules(QString());
     ride->setRecordingInterval(interval);
     return ride;
+}
+
+struct PlannedStep {
+    int seconds;
+    uint16_t power;
+};
+
+// A test on these steps, answered ten times a second at the target power
+// from the tenth `firstTenth` to `lastTenth`, but for the tenths of a stall
+// (from, to], and stored at the given interval (tenths).
+std::unique_ptr<FitActivityModel> rideOn(const QList<PlannedStep> &steps, int firstTenth, int lastTenth,
+                                         uint8_t interval, std::pair<int, int> stall = {0, 0})
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName("Planned");
+    QList<QTime> durations;
+    QList<uint16_t> powers;
+    for (const PlannedStep &step : steps) {
+        durations << ErgoTestModel::stepDurationTime(uint32_t(step.seconds));
+        powers << step.power;
+    }
+    const int count = int(steps.size());
+    workout.setSteps(durations, powers, QList<uint8_t>(count, 90), QList<uint8_t>(count, 0),
+                     QList<float>(count, 0.0f), QList<uint8_t>(count, 1), QStringList(count, QString()));
+    auto ride = std::make_unique<FitActivityModel>();
+    QLoggingCategory::setFilterRules("default.debug=false");
+    ride->startRecording("Erika Mustermann", 40, 1, workout.workoutName(), &workout);
+    for (int tenth = firstTenth; tenth <= lastTenth; ++tenth) {
+        if (tenth > stall.first && tenth <= stall.second)
+            continue;
+        int stepEnd = 0;
+        uint16_t power = 0;
+        for (const PlannedStep &step : steps) {
+            power = step.power;
+            stepEnd += step.seconds * 10;
+            if (tenth <= stepEnd)
+                break;
+        }
+        ride->insertRecord(tenth / 10.0, power, 90, 140, 30.0f, 21.0f, 200, 0, 0);
+    }
+    ride->stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    ride->setRecordingInterval(interval);
+    return ride;
+}
+
+QList<QDateTime> sampleMoments(const FitActivityModel &activity)
+{
+    QList<QDateTime> moments;
+    for (const ActivitySample &sample : activity.samples())
+        moments << activity.startTime().addMSecs(std::llround(sample.time * 1000.0));
+    return moments;
 }
 
 QStringList stepDurations(const ErgoTestModel *workout)
@@ -145,6 +199,12 @@ private slots:
     void heartRateGapKeepsItsMean();
     void fitRideStartsAtItsFirstSession_data();
     void fitRideStartsAtItsFirstSession();
+    void storedFileReadsAlikeEverywhere_data();
+    void storedFileReadsAlikeEverywhere();
+    void workoutReadsBackAsRidden_data();
+    void workoutReadsBackAsRidden();
+    void lengthCoversTheLastSecond_data();
+    void lengthCoversTheLastSecond();
 
 private:
     uint32_t add(const FitActivityModel &ride);
@@ -809,6 +869,125 @@ void TstActivitiesTableModel::fitRideStartsAtItsFirstSession()
                      [&](FIT_SESSION_MSG session) { sessionStarts << session.startTime; });
     QCOMPARE(decoder.decodeFile(exported), 0);
     QCOMPARE(sessionStarts, QList<uint32_t>{start});
+}
+
+// Other programs read the stored file too: every block holds records, and
+// a reader that leaves a block when its count equals the block's, or once
+// it is at least that, puts every record at the moment ours does.
+void TstActivitiesTableModel::storedFileReadsAlikeEverywhere_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("firstTenth");
+    QTest::addColumn<int>("stallFrom");
+    QTest::addColumn<int>("stallTo");
+    QTest::newRow("1 s, stall of 5 s") << 10 << 1 << 200 << 250;
+    QTest::newRow("0.1 s, stall of 5 s") << 1 << 1 << 200 << 250;
+    QTest::newRow("1 s, first answer at 3 s") << 10 << 30 << 0 << 0;
+    QTest::newRow("1 s, first answer at the start") << 10 << 0 << 0 << 0;
+}
+
+void TstActivitiesTableModel::storedFileReadsAlikeEverywhere()
+{
+    QFETCH(int, interval);
+    QFETCH(int, firstTenth);
+    QFETCH(int, stallFrom);
+    QFETCH(int, stallTo);
+    const auto ride = rideOn({{60, 200}}, firstTenth, 600, uint8_t(interval), {stallFrom, stallTo});
+    const int row = model->rowOfId(add(*ride));
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+    const QList<QDateTime> ours = sampleMoments(loaded);
+
+    for (const auto reach : {LiteralZavReader::Reach::Equals, LiteralZavReader::Reach::AtLeast}) {
+        const auto placed = LiteralZavReader::read(base(row) + ".zav", reach);
+        QCOMPARE(placed.status, 0);
+        for (const ZAV_FILE_BLOCK_HEADER_MSG &block : placed.blocks)
+            QVERIFY(block.recordCount > 0);
+        QCOMPARE(placed.recordTimes.size(), ours.size());
+        for (int i = 0; i < ours.size(); ++i)
+            QVERIFY2(placed.recordTimes.at(i) == ours.at(i),
+                     qPrintable(QString("record %1 at %2, ours at %3").arg(i)
+                                    .arg(placed.recordTimes.at(i).toString("hh:mm:ss.zzz"),
+                                         ours.at(i).toString("hh:mm:ss.zzz"))));
+    }
+}
+
+// Stored and loaded back, a ride keeps its workout as ridden: every step,
+// a short one of 0 W too, the first from the start however late the first
+// answer came.
+void TstActivitiesTableModel::workoutReadsBackAsRidden_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("firstTenth");
+    QTest::addColumn<double>("firstTime");
+    QTest::newRow("1 s") << 10 << 1 << 1.0;
+    QTest::newRow("0.1 s") << 1 << 1 << 0.1;
+    QTest::newRow("1 s, first answer at 3 s") << 10 << 30 << 3.0;
+    QTest::newRow("0.1 s, first answer at 3 s") << 1 << 30 << 3.0;
+}
+
+void TstActivitiesTableModel::workoutReadsBackAsRidden()
+{
+    QFETCH(int, interval);
+    QFETCH(int, firstTenth);
+    QFETCH(double, firstTime);
+    const auto ride = rideOn({{60, 200}, {1, 0}, {60, 250}}, firstTenth, 1210, uint8_t(interval));
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(model->rowOfId(add(*ride)), 0), &loaded));
+    QCOMPARE(stepDurations(loaded.workout()), (QStringList{"60", "1", "60"}));
+    QCOMPARE(loaded.workout()->stepPower(0), uint16_t(200));
+    QCOMPARE(loaded.workout()->stepPower(1), uint16_t(0));
+    QCOMPARE(loaded.workout()->stepPower(2), uint16_t(250));
+    QCOMPARE(loaded.startTime(), FitActivityModel::fitTimeToDateTime(ride->sessionMsg().startTime));
+    QCOMPARE(loaded.samples().first().time, firstTime);
+    QCOMPARE(loaded.samples().last().time, 121.0);
+}
+
+// A ride's length covers its last record's own second: a FIT ride of one
+// record a second from 0 s holds a second more than its last record's
+// time; a live ride lasts up to the second of its last answer.
+void TstActivitiesTableModel::lengthCoversTheLastSecond_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<qint64>("seconds");
+    QTest::newRow("FIT ride, 3600 records from 0 s") << "fit" << 10 << "01:00:00" << qint64(3600);
+    QTest::newRow("live to 64.2 s at 0.1 s") << "live" << 1 << "00:01:05" << qint64(65);
+    QTest::newRow("live to 64.2 s at 1 s") << "live" << 10 << "00:01:05" << qint64(65);
+    QTest::newRow("live from the start to 60 s at 1 s") << "start" << 10 << "00:01:00" << qint64(60);
+}
+
+void TstActivitiesTableModel::lengthCoversTheLastSecond()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, interval);
+    QFETCH(QString, listed);
+    QFETCH(qint64, seconds);
+    FitActivityModel imported;
+    std::unique_ptr<FitActivityModel> live;
+    const FitActivityModel *ride = nullptr;
+    if (kind == "fit") {
+        const uint32_t ten = FitActivityModel::dateTimeToFitTime(QDateTime(QDate(2024, 2, 19), QTime(10, 0)));
+        FitFileBuilder file;
+        file.fileId(1, 4).definition(1, 20, {{253, 4, 0x86}, {7, 2, 0x84}});
+        for (uint32_t second = 0; second < 3600; ++second)
+            file.data(1, fitRecordBody(ten + second, 180));
+        file.definition(2, 18, {{2, 4, 0x86}, {253, 4, 0x86}}).data(2, fitSessionBody(ten));
+        const QString path = folder->path() + "/hour.fit";
+        QVERIFY(DatabaseFolder::writeFile(path, file.bytes()));
+        QCOMPARE(ActivityFitFileImporter().importActivity(path, &imported), 0);
+        ride = &imported;
+    } else {
+        live = rideOn({{120, 200}}, kind == "start" ? 0 : 1, kind == "start" ? 600 : 642, uint8_t(interval));
+        ride = live.get();
+    }
+    QCOMPARE(ride->riddenSeconds(), seconds);
+    const int row = model->rowOfId(add(*ride));
+    QCOMPARE(model->index(row, 4).data().toString(), listed);
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+    QCOMPARE(loaded.riddenSeconds(), seconds);
 }
 
 ZAV_TEST_MAIN(TstActivitiesTableModel)

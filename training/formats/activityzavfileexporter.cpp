@@ -96,21 +96,25 @@ bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &sam
 // from the first sample on: the first grid point is the first at or after
 // it. Two answers can carry the same tenth (the poll and the test clock are
 // two timers): the later one adds to the next grid point. Only a sample
-// earlier than the one before adds nothing.
+// earlier than the one before adds nothing. The samples ridden after the
+// last grid point make one more, as the ride's FIT records have one for them.
 void ActivityZavFileExporter::resample(const QList<ActivitySample> &samples, qint64 step)
 {
     grid.reserve(samples.size());
     ActivitySums sums;
     qint64 gridTenths = 0;
     qint64 lastTenths = std::numeric_limits<qint64>::min();
-    for (const ActivitySample &sample : samples) {
+    const ActivitySample *pending = nullptr;
+    for (qsizetype i = 0; i < samples.size(); ++i) {
+        const ActivitySample &sample = samples.at(i);
         const qint64 tenths = std::llround(sample.time * 10.0);
         if (tenths < lastTenths)
             continue;
-        if (lastTenths == std::numeric_limits<qint64>::min() && tenths > 0)
-            gridTenths = (tenths + step - 1) / step * step;
+        if (lastTenths == std::numeric_limits<qint64>::min())
+            gridTenths = firstGridPoint(samples, i, step);
         lastTenths = tenths;
         sums.add(sample);
+        pending = &sample;
         if (tenths >= gridTenths + step)
             gridTenths += (tenths - gridTenths) / step * step;
         if (tenths < gridTenths)
@@ -118,7 +122,32 @@ void ActivityZavFileExporter::resample(const QList<ActivitySample> &samples, qin
         grid.append(gridPoint(sample, gridTenths, sums));
         gridTenths += step;
         sums = ActivitySums();
+        pending = nullptr;
     }
+    if (pending && lastTenths > 0)
+        grid.append(gridPoint(*pending, gridTenths, sums));
+}
+
+// The first grid point at or after the first sample. An answer at the start
+// instant itself is no record of its own where another follows within the
+// first second, as in the ride's FIT records: it weighs into the grid point
+// of that one, where that lies a second or more after the start.
+qint64 ActivityZavFileExporter::firstGridPoint(const QList<ActivitySample> &samples, qsizetype first,
+                                               qint64 step)
+{
+    const auto pointAtOrAfter = [step](qint64 tenths) { return (tenths + step - 1) / step * step; };
+    const qint64 tenths = std::llround(samples.at(first).time * 10.0);
+    if (tenths != 0)
+        return tenths > 0 ? pointAtOrAfter(tenths) : 0;
+    for (qsizetype i = first + 1; i < samples.size(); ++i) {
+        const qint64 next = std::llround(samples.at(i).time * 10.0);
+        if (next <= 0)
+            continue;
+        if (next < kTenthsPerSecond && pointAtOrAfter(next) >= kTenthsPerSecond)
+            return pointAtOrAfter(next);
+        break;
+    }
+    return 0;
 }
 
 // The means of the samples since the last point; the file knows no missing
@@ -200,17 +229,12 @@ qint64 ActivityZavFileExporter::closeStep(qint64 index, qint64 endTenths)
 
 // A new block begins after a gap in the grid, or where a block is full.
 // Every block, the first too, starts at the start plus its first sample's
-// time. The start is taken at its whole second, as the records count from
-// it, so the samples read back at the times they were taken: a reader takes
-// the start from the first block's whole second and the first record's time
-// from its fraction. A ride whose first record lies a second or more after
-// the start (a record a second holds the second before it) opens with a
-// block of no records at the start itself.
+// time, and every block holds records: another program takes the ride's
+// start from the first block and its first record as lying there. The
+// start is taken at its whole second, as the records count from it.
 bool ActivityZavFileExporter::buildBlocks(const QDateTime &start, qint64 step)
 {
     const qint64 startOfDayMs = start.time().isValid() ? start.time().msecsSinceStartOfDay() / 1000 * 1000 : 0;
-    if (!grid.isEmpty() && grid.first().tenths >= kTenthsPerSecond)
-        blocks.append(Block{startOfDayMs, 0});
     for (qsizetype i = 0; i < grid.size(); ++i) {
         const qint64 gap = i == 0 ? 0 : grid.at(i).tenths - grid.at(i - 1).tenths;
         if (i == 0 || gap > step || blocks.last().recordCount == kMaxBlockRecords) {

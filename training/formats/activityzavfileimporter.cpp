@@ -80,9 +80,13 @@ void ActivityZavFileImporter::reset()
     runningMetres = 0.0;
 }
 
-int ActivityZavFileImporter::importFile(const QString &path, FitActivityModel *activity)
+int ActivityZavFileImporter::importFile(const QString &path, FitActivityModel *activity,
+                                        const QDateTime &rideStart)
 {
-    return import(activity, [&path](ZAVZavDecoder &decoder) { return decoder.decodeFile(path); });
+    knownStart = rideStart;
+    const int status = import(activity, [&path](ZAVZavDecoder &decoder) { return decoder.decodeFile(path); });
+    knownStart = QDateTime();
+    return status;
 }
 
 int ActivityZavFileImporter::importDevice(QIODevice *device, FitActivityModel *activity)
@@ -147,10 +151,21 @@ void ActivityZavFileImporter::on_zavFileCalibrationDataMsg(ZAV_FILE_CALIBRATION_
 
 // The ride starts at the whole second of its first block; the block's
 // fraction of a second is the time of its first record, as the records of
-// an activity count from a whole second.
+// an activity count from a whole second. A start the caller knows, taken at
+// its whole second too, comes first where the file's first block lies on
+// the same day after it.
 void ActivityZavFileImporter::takeStart()
 {
     const qint64 firstStartMs = blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
+    if (knownStart.isValid()) {
+        const QDateTime wholeSecond = knownStart.addMSecs(-knownStart.time().msec());
+        const qint64 leadMs = wholeSecond.msecsTo(wallClockTime(fileDate, firstStartMs));
+        if (leadMs >= 0 && leadMs < kMsPerDay) {
+            startDateTime = wholeSecond;
+            blockStartSeconds = double(leadMs) / 1000.0;
+            return;
+        }
+    }
     startDateTime = wallClockTime(fileDate, firstStartMs / 1000 * 1000);
     blockStartSeconds = double(firstStartMs % 1000) / 1000.0;
 }
@@ -206,14 +221,6 @@ void ActivityZavFileImporter::on_zavFileBlockMsg(ZAV_FILE_BLOCK_MSG msg)
     ++recordsInBlock;
 }
 
-// A record holds the interval before it: the first comes up to an interval
-// after the start (a tick after it at ten a second). Such a lead-in, or
-// anything under a second, is no step of its own.
-qint64 ActivityZavFileImporter::leadInTenths() const
-{
-    return std::max(kTenthsPerSecond - 1, std::llround(intervalSeconds * 10.0));
-}
-
 qint64 ActivityZavFileImporter::tenthsAtIndex(uint32_t index) const
 {
     if (index < uint32_t(samples.size()))
@@ -222,15 +229,18 @@ qint64 ActivityZavFileImporter::tenthsAtIndex(uint32_t index) const
 }
 
 // Marker 0 is the whole ride; every further marker is a step, and the time
-// between steps becomes a step without a target.
+// between steps becomes a step without a target (a step of 0 W has no
+// marker). The first step begins with the ride, however late its first
+// record came. A gap too short to make a whole second belongs to the step
+// after it: step boundaries can fall a tick either side.
 void ActivityZavFileImporter::buildSteps()
 {
     qint64 stepEnd = 0;
     for (int i = 1; i < markers.size(); ++i) {
         const ZAV_FILE_MARKER_MSG &marker = markers.at(i);
-        qint64 from = tenthsAtIndex(marker.firstIndex);
+        qint64 from = i == 1 && marker.firstIndex == 0 ? 0 : tenthsAtIndex(marker.firstIndex);
         const qint64 to = tenthsAtIndex(marker.lastIndex);
-        if (from > stepEnd && from - stepEnd <= leadInTenths())
+        if (from > stepEnd && from - stepEnd < kTenthsPerSecond / 2)
             from = stepEnd;
         if (from > stepEnd)
             appendStep(stepEnd, from, nullptr);

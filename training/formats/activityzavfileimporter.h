@@ -28,8 +28,10 @@ public:
     static constexpr qint64 kMaxFileBytes = 24LL * 1024 * 1024;
 
     // 0 on success, 1 on failure; the activity is cleared first and filled
-    // only when the whole file was read.
-    int importFile(const QString &path, FitActivityModel *activity);
+    // only when the whole file was read. A file names no start before its
+    // first record: where the caller knows when the ride began (the library
+    // keeps it), the records are timed from then.
+    int importFile(const QString &path, FitActivityModel *activity, const QDateTime &rideStart = QDateTime());
     int importDevice(QIODevice *device, FitActivityModel *activity);
 
 public slots:
@@ -46,7 +48,6 @@ private:
     void takeStart();
     static QDateTime wallClockTime(const QDate &date, qint64 msSinceMidnight);
     void enterNextBlocks();
-    qint64 leadInTenths() const;
     qint64 tenthsAtIndex(uint32_t index) const;
     void buildSteps();
     void dropStepEndRecords();
@@ -58,6 +59,7 @@ private:
     QList<ActivitySample> samples;
     QDate fileDate;
     QDateTime startDateTime;
+    QDateTime knownStart;
     QList<ZAV_FILE_MARKER_MSG> markers;
     QList<ZAV_FILE_BLOCK_HEADER_MSG> blockHeaders;
     ZAV_FILE_CALIBRATION_DATA_MSG calibration;

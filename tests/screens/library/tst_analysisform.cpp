@@ -261,20 +261,20 @@ void TstAnalysisForm::defaultRows_data()
     QTest::newRow("200 W step")
         << QList<Step>{{10, 200, 1, "warm"}, {10, 95, 2, "spin"}}
         << RideFixture::varyingFromTo(0, 9, 1, 200) + RideFixture::varyingFromTo(10, 19, 1, 300)
-        << QStringList{"00:00:00|00:00:19|Total Ride|250 W|300 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
+        << QStringList{"00:00:00|00:00:20|Total Ride|250 W|300 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
                        "00:00:00|00:00:10|200 W|200 W|200 W|84 rpm|89 rpm|124 bpm|129 bpm|warm",
                        "00:00:10|00:00:10|95 rpm|300 W|300 W|84 rpm|89 rpm|134 bpm|139 bpm|spin"};
     QTest::newRow("samples end in step 3 of 5")
         << QList<Step>{{10, 100, 1, "a"}, {10, 200, 1, "b"}, {10, 300, 1, "c"}, {10, 400, 1, "d"},
                        {10, 500, 1, "e"}}
         << RideFixture::varyingFromTo(0, 19, 1, 100) + RideFixture::varyingFromTo(20, 24, 1, 300)
-        << QStringList{"00:00:00|00:00:24|Total Ride|140 W|300 W|84 rpm|89 rpm|132 bpm|144 bpm|Fixture workout",
+        << QStringList{"00:00:00|00:00:25|Total Ride|140 W|300 W|84 rpm|89 rpm|132 bpm|144 bpm|Fixture workout",
                        "00:00:00|00:00:10|100 W|100 W|100 W|84 rpm|89 rpm|124 bpm|129 bpm|a",
                        "00:00:10|00:00:10|200 W|100 W|100 W|84 rpm|89 rpm|134 bpm|139 bpm|b",
                        "00:00:20|00:00:10|300 W|300 W|300 W|82 rpm|84 rpm|142 bpm|144 bpm|c"};
     QTest::newRow("idle step, empty step")
         << QList<Step>{{0, 100, 1, "none"}, {20, 0, 0, "free"}} << RideFixture::varyingFromTo(0, 19, 1, 80)
-        << QStringList{"00:00:00|00:00:19|Total Ride|80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
+        << QStringList{"00:00:00|00:00:20|Total Ride|80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
                        "00:00:00|00:00:00|100 W|0 W|0 W|0 rpm|0 rpm|0 bpm|0 bpm|none",
                        "00:00:00|00:00:20||80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|free"};
 }
@@ -323,7 +323,7 @@ void TstAnalysisForm::rideWithoutWorkoutSpansItsSamples()
     longer->setUuid("longer");
     show(*longer);
     QCOMPARE(chart()->timeAxis()->range().upper, 90.0);
-    QCOMPARE(row(0), QString("00:00:00|00:01:30|Total Ride|100 W|100 W|90 rpm|90 rpm|140 bpm|140 bpm|Fixture workout"));
+    QCOMPARE(row(0), QString("00:00:00|00:01:31|Total Ride|100 W|100 W|90 rpm|90 rpm|140 bpm|140 bpm|Fixture workout"));
 }
 
 void TstAnalysisForm::dragInsertsThenUpdatesOneRow()
@@ -370,7 +370,7 @@ void TstAnalysisForm::deleteSelectsTheRowCoveringTheSpan()
     form->findChild<QPushButton *>("deleteAnalysisRowButton")->click();
     // Its end, 100 s, lies inside "Total Ride".
     QCOMPARE(analysis->rowCount(), 2);
-    const int total = rows().indexOf(QRegularExpression("^00:00:00\\|00:03:20\\|Total Ride.*"));
+    const int total = rows().indexOf(QRegularExpression("^00:00:00\\|00:03:21\\|Total Ride.*"));
     QCOMPARE(table()->currentIndex().row(), total);
     QCOMPARE(selectedRows(), QList<int>{total});
 

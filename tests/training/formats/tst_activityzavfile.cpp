@@ -101,14 +101,6 @@ Decoded decode(const QString &path)
     return decoded;
 }
 
-// The blocks that hold records: a ride whose first record lies a second or
-// more after its start opens with a block of none, at the start.
-int blocksWithRecords(const Decoded &file)
-{
-    return int(std::count_if(file.blocks.cbegin(), file.blocks.cend(),
-                             [](const ZAV_FILE_BLOCK_HEADER_MSG &b) { return b.recordCount > 0; }));
-}
-
 QList<double> timesOf(const FitActivityModel &model)
 {
     QList<double> times;
@@ -162,6 +154,8 @@ private slots:
     void import_deviceFiles_data();
     void import_deviceFiles();
     void import_blockTimes();
+    void import_knownStart_data();
+    void import_knownStart();
     void import_recordingInterval_data();
     void import_recordingInterval();
     void roundTrip_tenMinutesAtOneSecondStaysOneBlock();
@@ -189,15 +183,16 @@ void TestActivityZavFile::export_resamplesOntoTheInterval()
     QCOMPARE(file.header.version, '7');
     QCOMPARE(file.header.intervalNumerator, uint8_t(10));
     QCOMPARE(file.header.intervalDenominator, uint8_t(10));
-    QCOMPARE(file.records.size(), 3);
-    QCOMPARE(file.records[0].power, 100u);
-    QCOMPARE(file.records[1].power, 250u); // 0.5 s and 1.0 s
-    QCOMPARE(file.records[2].power, 450u);
-    QCOMPARE(file.records[1].altitude, 200.0);
-    QCOMPARE(file.records[1].temperature, 21.0);
+    // The answer at the start instant is followed within the first second:
+    // as in the FIT records, it weighs into the first second's record.
+    QCOMPARE(file.records.size(), 2);
+    QCOMPARE(file.records[0].power, 200u); // 0.0 s, 0.5 s and 1.0 s
+    QCOMPARE(file.records[1].power, 450u); // 1.5 s and 2.0 s
+    QCOMPARE(file.records[0].altitude, 200.0);
+    QCOMPARE(file.records[0].temperature, 21.0);
     QCOMPARE(file.blocks.size(), 1);
-    QCOMPARE(file.blocks[0].startTime, 45296000u); // 12:34:56, the session start
-    QCOMPARE(file.blocks[0].recordCount, 3u);
+    QCOMPARE(file.blocks[0].startTime, 45297000u); // 12:34:57, a second after the session start
+    QCOMPARE(file.blocks[0].recordCount, 2u);
 }
 
 void TestActivityZavFile::export_gapsStartBlocks()
@@ -480,6 +475,46 @@ void TestActivityZavFile::import_blockTimes()
     QCOMPARE(times, (QList<double>{0.0, 0.1, 20.0, 20.1, 20.2, 20.3}));
 }
 
+// A ride at 1 s, its first record a second after the start, as written
+// with a block of no records at the start and as written without one: both
+// read as they did, and where the ride's start is known the records are
+// timed from it. A start after the first record, or a day before it, is no
+// start of this file.
+void TestActivityZavFile::import_knownStart_data()
+{
+    const QDate date = QDate(1880, 1, 1).addDays(52000);
+    QTest::addColumn<bool>("leadIn");
+    QTest::addColumn<QDateTime>("known");
+    QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<double>("firstTime");
+    const QDateTime ten(date, QTime(10, 0));
+    const QDateTime tenPast(date, QTime(10, 0, 0, 370));
+    QTest::newRow("lead-in, start unknown") << true << QDateTime() << ten << 1.0;
+    QTest::newRow("lead-in, start known") << true << tenPast << ten << 1.0;
+    QTest::newRow("first block first, start unknown") << false << QDateTime() << ten.addSecs(1) << 0.0;
+    QTest::newRow("first block first, start known") << false << tenPast << ten << 1.0;
+    QTest::newRow("first block first, late start") << false << ten.addSecs(5) << ten.addSecs(1) << 0.0;
+    QTest::newRow("first block first, day before") << false << ten.addDays(-1) << ten.addSecs(1) << 0.0;
+}
+
+void TestActivityZavFile::import_knownStart()
+{
+    QFETCH(bool, leadIn);
+    QFETCH(QDateTime, known);
+    QByteArray bytes = header('7', leadIn ? 2 : 1, 0, QByteArray("ERGOTEST: \0Ramp", 15), 15, 10, 10)
+                       + marker('7', "A", 1, 0, 4);
+    if (leadIn)
+        bytes += block('7', 3600000, 0); // 10:00:00 in hundredths of a second
+    bytes += block('7', 3600100, 5) + calibration() + dataCount('7', 5)
+             + record('7', 200, 90, 140, 0, 0, 0).repeated(5);
+    QVERIFY(writeAll(path("known.zav"), bytes));
+    FitActivityModel model;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("known.zav"), &model, known), 0);
+    QTEST(model.startTime(), "start");
+    QFETCH(double, firstTime);
+    QCOMPARE(timesOf(model), (QList<double>{firstTime, firstTime + 1, firstTime + 2, firstTime + 3, firstTime + 4}));
+}
+
 void TestActivityZavFile::import_recordingInterval_data()
 {
     QTest::addColumn<int>("numerator");
@@ -518,25 +553,30 @@ void TestActivityZavFile::roundTrip_tenMinutesAtOneSecondStaysOneBlock()
     model.setRecordingInterval(10);
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("ten.zav"), &model), 0);
     const Decoded file = decode(path("ten.zav"));
-    QCOMPARE(blocksWithRecords(file), 1);
-    // The first record holds the first second, a second after the start.
-    QCOMPARE(file.blocks.size(), 2);
-    const qint64 startMs = FitActivityModel::fitTimeToDateTime(model.sessionMsg().startTime).time().msecsSinceStartOfDay();
-    QCOMPARE(qint64(file.blocks[0].startTime), startMs);
-    QCOMPARE(qint64(file.blocks[1].startTime), startMs + 1000);
+    // The first record holds the first second and its block starts with it,
+    // a second after the start.
+    QCOMPARE(file.blocks.size(), 1);
+    const QDateTime start = FitActivityModel::fitTimeToDateTime(model.sessionMsg().startTime);
+    QCOMPARE(qint64(file.blocks[0].startTime), start.time().msecsSinceStartOfDay() + 1000);
+
+    // Without the ride's start the file starts at its first record.
+    FitActivityModel alone;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &alone), 0);
+    QCOMPARE(alone.startTime(), start.addSecs(1));
+    QCOMPARE(alone.timeAt(0), 0.0);
 
     FitActivityModel back;
-    QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &back), 0);
+    QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &back, model.startTime()), 0);
     QCOMPARE(back.recordingInterval(), uint8_t(10));
-    QCOMPARE(back.startTime(), FitActivityModel::fitTimeToDateTime(model.sessionMsg().startTime));
+    QCOMPARE(back.startTime(), start);
     QCOMPARE(back.timeAt(0), 1.0);
     QCOMPARE(back.timeAt(599), 600.0);
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("again.zav"), &back), 0);
     const Decoded again = decode(path("again.zav"));
-    QCOMPARE(blocksWithRecords(again), 1);
+    QCOMPARE(again.blocks.size(), 1);
     QCOMPARE(again.records.size(), 600);
     FitActivityModel twice;
-    QCOMPARE(ActivityZavFileImporter().importFile(path("again.zav"), &twice), 0);
+    QCOMPARE(ActivityZavFileImporter().importFile(path("again.zav"), &twice, back.startTime()), 0);
     QCOMPARE(twice.fitRecords().size(), model.fitRecords().size());
     QCOMPARE(twice.fitRecords().first().timestamp, model.fitRecords().first().timestamp);
     QCOMPARE(twice.fitRecords().last().timestamp, model.fitRecords().last().timestamp);
@@ -755,7 +795,7 @@ void TestActivityZavFile::export_sameTimeAnswersWeighIn()
     fill(model, samples, uint8_t(interval));
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("twice.zav"), &model), 0);
     const Decoded file = decode(path("twice.zav"));
-    QCOMPARE(blocksWithRecords(file), 1);
+    QCOMPARE(file.blocks.size(), 1);
     QTEST(int(file.records.size()), "records");
     for (int i = 0; i < file.records.size(); ++i) {
         if (i != index)
