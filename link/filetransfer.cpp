@@ -21,6 +21,11 @@ bool isUploadResult(uint8_t code)
     return code >= 16 && code <= 18;
 }
 
+bool isSuccessResult(uint8_t code)
+{
+    return code == FileTransfer::kDownloadSucceeded || code == FileTransfer::kUploadSucceeded;
+}
+
 uint8_t percent(quint64 part, quint64 whole)
 {
     if (whole == 0)
@@ -387,6 +392,7 @@ void FileTransfer::finishDownload()
     // The device closes its session with a result when asked one past the
     // last chunk; the file is saved whatever that result says, or if none comes.
     protocol->readChunkReq(uint16_t(chunkCount));
+    closingRequestSent.start();
     report(kDownloadSucceeded);
 }
 
@@ -440,28 +446,48 @@ void FileTransfer::failUpload(uint16_t code)
     report(code);
 }
 
-// A result is an outcome only for the transfer that runs and of its kind;
-// any other is only logged.
+// A result is the answer to a list, download or upload request that awaits
+// its first answer, whatever its code; later it is an outcome only for the
+// transfer that runs and of its kind. Any other is only logged.
 void FileTransfer::on_sessionResp(uint8_t respCode)
 {
-    if (activeTransfer == Download && isDownloadResult(respCode)) {
+    if (closingResultDue()) {
+        // The device answers in order: a request sent after the closing one
+        // is answered behind it.
+        closingRequestSent.invalidate();
+        logUnclaimedResult(respCode, QStringLiteral("after the download was saved"));
+    } else if (listRequested) {
+        // A list is asked only while no transfer runs, so a transfer started
+        // since is answered behind it.
+        listRequested = false;
+        responseTimer.stop();
+        report(respCode);
+    } else if (activeTransfer == Download && (awaitingFirstAnswer || isDownloadResult(respCode))) {
         responseTimer.stop();
         handleDownloadResult(respCode);
-    } else if (activeTransfer == Upload && isUploadResult(respCode)) {
+    } else if (activeTransfer == Upload && (awaitingFirstAnswer || isUploadResult(respCode))) {
         responseTimer.stop();
         handleUploadResult(respCode);
     } else {
-        logUnclaimedResult(respCode);
+        logUnclaimedResult(respCode, unclaimedResultWhen());
     }
+}
+
+// A device that leaves the closing request unanswered holds up no later
+// answer for longer than any request waits for its own.
+bool FileTransfer::closingResultDue() const
+{
+    return closingRequestSent.isValid() && closingRequestSent.elapsed() < responseTimer.interval();
 }
 
 void FileTransfer::handleUploadResult(uint8_t code)
 {
-    if (code != kUploadSucceeded) {
+    if (!isSuccessResult(code)) {
         failUpload(code);
         return;
     }
-    if (uploadPos != uploadSize) {
+    // A success of either kind before the last chunk is no upload.
+    if (code != kUploadSucceeded || uploadPos != uploadSize) {
         qDebug() << "File Transfer: device ended the upload after" << uploadPos << "of"
                  << uploadSize << "bytes";
         failUpload(UploadIncompleteResult);
@@ -475,23 +501,25 @@ void FileTransfer::handleUploadResult(uint8_t code)
 void FileTransfer::handleDownloadResult(uint8_t code)
 {
     // The device gave up (or claims success) before every chunk was saved.
-    failDownload(code == kDownloadSucceeded ? uint16_t(DownloadFailedResult) : uint16_t(code));
+    failDownload(isSuccessResult(code) ? uint16_t(DownloadFailedResult) : uint16_t(code));
+}
+
+QString FileTransfer::unclaimedResultWhen() const
+{
+    if (activeTransfer != NoTransfer)
+        return QStringLiteral("that does not belong to the running transfer");
+    if (lastEnding == TransferFailed)
+        return QStringLiteral("after the transfer had failed");
+    if (lastEnding == DownloadSaved)
+        return QStringLiteral("after the download was saved");
+    if (lastEnding == UploadSucceeded)
+        return QStringLiteral("after the upload had ended");
+    return QStringLiteral("while nothing awaited it");
 }
 
 // What the user was told stands; a second, contradicting line would only confuse.
-void FileTransfer::logUnclaimedResult(uint8_t code)
+void FileTransfer::logUnclaimedResult(uint8_t code, const QString &when)
 {
-    QString when;
-    if (activeTransfer != NoTransfer)
-        when = QStringLiteral("that does not belong to the running transfer");
-    else if (lastEnding == TransferFailed)
-        when = QStringLiteral("after the transfer had failed");
-    else if (lastEnding == DownloadSaved)
-        when = QStringLiteral("after the download was saved");
-    else if (lastEnding == UploadSucceeded)
-        when = QStringLiteral("after the upload had ended");
-    else
-        when = QStringLiteral("while nothing awaited it");
     qDebug().noquote() << QStringLiteral("File Transfer: device result %1 (%2) %3")
                               .arg(code)
                               .arg(fileTransferStatusText(code), when);

@@ -5,6 +5,7 @@
 #include <QBitArray>
 #include <QByteArray>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QMap>
 #include <QObject>
 #include <QSaveFile>
@@ -116,7 +117,9 @@ private:
     void failUpload(uint16_t code);
     void handleDownloadResult(uint8_t code);
     void handleUploadResult(uint8_t code);
-    void logUnclaimedResult(uint8_t code);
+    bool closingResultDue() const;
+    QString unclaimedResultWhen() const;
+    void logUnclaimedResult(uint8_t code, const QString &when);
     uint32_t partLength(uint16_t chunkIndex) const;
     void emitDownloadProgress(uint16_t chunkIndex);
 
@@ -145,4 +148,6 @@ private:
     uint32_t chunkSize = 0; // of every downloaded chunk but the last, from the first
     uint16_t uploadChunkCount = 0;
     QBitArray sentChunks;
+    // Since the chunk request past the last of a saved download went out.
+    QElapsedTimer closingRequestSent;
 };

@@ -50,6 +50,7 @@ void NetworkInterface::on_setNetIp(QString ip)
 // The new address or port is tried at the next supervision tick.
 void NetworkInterface::disconnectOnRequest()
 {
+    immediateReconnectEarned = true; // a new link
     if (socket->state() == QAbstractSocket::ConnectedState)
         disconnectRequested = true;
     socket->disconnectFromHost();
@@ -136,6 +137,7 @@ void NetworkInterface::on_connectionTimerTimeout()
 {
     const auto state = socket->state();
     if (state == QAbstractSocket::ConnectedState) {
+        immediateReconnectEarned = true;
         emit sig_netConnected();
         return;
     }
@@ -171,6 +173,10 @@ void NetworkInterface::on_socketDisconnected()
     // A drop nobody asked for (the device closed the connection, or it went
     // silent): the next attempt goes out at once, and the supervision
     // interval counts from it, so a failing one is not repeated at once.
+    // A connection ended before the next tick waits for the tick.
+    if (!immediateReconnectEarned)
+        return;
+    immediateReconnectEarned = false;
     connectionTimer->start();
     QTimer::singleShot(0, this, &NetworkInterface::connectNow);
 }

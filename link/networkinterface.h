@@ -14,7 +14,8 @@
 // in place of a queued poll or read. A device that stops answering while
 // requests go out (a pulled cable leaves the socket open for hours) counts
 // as lost. A link lost that way, or closed by the device, is connected again
-// at once, and then at the supervision interval.
+// at once, and then at the supervision interval; a connection that lasts
+// until a supervision tick earns the next drop its reconnect at once again.
 class NetworkInterface : public QObject
 {
     Q_OBJECT
@@ -77,4 +78,7 @@ private:
     int unansweredWrites = 0;
     // The next disconnection is the one a new address or port asked for.
     bool disconnectRequested = false;
+    // Spent by a drop, so a device that ends every connection at once is
+    // tried at the supervision interval, not in a loop.
+    bool immediateReconnectEarned = true;
 };

@@ -201,6 +201,10 @@ private slots:
     void uploadWaitsForTheSessionResult();
     void deviceCodesKeepTheirOwnText_data();
     void deviceCodesKeepTheirOwnText();
+    void resultAnswersTheRequestOut_data();
+    void resultAnswersTheRequestOut();
+    void closingResultIsNotTheNextRequestsAnswer_data();
+    void closingResultIsNotTheNextRequestsAnswer();
 
     void overSocketListDownloadUploadDelete();
     void overSocketListShowsOnlyServableKeys();
@@ -552,6 +556,107 @@ void TstFileTransfer::deviceCodesKeepTheirOwnText()
     bench.answer(0xE9, QByteArray(1, char(code)));
     QCOMPARE(sessions.count(), 0);
     QCOMPARE(FileTransfer::resultText(uint16_t(code)), fileTransferStatusText(uint16_t(code)));
+}
+
+void TstFileTransfer::resultAnswersTheRequestOut_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("code");     // the device's result, its first answer
+    QTest::addColumn<int>("reported"); // what the engine reports for it
+
+    QTest::newRow("list, error") << "list" << 4 << 4;
+    QTest::newRow("list, undefined code") << "list" << 0 << 0;
+    QTest::newRow("download, undefined code") << "download" << 0 << 0;
+    QTest::newRow("download, upload error") << "download" << 18 << 18;
+    // Nothing was saved, whatever success the device claims.
+    QTest::newRow("download, download success")
+        << "download" << 1 << int(FileTransfer::DownloadFailedResult);
+    QTest::newRow("download, upload success")
+        << "download" << 16 << int(FileTransfer::DownloadFailedResult);
+    QTest::newRow("upload, undefined code") << "upload" << 0 << 0;
+    QTest::newRow("upload, error") << "upload" << 4 << 4;
+    QTest::newRow("upload, download success")
+        << "upload" << 1 << int(FileTransfer::UploadIncompleteResult);
+}
+
+// A session result that comes while a list, download or upload request
+// awaits its first answer is that answer: the device's reason is shown and
+// no time-out follows.
+void TstFileTransfer::resultAnswersTheRequestOut()
+{
+    QFETCH(QString, request);
+    QFETCH(int, code);
+    QFETCH(int, reported);
+
+    Bench bench;
+    bench.engine.setResponseTimeout(100);
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    QVERIFY(writeFile(path(kName), "old ride"));
+    QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
+    bench.listFiles({kKey});
+    if (request == "list")
+        QVERIFY(!bench.engine.getFileList());
+    else if (request == "download")
+        QVERIFY(!bench.engine.downloadActivityFile(kName, path(kName)));
+    else
+        QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
+
+    bench.answer(0xE9, QByteArray(1, char(code)));
+    QCOMPARE(codesOf(sessions), QList<int>{reported});
+    QCOMPARE(sessions.at(0).at(1).toString(), FileTransfer::resultText(uint16_t(reported)));
+    QVERIFY(!bench.engine.isTransferRunning());
+    QTest::qWait(300);
+    QCOMPARE(sessions.count(), 1);
+    QCOMPARE(readFile(path(kName)), QByteArray("old ride"));
+    QCOMPARE(QDir(folder->path()).entryList(QDir::Files), QStringList({kName, "update.sfi"}));
+}
+
+void TstFileTransfer::closingResultIsNotTheNextRequestsAnswer_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<bool>("closed"); // the device answers the closing request
+    for (const char *request : {"list", "download", "upload"})
+        QTest::newRow(request) << QString(request) << true;
+    QTest::newRow("list, closing request left unanswered") << "list" << false;
+}
+
+// A saved download asks one chunk past the last, which the device answers
+// with a result; a request sent right after is answered only behind it.
+void TstFileTransfer::closingResultIsNotTheNextRequestsAnswer()
+{
+    QFETCH(QString, request);
+    QFETCH(bool, closed);
+    Bench bench;
+    bench.engine.setResponseTimeout(100);
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
+    bench.listFiles({kKey});
+    QVERIFY(!bench.engine.downloadActivityFile(kName, path(kName)));
+    bench.answer(0xE5, be32(10) + be16(1));
+    bench.answer(0xE6, be16(0) + QByteArray(10, 'r'));
+    QCOMPARE(codesOf(sessions), QList<int>{1});
+    QCOMPARE(bench.chunkRequests(), QList<int>({0, 1}));
+    if (!closed)
+        QTest::qWait(300); // no longer than any request waits
+
+    if (request == "list")
+        QVERIFY(!bench.engine.getFileList());
+    else if (request == "download")
+        QVERIFY(!bench.engine.downloadActivityFile(kName, path("again.fit")));
+    else
+        QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
+    if (closed) {
+        QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File Transfer: device result 1 .* after "
+                                                            "the download was saved$"));
+        bench.answer(0xE9, hex("01"));
+        QCOMPARE(codesOf(sessions), QList<int>{1});
+        QCOMPARE(bench.engine.isTransferRunning(), request != "list");
+    }
+
+    bench.answer(0xE9, hex("04"));
+    QCOMPARE(codesOf(sessions), QList<int>({1, 4}));
+    QVERIFY(!bench.engine.isTransferRunning());
+    QCOMPARE(readFile(path(kName)), QByteArray(10, 'r'));
 }
 
 void TstFileTransfer::overSocketListDownloadUploadDelete()

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -73,6 +74,43 @@ private:
     QTcpSocket filler;
 };
 
+// A device that takes every connection and ends it at once: a unit
+// rebooting or busy with another client, a serial bridge with nothing behind.
+class EndingServer
+{
+public:
+    enum Ending { Close, Reset, ByteThenClose };
+
+    explicit EndingServer(Ending how) : ending(how)
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] { endConnections(); });
+    }
+
+    bool isListening() const { return server.isListening(); }
+    quint16 port() const { return server.serverPort(); }
+    int accepted() const { return acceptedCount; }
+
+private:
+    void endConnections()
+    {
+        while (QTcpSocket *client = server.nextPendingConnection()) {
+            ++acceptedCount;
+            QObject::connect(client, &QTcpSocket::disconnected, client, &QObject::deleteLater);
+            if (ending == ByteThenClose)
+                client->write(QByteArray(1, '\0'));
+            if (ending == Reset)
+                client->abort();
+            else
+                client->disconnectFromHost();
+        }
+    }
+
+    QTcpServer server;
+    Ending ending;
+    int acceptedCount = 0;
+};
+
 // The frame transport behind the interface, to see which frames the chunks hold.
 struct DecodedChunks {
     explicit DecodedChunks(NetworkInterface *network)
@@ -128,9 +166,14 @@ private slots:
     void reconnectsAtOnceAfterADrop_data();
     void reconnectsAtOnceAfterADrop();
     void failedReconnectWaitsForSupervision();
+    void deviceEndingEveryConnectionIsTriedAtSupervisionPace_data();
+    void deviceEndingEveryConnectionIsTriedAtSupervisionPace();
+    void immediateReconnectIsEarnedByALastingConnection();
+    void newAddressEarnsTheImmediateReconnect();
 
 private:
     bool connectNetwork();
+    qint64 msToReconnectAfterDrop(FakeErgometer &ergometer, int limitMs);
 
     FakeErgometer *device = nullptr;
     NetworkInterface *network = nullptr;
@@ -562,6 +605,95 @@ void TstNetworkInterface::failedReconnectWaitsForSupervision()
     QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState, 3000);
     QVERIFY2(sinceDrop.elapsed() >= 700,
              qPrintable(QString("connected again after %1 ms").arg(sinceDrop.elapsed())));
+}
+
+void TstNetworkInterface::deviceEndingEveryConnectionIsTriedAtSupervisionPace_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::newRow("closes at once") << int(EndingServer::Close);
+    QTest::newRow("resets at once") << int(EndingServer::Reset);
+    QTest::newRow("sends a byte and closes") << int(EndingServer::ByteThenClose);
+}
+
+// Each drop must not buy a new attempt at once, or the program connects
+// thousands of times a second for as long as such a device is there.
+void TstNetworkInterface::deviceEndingEveryConnectionIsTriedAtSupervisionPace()
+{
+    QFETCH(int, ending);
+    EndingServer server{EndingServer::Ending(ending)};
+    QVERIFY(server.isListening());
+    constexpr int kIntervalMs = 250;
+    constexpr int kWatchMs = 2000;
+    network->setSupervisionInterval(kIntervalMs);
+    network->on_setNetIp("127.0.0.1");
+    network->on_setNetPort(server.port());
+    QTRY_VERIFY_WITH_TIMEOUT(server.accepted() >= 1, 2000);
+
+    QTest::qWait(kWatchMs);
+    // The first connection, the one immediate retry, one attempt a tick and
+    // a tick's slack.
+    const int most = kWatchMs / kIntervalMs + 3;
+    QVERIFY2(server.accepted() <= most,
+             qPrintable(QString("%1 connections in %2 ms").arg(server.accepted()).arg(kWatchMs)));
+    QVERIFY2(server.accepted() >= 3, qPrintable(QString::number(server.accepted())));
+}
+
+// Drops the device's connection and measures until the interface is
+// connected again; -1 when that takes longer than the limit.
+qint64 TstNetworkInterface::msToReconnectAfterDrop(FakeErgometer &ergometer, int limitMs)
+{
+    QSignalSpy clients(&ergometer, &FakeErgometer::clientConnected);
+    QElapsedTimer sinceDrop;
+    sinceDrop.start();
+    ergometer.dropConnection();
+    if (!clients.wait(limitMs))
+        return -1;
+    const qint64 elapsed = sinceDrop.elapsed();
+    if (!QTest::qWaitFor([this] { return network->socketState() == QAbstractSocket::ConnectedState; },
+                         limitMs))
+        return -1;
+    return elapsed;
+}
+
+// The immediate reconnect is spent by a drop and earned again by a
+// connection that lasts until a supervision tick.
+void TstNetworkInterface::immediateReconnectIsEarnedByALastingConnection()
+{
+    QVERIFY(connectNetwork());
+    constexpr int kIntervalMs = 1000;
+    network->setSupervisionInterval(kIntervalMs);
+
+    const qint64 first = msToReconnectAfterDrop(*device, 3 * kIntervalMs);
+    QVERIFY2(first >= 0 && first < kIntervalMs / 2, qPrintable(QString::number(first)));
+    // Dropped again before any tick: the next attempt is the tick's.
+    const qint64 second = msToReconnectAfterDrop(*device, 3 * kIntervalMs);
+    QVERIFY2(second >= kIntervalMs * 7 / 10, qPrintable(QString::number(second)));
+
+    QSignalSpy ticks(network, &NetworkInterface::sig_netConnected);
+    QVERIFY(ticks.wait(2 * kIntervalMs));
+    const qint64 third = msToReconnectAfterDrop(*device, 3 * kIntervalMs);
+    QVERIFY2(third >= 0 && third < kIntervalMs / 2, qPrintable(QString::number(third)));
+}
+
+// A new address or port is a new link: its first drop is answered at once,
+// whatever the device before did.
+void TstNetworkInterface::newAddressEarnsTheImmediateReconnect()
+{
+    EndingServer ending{EndingServer::Close};
+    QVERIFY(ending.isListening());
+    constexpr int kIntervalMs = 1000;
+    network->setSupervisionInterval(kFastSupervisionMs);
+    network->on_setNetIp("127.0.0.1");
+    network->on_setNetPort(ending.port());
+    QTRY_VERIFY_WITH_TIMEOUT(ending.accepted() >= 3, 3000);
+
+    // Connected at a tick and dropped before the next one.
+    network->setSupervisionInterval(kIntervalMs);
+    network->on_setNetPort(device->port());
+    QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState,
+                             2 * kIntervalMs);
+    const qint64 elapsed = msToReconnectAfterDrop(*device, 3 * kIntervalMs);
+    QVERIFY2(elapsed >= 0 && elapsed < kIntervalMs / 2, qPrintable(QString::number(elapsed)));
 }
 
 ZAV_TEST_MAIN(TstNetworkInterface)

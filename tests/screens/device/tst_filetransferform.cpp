@@ -123,6 +123,8 @@ private slots:
     void stalledDownloadKeepsTheOldFile();
     void silentDeviceTimesOut_data();
     void silentDeviceTimesOut();
+    void deviceResultAnswersTheRequest_data();
+    void deviceResultAnswersTheRequest();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
     void drops_data();
@@ -147,6 +149,7 @@ private:
     bool controlsEnabled(bool enabled) const;
     bool listFiles();
     void selectFile(const QString &name);
+    bool startRequest(const QString &request, const QString &firmware, DialogAnswerer &answerer);
 
     std::unique_ptr<FileTransferLink> link;
     std::unique_ptr<FileTransferForm> page;
@@ -202,6 +205,27 @@ void TstFileTransferForm::selectFile(const QString &name)
     const auto items = fileList()->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     fileList()->setCurrentItem(items.first());
+}
+
+// Clicks the button of a list, download (of the selected file) or upload
+// (of the firmware) request and answers the dialogs on the way; false when
+// a transfer did not show as started.
+bool TstFileTransferForm::startRequest(const QString &request, const QString &firmware,
+                                       DialogAnswerer &answerer)
+{
+    if (request == "list") {
+        QTest::mouseClick(button("getFileListButton"), Qt::LeftButton);
+        return true;
+    }
+    if (request == "download") {
+        answerer.answerWith(saveProposedName(QMessageBox::Yes));
+        QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
+        return controlsEnabled(false);
+    }
+    answerer.answerWith(openFile(firmware));
+    answerer.answer(QMessageBox::Yes);
+    QTest::mouseClick(button("uploadFilePushButton"), Qt::LeftButton);
+    return status() == "Uploading File..." && controlsEnabled(false);
 }
 
 void TstFileTransferForm::helpTextWithoutLink()
@@ -305,21 +329,45 @@ void TstFileTransferForm::silentDeviceTimesOut()
     link->device.setSilent(true);
 
     DialogAnswerer answerer;
-    if (request == "list") {
-        QTest::mouseClick(button("getFileListButton"), Qt::LeftButton);
-    } else if (request == "download") {
-        answerer.answerWith(saveProposedName(QMessageBox::Yes));
-        QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
-        QVERIFY(controlsEnabled(false));
-    } else {
-        answerer.answerWith(openFile(firmware));
-        answerer.answer(QMessageBox::Yes);
-        QTest::mouseClick(button("uploadFilePushButton"), Qt::LeftButton);
-        QCOMPARE(status(), QString("Uploading File..."));
-        QVERIFY(controlsEnabled(false));
-    }
+    QVERIFY(startRequest(request, firmware, answerer));
     QTRY_COMPARE(status(), QString("Network timeout!"));
     QVERIFY(logged.contains("Network timeout!"));
+    QCOMPARE(progressBar()->value(), 0);
+    QVERIFY(controlsEnabled(true));
+}
+
+void TstFileTransferForm::deviceResultAnswersTheRequest_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<uint8_t>("requestId");
+    QTest::addColumn<int>("code");
+    QTest::newRow("list") << "list" << uint8_t(0xE0) << int(FakeFileStore::TransferError);
+    QTest::newRow("download") << "download" << kDownloadRequest << 0;
+    QTest::newRow("upload") << "upload" << kUploadRequest << int(FakeFileStore::TransferError);
+}
+
+// The device turns the request down with a session result: its reason stays
+// on the page, and no time-out replaces it.
+void TstFileTransferForm::deviceResultAnswersTheRequest()
+{
+    QFETCH(QString, request);
+    QFETCH(uint8_t, requestId);
+    QFETCH(int, code);
+    QTemporaryDir folder;
+    const QString firmware = folder.filePath("update.sfi");
+    QVERIFY(DatabaseFolder::writeFile(firmware, firmwareBytes()));
+    QVERIFY(listFiles());
+    selectFile(kOlderName);
+    engine->setResponseTimeout(200);
+    link->device.setAnswer(requestId, 0, 0xE9, 0, QByteArray(1, char(code)));
+
+    DialogAnswerer answerer;
+    QVERIFY(startRequest(request, firmware, answerer));
+    const QString reason = fileTransferStatusText(uint16_t(code));
+    QTRY_COMPARE(status(), reason);
+    QTest::qWait(600);
+    QCOMPARE(status(), reason);
+    QCOMPARE(logged, QStringList{reason});
     QCOMPARE(progressBar()->value(), 0);
     QVERIFY(controlsEnabled(true));
 }
