@@ -145,6 +145,8 @@ private slots:
     void heartRateGapKeepsItsMean();
     void fitRideStartsAtItsFirstSession_data();
     void fitRideStartsAtItsFirstSession();
+    void fitRecordsOutOfTimeOrder_data();
+    void fitRecordsOutOfTimeOrder();
 
 private:
     uint32_t add(const FitActivityModel &ride);
@@ -809,6 +811,61 @@ void TstActivitiesTableModel::fitRideStartsAtItsFirstSession()
                      [&](FIT_SESSION_MSG session) { sessionStarts << session.startTime; });
     QCOMPARE(decoder.decodeFile(exported), 0);
     QCOMPARE(sessionStarts, QList<uint32_t>{start});
+}
+
+// Other programs' FIT rides whose clock ran backwards or stood still. The
+// library keeps a ride a second at a time: records in any order are put in
+// time order, records that all stand at one time are no ride.
+void TstActivitiesTableModel::fitRecordsOutOfTimeOrder_data()
+{
+    constexpr uint32_t kStart = 1000000000;
+    const QList<FitFileBuilder::Field> recordFields = {{253, 4, 0x86}, {7, 2, 0x84}};
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("refused");
+
+    // Record i (in file order) at second 1999 - i, of 100 + i % 300 W.
+    FitFileBuilder falling;
+    falling.fileId(1, 4).definition(1, 20, recordFields);
+    for (uint32_t i = 0; i < 2000; ++i)
+        falling.data(1, fitRecordBody(kStart + 1999 - i, uint16_t(100 + i % 300)));
+    QTest::newRow("2,000 records, times falling") << falling.bytes() << false;
+
+    const auto standing = [&](uint32_t timestamp) {
+        FitFileBuilder file;
+        file.fileId(1, 4).definition(1, 20, recordFields);
+        for (uint32_t i = 0; i < 2000; ++i)
+            file.data(1, fitRecordBody(timestamp, uint16_t(100 + i % 300)));
+        return file.bytes();
+    };
+    QTest::newRow("2,000 records, all at time 0") << standing(0) << true;
+    QTest::newRow("2,000 records, all at one time") << standing(kStart) << true;
+}
+
+void TstActivitiesTableModel::fitRecordsOutOfTimeOrder()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, refused);
+    const QString fit = folder->path() + "/clock.fit";
+    QVERIFY(DatabaseFolder::writeFile(fit, file));
+    FitActivityModel imported;
+    const int status = ActivityFitFileImporter().importActivity(fit, &imported);
+    if (refused) {
+        QCOMPARE(status, 1);
+        QCOMPARE(imported.sampleCount(), 0);
+        return;
+    }
+    QCOMPARE(status, 0);
+    const int row = model->rowOfId(add(imported));
+    QVERIFY(row >= 0);
+    QCOMPARE(model->index(row, 4).data().toString(), QString("00:33:19"));
+
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+    QCOMPARE(loaded.sampleCount(), 2000);
+    for (int second = 0; second < 2000; ++second) {
+        QCOMPARE(loaded.timeAt(second), double(second));
+        QCOMPARE(loaded.powerAt(second), uint16_t(100 + (1999 - second) % 300));
+    }
 }
 
 ZAV_TEST_MAIN(TstActivitiesTableModel)

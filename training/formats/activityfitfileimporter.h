@@ -24,8 +24,9 @@ public:
     static constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
 
     // 0 on success; 1 for no model, a file that cannot be read or does not
-    // decode, or one without any record (a workout file, an empty ride). The
-    // model is changed only on success.
+    // decode, one without any record (a workout file, an empty ride), or
+    // one whose records all stand at one time. Records out of time order
+    // are taken in time order. The model is changed only on success.
     int importActivity(const QString &path, FitActivityModel *activity);
 
 public slots:
@@ -39,6 +40,7 @@ public slots:
 private:
     void reset();
     int decode(const QString &path);
+    bool putRecordsInTimeOrder();
     uint32_t rideStart() const;
     bool fill(FitActivityModel *activity) const;
 
