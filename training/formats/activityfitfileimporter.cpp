@@ -44,7 +44,7 @@ int ActivityFitFileImporter::importActivity(const QString &path, FitActivityMode
     reset();
     if (!activity || decode(path) != ZAVFitDecoder::StatusOk || records.isEmpty())
         return 1;
-    if (!putRecordsInTimeOrder())
+    if (!putRecordsInTimeOrder() || !ErgoTestModel::canHold(workoutCollector.steps().size()))
         return 1;
     return fill(activity) ? 0 : 1;
 }
