@@ -26,8 +26,8 @@ public:
     // 0 on success; 1 for no model, a file that cannot be read or does not
     // decode, one without any record (a workout file, an empty ride), one
     // whose records all stand at one time, or one of a workout of more
-    // steps than a workout holds. Records out of time order
-    // are taken in time order. The model is changed only on success.
+    // steps than a workout holds. Records out of time order are taken in
+    // time order. The model is changed only on success.
     int importActivity(const QString &path, FitActivityModel *activity);
 
 public slots:

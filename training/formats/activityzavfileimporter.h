@@ -22,9 +22,9 @@ class ActivityZavFileImporter : public QObject
 public:
     explicit ActivityZavFileImporter(QObject *parent = nullptr);
 
-    // The largest file the pages hand over. The largest ride stored, of
-    // the decoder's record bound with a marker for every step a workout
-    // holds, takes 38.6 MiB (version 9), so every stored ride imports
+    // The largest file the pages hand over. The largest ride stored, of the
+    // decoder's record bound with a marker for every step a workout holds,
+    // takes at most 38.6 MiB (version 9), so every stored ride imports
     // again; a day's ride at 10 Hz takes 18.1 MiB. Memory follows the
     // records, which the decoder bounds, not the file (bench_importcaps).
     static constexpr qint64 kMaxFileBytes = 40LL * 1024 * 1024;
