@@ -1,8 +1,10 @@
 // The figures behind the import size caps of the library pages: how large a
 // day's ride at 10 Hz is in each activity format and a long workout in each
 // workout format, and how long an import of each takes and how much memory
-// it needs at its peak. Each import runs in a child process of its own, so
-// that one import's peak does not hide the next.
+// it needs at its peak. Rides imported as ".zav" are also stored as the
+// library stores them, and the stored file imported again. Each import runs
+// in a child process of its own, so that one import's peak does not hide
+// the next.
 #include "bench/benchride.h"
 #include "bench/benchworkout.h"
 #include "tests/training/formats/fitfilebuilder.h"
@@ -16,6 +18,8 @@
 #include "training/formats/workoutergfileimporter.h"
 #include "training/formats/workoutfitfileexporter.h"
 #include "training/formats/workoutfitfileimporter.h"
+#include "training/formats/zavfitdecoder.h"
+#include "training/formats/zavzavdecoder.h"
 #include "training/formats/zavzavencoder.h"
 
 #include <QCoreApplication>
@@ -32,6 +36,7 @@ namespace {
 constexpr int kDayAt10Hz = 24 * 3600 * 10;
 constexpr int kLongWorkoutSteps = 1000;
 const char *const kChildOption = "--import";
+const char *const kStoredSuffix = ".stored.zav";
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -58,6 +63,11 @@ int runImport(const QString &kind, const QString &path)
     if (kind == QLatin1String("zav")) {
         FitActivityModel activity;
         failed = ActivityZavFileImporter().importFile(path, &activity) != 0;
+    } else if (kind == QLatin1String("zavstore")) {
+        // The activities page: the import, then the library's own file.
+        FitActivityModel activity;
+        failed = ActivityZavFileImporter().importFile(path, &activity) != 0
+                 || ActivityZavFileExporter().exportActivity(path + kStoredSuffix, &activity) != 0;
     } else if (kind == QLatin1String("activityfit")) {
         FitActivityModel activity;
         failed = ActivityFitFileImporter().importActivity(path, &activity) != 0;
@@ -86,12 +96,29 @@ void measure(const char *what, const QString &kind, const QString &path, qint64 
     const QStringList figures = QString::fromLatin1(child.readAllStandardOutput()).split(QLatin1Char(' '));
     const qint64 size = QFileInfo(path).size();
     if (figures.size() != 3) {
-        std::printf("%-46s %7.2f MiB   import did not report\n", what, mib(size));
+        std::printf("%-64s %7.2f MiB   import did not report\n", what, mib(size));
         return;
     }
-    std::printf("%-46s %7.2f MiB (%5.1f %% of the cap)  import %6s ms  peak +%5s MiB%s\n", what,
+    std::printf("%-64s %7.2f MiB (%5.1f %% of the cap)  import %6s ms  peak +%5s MiB%s\n", what,
                 mib(size), 100.0 * double(size) / double(cap), qPrintable(figures.at(0)),
                 qPrintable(figures.at(1)), figures.at(2).trimmed() == QLatin1String("1") ? "  FAILED" : "");
+}
+
+// A ".zav" file imported and stored, then the stored file imported again
+// as the activities page would: it must lie within the cap.
+void measureStored(const char *what, const QString &path)
+{
+    const QByteArray imported = QByteArray(what) + ", imported and stored";
+    measure(imported.constData(), QStringLiteral("zavstore"), path, ActivityZavFileImporter::kMaxFileBytes);
+    const QString stored = path + kStoredSuffix;
+    if (!QFileInfo::exists(stored))
+        return;
+    const QByteArray again = QByteArray(what) + ", as stored, imported again";
+    if (QFileInfo(stored).size() > ActivityZavFileImporter::kMaxFileBytes)
+        std::printf("%-64s %7.2f MiB   beyond the cap: refused on import\n", again.constData(),
+                    mib(QFileInfo(stored).size()));
+    else
+        measure(again.constData(), QStringLiteral("zav"), stored, ActivityZavFileImporter::kMaxFileBytes);
 }
 
 // A ride recorded by the program: a day at 10 Hz, as ".zav" (version 7) and FIT.
@@ -124,6 +151,40 @@ ZAV_FILE_HEADER_MSG zavHeader(char version, uint16_t blocks)
     header.commentLength = 11;
     std::memcpy(header.comment, "ERGOTEST: ", 11);
     return header;
+}
+
+// The largest ride the library keeps: the record bound at 10 Hz (27.7
+// hours) on a workout of as many steps as one holds, each a marker.
+void measureLargestStoredRide(const QTemporaryDir &dir)
+{
+    const int records = int(ZAVZavDecoder::kMaxRecords);
+    const int steps = ErgoTestModel::kMaxSteps;
+    FitActivityModel ride;
+    FIT_SESSION_MSG session;
+    session.startTime = FitActivityModel::dateTimeToFitTime(QDateTime(QDate(2024, 3, 4), QTime(6, 0)));
+    ride.setSessionMsg(session);
+    QList<QTime> durations;
+    for (int step = 0; step < steps; ++step)
+        durations << QTime(0, 0, step < 34465 ? 2 : 1); // 100,000 s, the ride's length
+    ride.workout()->setSteps(durations, QList<uint16_t>(steps, 200), QList<uint8_t>(steps, 90),
+                             QList<uint8_t>(steps, 0), QList<float>(steps, 0.0f), QList<uint8_t>(steps, 1),
+                             QList<QString>(steps, QStringLiteral("Stufe")));
+    QList<ActivitySample> samples(records);
+    for (int i = 0; i < records; ++i) {
+        samples[i].time = double(i + 1) / 10.0;
+        samples[i].power = uint16_t(150 + i % 200);
+        samples[i].cadence = uint8_t(80 + i % 20);
+        samples[i].speed = 8000 + i % 1000;
+        samples[i].latitude = 0x22000000 + i;
+    }
+    ride.setSamples(samples);
+    ride.setRecordingInterval(1);
+    const QString path = dir.filePath(QStringLiteral("largest.zav"));
+    if (ActivityZavFileExporter().exportActivity(path, &ride) != 0) {
+        std::printf("largest ride kept: not written\n");
+        return;
+    }
+    measureStored("largest ride kept, .zav (version 9)", path);
 }
 
 // A version-9 file (22-byte records with positions) of a day at 10 Hz.
@@ -270,15 +331,21 @@ int main(int argc, char **argv)
     std::printf("caps: .zav %.0f MiB, FIT activity %.0f MiB, XML workout %.0f MiB, FIT workout %.0f MiB\n",
                 mib(ActivityZavFileImporter::kMaxFileBytes), mib(ActivityFitFileImporter::kMaxFileBytes),
                 mib(WorkoutErgFileImporter::kMaxFileBytes), mib(WorkoutFitFileImporter::kMaxFileBytes));
+    std::printf("bounds: a ride of %u records (.zav), %d FIT messages, a workout of %d steps\n",
+                ZAVZavDecoder::kMaxRecords, ZAVFitDecoder::kMaxRecords, ErgoTestModel::kMaxSteps);
     measureRecordedDay(dir);
     measureVersion9Day(dir);
     const QString day5 = dir.filePath(QStringLiteral("day5.zav"));
     writeVersion5(day5, kDayAt10Hz);
-    measure("day at 10 Hz, .zav version 5", QStringLiteral("zav"), day5,
-            ActivityZavFileImporter::kMaxFileBytes);
+    measureStored("day at 10 Hz, .zav version 5", day5);
+    const QString bound5 = dir.filePath(QStringLiteral("bound5.zav"));
+    writeVersion5(bound5, ZAVZavDecoder::kMaxRecords);
+    measureStored(".zav version 5 of the record bound", bound5);
     const QString cap5 = dir.filePath(QStringLiteral("cap5.zav"));
     writeVersion5(cap5, (ActivityZavFileImporter::kMaxFileBytes - 4096) / 5);
-    measure(".zav version 5 at the cap", QStringLiteral("zav"), cap5, ActivityZavFileImporter::kMaxFileBytes);
+    measure(".zav version 5 at the cap (too many records)", QStringLiteral("zav"), cap5,
+            ActivityZavFileImporter::kMaxFileBytes);
+    measureLargestStoredRide(dir);
     const QString fitLimit = dir.filePath(QStringLiteral("limit.fit"));
     writeFitAtRecordLimit(fitLimit);
     measure("FIT ride of 999,000 records of 31 bytes", QStringLiteral("activityfit"), fitLimit,

@@ -169,7 +169,8 @@ void ErgoTestModel::storeEdit(int row, int column, const QVariant &value)
 
 bool ErgoTestModel::insertRows(int row, int count, const QModelIndex &parent)
 {
-    if (parent.isValid() || count <= 0 || row < 0 || row > rowCount())
+    if (parent.isValid() || count <= 0 || row < 0 || row > rowCount()
+        || !canHold(qsizetype(rowCount()) + count))
         return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
     for (int i = 0; i < count; ++i) {
@@ -217,7 +218,8 @@ bool ErgoTestModel::setSteps(const QList<QTime> &newDurations, const QList<uint1
 {
     const qsizetype n = newDurations.size();
     if (newPowers.size() != n || newCadences.size() != n || newHeartRates.size() != n
-        || newExtraValues.size() != n || newControlByCodes.size() != n || newComments.size() != n)
+        || newExtraValues.size() != n || newControlByCodes.size() != n || newComments.size() != n
+        || !canHold(n))
         return false;
     if (std::any_of(newDurations.begin(), newDurations.end(),
                     [](const QTime &time) { return !time.isValid(); }))
@@ -279,7 +281,7 @@ void ErgoTestModel::duplicateRows(const QModelIndexList &rows)
                 copies.append(step);
         }
     }
-    if (copies.isEmpty())
+    if (copies.isEmpty() || !canHold(stepCount + copies.size()))
         return;
     beginInsertRows(QModelIndex(), stepCount, stepCount + int(copies.size()) - 1);
     for (int step : copies)

@@ -20,6 +20,11 @@ public:
     // longer step would run shorter than the table shows.
     static constexpr uint32_t kMaxStepSeconds = 65535;
 
+    // Steps are addressed by a 16-bit index (device, files, test clock); a
+    // table is held to what it reaches.
+    static constexpr int kMaxSteps = 65535;
+    static bool canHold(qsizetype steps) { return steps <= kMaxSteps; }
+
     ErgoTestModel();
 
     // A step duration for the given seconds, held to kMaxStepSeconds.
@@ -39,14 +44,16 @@ public:
     const QString &workoutName() const { return name; }
 
     // Replaces every step. Refused (false, nothing changed) unless all seven
-    // lists have one length and every duration is a valid time.
+    // lists have one length of at most kMaxSteps and every duration is a
+    // valid time.
     bool setSteps(const QList<QTime> &durations, const QList<uint16_t> &powers,
                   const QList<uint8_t> &cadences, const QList<uint8_t> &heartRates,
                   const QList<float> &extraValues, const QList<uint8_t> &controlByCodes,
                   const QList<QString> &comments);
     void copyFrom(const ErgoTestModel *other);
     void clear();
-    // Appends a copy of each listed row, in the workout's order.
+    // Appends a copy of each listed row, in the workout's order; nothing
+    // where the copies would outgrow kMaxSteps.
     void duplicateRows(const QModelIndexList &rows);
 
     uint16_t stepDuration(uint16_t step) const;

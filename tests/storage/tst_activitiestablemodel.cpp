@@ -9,6 +9,8 @@
 #include "training/formats/activityfitfileexporter.h"
 #include "training/formats/activityfitfileimporter.h"
 #include "training/formats/activityzavfileexporter.h"
+#include "training/formats/activityzavfileimporter.h"
+#include "training/formats/zavzavdecoder.h"
 #include "training/formats/zavfitdecoder.h"
 #include "tests/training/formats/fitfilebuilder.h"
 #include "tests/training/formats/literalzavreader.h"
@@ -17,6 +19,7 @@
 #include <QAbstractItemModelTester>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSignalSpy>
 #include <cmath>
@@ -155,6 +158,36 @@ QByteArray fitRecordBody(uint32_t timestamp, uint16_t power)
     return body;
 }
 
+// A ride of the given records at 10 Hz, from 0.1 s on, on a workout of as
+// many steps as a workout holds (of 2 s, then 1 s) that ends with the
+// millionth record.
+std::unique_ptr<FitActivityModel> tenHertzRide(int records)
+{
+    constexpr int kLongSteps = 34465; // 34,465 x 2 s + 31,070 x 1 s = 100,000 s
+    const int steps = ErgoTestModel::kMaxSteps;
+    QList<QTime> durations;
+    for (int step = 0; step < steps; ++step)
+        durations << QTime(0, 0, step < kLongSteps ? 2 : 1);
+    auto ride = std::make_unique<FitActivityModel>();
+    ride->workout()->setWorkoutName("Every step");
+    ride->workout()->setSteps(durations, QList<uint16_t>(steps, 200), QList<uint8_t>(steps, 90),
+                              QList<uint8_t>(steps, 0), QList<float>(steps, 0.0f),
+                              QList<uint8_t>(steps, 1), QList<QString>(steps, QString()));
+    FIT_SESSION_MSG session;
+    session.startTime = FitActivityModel::dateTimeToFitTime(QDateTime(QDate(2024, 3, 4), QTime(6, 0)));
+    ride->setSessionMsg(session);
+    QList<ActivitySample> samples(records);
+    for (int i = 0; i < records; ++i) {
+        samples[i].time = double(i + 1) / 10.0;
+        samples[i].power = uint16_t(100 + i % 300);
+        samples[i].cadence = 90;
+        samples[i].speed = 8333;
+    }
+    ride->setSamples(samples);
+    ride->setRecordingInterval(1);
+    return ride;
+}
+
 QByteArray fitSessionBody(uint32_t startTime)
 {
     QByteArray body;
@@ -205,6 +238,9 @@ private slots:
     void workoutReadsBackAsRidden();
     void lengthCoversTheLastSecond_data();
     void lengthCoversTheLastSecond();
+    void fitRecordsOutOfTimeOrder_data();
+    void fitRecordsOutOfTimeOrder();
+    void largestRideImportsAgain();
 
 private:
     uint32_t add(const FitActivityModel &ride);
@@ -988,6 +1024,107 @@ void TstActivitiesTableModel::lengthCoversTheLastSecond()
     FitActivityModel loaded;
     QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
     QCOMPARE(loaded.riddenSeconds(), seconds);
+}
+
+// Other programs' FIT rides whose clock ran backwards or stood still. The
+// library keeps a ride a second at a time: records in any order are put in
+// time order, records that all stand at one time are no ride.
+void TstActivitiesTableModel::fitRecordsOutOfTimeOrder_data()
+{
+    constexpr uint32_t kStart = 1000000000;
+    const QList<FitFileBuilder::Field> recordFields = {{253, 4, 0x86}, {7, 2, 0x84}};
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("refused");
+
+    // Record i (in file order) at second 1999 - i, of 100 + i % 300 W.
+    FitFileBuilder falling;
+    falling.fileId(1, 4).definition(1, 20, recordFields);
+    for (uint32_t i = 0; i < 2000; ++i)
+        falling.data(1, fitRecordBody(kStart + 1999 - i, uint16_t(100 + i % 300)));
+    QTest::newRow("2,000 records, times falling") << falling.bytes() << false;
+
+    const auto standing = [&](uint32_t timestamp) {
+        FitFileBuilder file;
+        file.fileId(1, 4).definition(1, 20, recordFields);
+        for (uint32_t i = 0; i < 2000; ++i)
+            file.data(1, fitRecordBody(timestamp, uint16_t(100 + i % 300)));
+        return file.bytes();
+    };
+    QTest::newRow("2,000 records, all at time 0") << standing(0) << true;
+    QTest::newRow("2,000 records, all at one time") << standing(kStart) << true;
+}
+
+void TstActivitiesTableModel::fitRecordsOutOfTimeOrder()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, refused);
+    const QString fit = folder->path() + "/clock.fit";
+    QVERIFY(DatabaseFolder::writeFile(fit, file));
+    FitActivityModel imported;
+    const int status = ActivityFitFileImporter().importActivity(fit, &imported);
+    if (refused) {
+        QCOMPARE(status, 1);
+        QCOMPARE(imported.sampleCount(), 0);
+        return;
+    }
+    QCOMPARE(status, 0);
+    const int row = model->rowOfId(add(imported));
+    QVERIFY(row >= 0);
+    // 2,000 records a second apart from the start: 2,000 seconds.
+    QCOMPARE(model->index(row, 4).data().toString(), QString("00:33:20"));
+
+    FitActivityModel loaded;
+    QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+    QCOMPARE(loaded.sampleCount(), 2000);
+    for (int second = 0; second < 2000; ++second) {
+        QCOMPARE(loaded.timeAt(second), double(second));
+        QCOMPARE(loaded.powerAt(second), uint16_t(100 + (1999 - second) % 300));
+    }
+}
+
+// The largest ride the library keeps: a million records, 27.7 hours at
+// 10 Hz, with a marker for every step a workout holds. As exported and as
+// stored it is a file the activities page imports again; one record more
+// is refused, not stored as a file no import takes.
+void TstActivitiesTableModel::largestRideImportsAgain()
+{
+    const int bound = int(ZAVZavDecoder::kMaxRecords);
+    QLoggingCategory::setFilterRules("default.debug=false");
+    const QString exported = folder->path() + "/largest.zav";
+    {
+        const auto ride = tenHertzRide(bound);
+        QCOMPARE(ActivityZavFileExporter().exportActivity(exported, ride.get()), 0);
+    }
+    QVERIFY(QFileInfo(exported).size() <= ActivityZavFileImporter::kMaxFileBytes);
+    uint32_t id = 0;
+    {
+        FitActivityModel imported;
+        QCOMPARE(ActivityZavFileImporter().importFile(exported, &imported), 0);
+        QCOMPARE(imported.sampleCount(), bound);
+        QVERIFY(!model->addActivity(&imported, &id));
+    }
+    const int row = model->rowOfId(id);
+    QVERIFY(QFileInfo(base(row) + ".zav").size() <= ActivityZavFileImporter::kMaxFileBytes);
+    {
+        FitActivityModel loaded;
+        QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
+        QCOMPARE(loaded.sampleCount(), bound);
+        QCOMPARE(loaded.samples().last().time, 100000.0);
+        QCOMPARE(loaded.workout()->rowCount(), ErgoTestModel::kMaxSteps);
+        QCOMPARE(ActivityZavFileExporter().exportActivity(exported, &loaded), 0);
+        QVERIFY(QFileInfo(exported).size() <= ActivityZavFileImporter::kMaxFileBytes);
+    }
+    {
+        FitActivityModel again;
+        QCOMPARE(ActivityZavFileImporter().importFile(exported, &again), 0);
+        QCOMPARE(again.sampleCount(), bound);
+    }
+
+    const auto longer = tenHertzRide(bound + 1);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(folder->path() + "/longer.zav", longer.get()), 1);
+    QVERIFY(model->addActivity(longer.get(), &id));
+    QCOMPARE(model->rowCount(), 1);
+    QLoggingCategory::setFilterRules(QString());
 }
 
 ZAV_TEST_MAIN(TstActivitiesTableModel)

@@ -36,6 +36,20 @@ bool fill(ErgoTestModel &model, const QList<Step> &steps)
     return model.setSteps(durations, powers, cadences, heartRates, extras, controlBy, comments);
 }
 
+// A workout of count steps whose power is its step number (low 16 bits), so
+// a step read through a wrapped index shows another step's power.
+bool fillNumbered(ErgoTestModel &model, int count)
+{
+    QList<QTime> durations(count, QTime(0, 0, 10));
+    QList<uint16_t> powers;
+    powers.reserve(count);
+    for (int i = 0; i < count; ++i)
+        powers << uint16_t(i);
+    QList<uint8_t> bytes(count, uint8_t(1));
+    return model.setSteps(durations, powers, bytes, bytes, QList<float>(count, 0.0f), bytes,
+                          QList<QString>(count, QString()));
+}
+
 QList<Step> threeSteps()
 {
     return {{QTime(0, 5, 0), 100, 80, 1, "warm up", 120, 1.5f},
@@ -90,6 +104,8 @@ private slots:
     void setStepsRefusesBadLists_data();
     void setStepsRefusesBadLists();
     void setZeroSteps();
+    void refusesStepsBeyondTheIndex_data();
+    void refusesStepsBeyondTheIndex();
     void copyFrom();
     void clear();
     void everyChangeIsAnnounced();
@@ -478,6 +494,37 @@ void TstErgoTestModel::setZeroSteps()
     QCOMPARE(again.aboutToRemove.count(), 1);
     QCOMPARE(again.aboutToInsert.count(), 0);
     QCOMPARE(model->rowCount(), 0);
+}
+
+void TstErgoTestModel::refusesStepsBeyondTheIndex_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("setSteps of one step more") << "set";
+    QTest::newRow("insertRows into a full table") << "insert";
+    QTest::newRow("duplicateRows into a full table") << "duplicate";
+}
+
+// Steps travel by a 16-bit index: a step beyond it would be read, stored
+// and run as the step 65,536 before it.
+void TstErgoTestModel::refusesStepsBeyondTheIndex()
+{
+    QFETCH(QString, change);
+    QVERIFY(fillNumbered(*model, ErgoTestModel::kMaxSteps));
+    ChangeSpies spies(model.get());
+    bool done = false;
+    if (change == "set") {
+        done = fillNumbered(*model, ErgoTestModel::kMaxSteps + 1);
+    } else if (change == "insert") {
+        done = model->insertRows(0, 1);
+    } else {
+        model->duplicateRows({model->index(0, 0)});
+        done = model->rowCount() != ErgoTestModel::kMaxSteps;
+    }
+    QVERIFY(!done);
+    QCOMPARE(spies.total(), 0);
+    QCOMPARE(model->rowCount(), 65535);
+    QCOMPARE(model->stepPower(0), uint16_t(0));
+    QCOMPARE(model->stepPower(65534), uint16_t(65534));
 }
 
 void TstErgoTestModel::copyFrom()

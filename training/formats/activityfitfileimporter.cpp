@@ -5,7 +5,10 @@
 #include "training/formats/zavfitdecoder.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
+#include <numeric>
+#include <utility>
 
 namespace {
 // An activity file holds a record a second.
@@ -41,7 +44,41 @@ int ActivityFitFileImporter::importActivity(const QString &path, FitActivityMode
     reset();
     if (!activity || decode(path) != ZAVFitDecoder::StatusOk || records.isEmpty())
         return 1;
+    if (!putRecordsInTimeOrder() || !ErgoTestModel::canHold(workoutCollector.steps().size()))
+        return 1;
     return fill(activity) ? 0 : 1;
+}
+
+// A clock set back, or a file written out of order, leaves records behind
+// the ones before them; a ride keeps them all, in time order (stable, so
+// records of one second keep theirs). A record without a timestamp (0)
+// stays behind the one before it. Several records that all stand at one
+// time are no ride of a record a second: false.
+bool ActivityFitFileImporter::putRecordsInTimeOrder()
+{
+    QList<uint32_t> times;
+    times.reserve(records.size());
+    uint32_t time = 0;
+    for (const FIT_REC_MSG &record : std::as_const(records)) {
+        if (record.timestamp != 0 || times.isEmpty())
+            time = record.timestamp;
+        times.append(time);
+    }
+    const auto [earliest, latest] = std::minmax_element(times.cbegin(), times.cend());
+    if (records.size() > 1 && *earliest == *latest)
+        return false;
+    if (std::is_sorted(times.cbegin(), times.cend()))
+        return true;
+    QList<qsizetype> order(records.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&times](qsizetype a, qsizetype b) { return times.at(a) < times.at(b); });
+    QList<FIT_REC_MSG> sorted;
+    sorted.reserve(records.size());
+    for (qsizetype index : std::as_const(order))
+        sorted.append(records.at(index));
+    records = sorted;
+    return true;
 }
 
 int ActivityFitFileImporter::decode(const QString &path)

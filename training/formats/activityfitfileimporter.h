@@ -24,8 +24,10 @@ public:
     static constexpr qint64 kMaxFileBytes = 32LL * 1024 * 1024;
 
     // 0 on success; 1 for no model, a file that cannot be read or does not
-    // decode, or one without any record (a workout file, an empty ride). The
-    // model is changed only on success.
+    // decode, one without any record (a workout file, an empty ride), one
+    // whose records all stand at one time, or one of a workout of more
+    // steps than a workout holds. Records out of time order are taken in
+    // time order. The model is changed only on success.
     int importActivity(const QString &path, FitActivityModel *activity);
 
 public slots:
@@ -39,6 +41,7 @@ public slots:
 private:
     void reset();
     int decode(const QString &path);
+    bool putRecordsInTimeOrder();
     uint32_t rideStart() const;
     bool fill(FitActivityModel *activity) const;
 

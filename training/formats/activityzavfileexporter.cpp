@@ -75,6 +75,9 @@ int ActivityZavFileExporter::exportActivity(const QString &path, const FitActivi
     if (grid.isEmpty())
         return 1;
     buildMarkers(activity);
+    // A ride our own reader would refuse is not written.
+    if (grid.size() > qsizetype(ZAVZavDecoder::kMaxRecords))
+        return 1;
     const int date = fileDate(activity->startTime().date());
     if (!buildBlocks(activity->startTime(), step) || date < 0)
         return 1;

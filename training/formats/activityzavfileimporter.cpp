@@ -115,6 +115,11 @@ int ActivityZavFileImporter::import(FitActivityModel *activity, Decode decode)
         return 1;
     }
     buildSteps();
+    // Markers for more steps than a workout holds are no workout of ours.
+    if (!ErgoTestModel::canHold(steps.size())) {
+        reset();
+        return 1;
+    }
     dropStepEndRecords();
     fillActivity(activity);
     reset();
@@ -249,7 +254,10 @@ void ActivityZavFileImporter::buildSteps()
             stepEnd = to;
         }
     }
-    if (!markers.isEmpty() && qint64(markers.last().lastIndex) < qint64(samples.size()) - 1)
+    // The ride after the last step is a step of its own where the workout
+    // has room for it; it is no step of the workout that was ridden.
+    if (!markers.isEmpty() && qint64(markers.last().lastIndex) < qint64(samples.size()) - 1
+        && ErgoTestModel::canHold(steps.size() + 1))
         appendStep(stepEnd, std::llround(samples.last().time * 10.0), nullptr);
 }
 

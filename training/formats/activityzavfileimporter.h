@@ -22,10 +22,12 @@ class ActivityZavFileImporter : public QObject
 public:
     explicit ActivityZavFileImporter(QObject *parent = nullptr);
 
-    // The largest file the pages hand over: a day's ride at 10 Hz takes
-    // 18.1 MiB (version 9), so a third is to spare; the import then holds
-    // at most a few hundred MiB (bench_importcaps).
-    static constexpr qint64 kMaxFileBytes = 24LL * 1024 * 1024;
+    // The largest file the pages hand over. The largest ride stored, of the
+    // decoder's record bound with a marker for every step a workout holds,
+    // takes at most 38.6 MiB (version 9), so every stored ride imports
+    // again; a day's ride at 10 Hz takes 18.1 MiB. Memory follows the
+    // records, which the decoder bounds, not the file (bench_importcaps).
+    static constexpr qint64 kMaxFileBytes = 40LL * 1024 * 1024;
 
     // 0 on success, 1 on failure; the activity is cleared first and filled
     // only when the whole file was read. A file names no start before its

@@ -32,6 +32,9 @@ bool WorkoutErgFileImporter::importWorkout(const QString &path, ErgoTestModel *m
         return true;
     readName(document);
     const QDomNodeList sections = document.elementsByTagName(QStringLiteral("Section"));
+    // More sections than a workout holds are refused before the model is touched.
+    if (!ErgoTestModel::canHold(sections.size()))
+        return true;
     for (int i = 0; i < sections.size(); ++i)
         readSection(sections.at(i).toElement());
     model->clear();

@@ -29,8 +29,9 @@ public:
 
     explicit WorkoutErgFileImporter(QObject *parent = nullptr);
 
-    // True on failure: no model, or a file that cannot be read or does not
-    // parse as XML; the model is changed only on success.
+    // True on failure: no model, a file that cannot be read or does not
+    // parse as XML, or one of more sections than a workout holds; the model
+    // is changed only on success.
     bool importWorkout(const QString &path, ErgoTestModel *model);
 
     // The file's text with every unclosed commentary tag closed.

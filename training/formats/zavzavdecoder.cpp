@@ -194,6 +194,8 @@ int ZAVZavDecoder::readData()
     }
     // A file's blocks may count more records than its data count says.
     const uint64_t recordCount = std::max<uint64_t>(dataCount, blockRecordSum);
+    if (recordCount > kMaxRecords)
+        return StatusTooManyRecords;
     const int size = recordSize(header.versionNumber);
     for (uint64_t i = 0; i < recordCount; ++i) {
         if (!readPiece(size))

@@ -20,6 +20,7 @@ public:
     enum Status {
         StatusOk = 0,
         StatusBadHeader = 1,        // unreadable file, short or foreign header
+        StatusTooManyRecords = 2,   // more records than a ride holds
         StatusShortMarker = 3,
         StatusShortBlockHeader = 4,
         StatusShortCalibration = 5,
@@ -29,6 +30,8 @@ public:
     static constexpr int kStagingSize = 255;
     static constexpr int kHeaderSize = 86;
     static constexpr int kCommentSize = 70;
+    // Records in one file, as for a FIT ride: a day at 10 Hz is 864,000.
+    static constexpr uint32_t kMaxRecords = 1000000;
 
     ZAVZavDecoder();
 

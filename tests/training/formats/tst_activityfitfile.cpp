@@ -276,6 +276,7 @@ void TstActivityFitFile::refusedFilesLeaveTheActivity_data()
     QTest::newRow("activity without records") << "empty";
     QTest::newRow("missing file") << "missing";
     QTest::newRow("not a FIT file") << "text";
+    QTest::newRow("70,000 workout steps") << "steps";
 }
 
 void TstActivityFitFile::refusedFilesLeaveTheActivity()
@@ -300,6 +301,20 @@ void TstActivityFitFile::refusedFilesLeaveTheActivity()
         QCOMPARE(ActivityFitFileExporter().exportActivity(file, &source), 0);
     } else if (kind == QLatin1String("text")) {
         QVERIFY(writeAll(file, "no FIT here"));
+    } else if (kind == QLatin1String("steps")) {
+        // The maker's ride of a workout of more steps than a workout holds.
+        FitFileBuilder ride;
+        ride.fileId(6, 4).definition(1, 20, {{253, 4, 0x86}, {7, 2, 0x84}});
+        for (uint32_t second = 1; second <= 60; ++second) {
+            QByteArray body;
+            FitFileBuilder::appendInt(body, 1000000000u + second, 4);
+            FitFileBuilder::appendInt(body, 200, 2);
+            ride.data(1, body);
+        }
+        ride.definition(2, 0xFF11, {{0, 2, 0x84}, {5, 2, 0x84}});
+        for (int step = 0; step < 70000; ++step)
+            ride.data(2, QByteArray("\xC8\x00\x01\x00", 4));
+        QVERIFY(writeAll(file, ride.bytes()));
     }
     FitActivityModel target;
     fillActivity(target, 5, QStringLiteral("Kept"), kFourSteps);

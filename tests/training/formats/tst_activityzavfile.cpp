@@ -165,6 +165,7 @@ private slots:
     void roundTrip_twoHourRideWithWorkout();
     void roundTrip_threeHourRideFromTheFirstTick();
     void roundTrip_stampsThatRepeatAndSkip();
+    void roundTrip_rideBeyondAFullWorkout();
     void export_sameTimeAnswersWeighIn_data();
     void export_sameTimeAnswersWeighIn();
 
@@ -591,6 +592,13 @@ void TestActivityZavFile::import_refuses_data()
     QTest::newRow("numerator 0") << deviceFile('7', oneRecord, 1, 0, 10);
     QTest::newRow("short record") << deviceFile('7', oneRecord.chopped(1), 1);
     QTest::newRow("not a zav file") << QByteArray("ZAV");
+    // Markers that alternate between a late and an early record: a filler
+    // and a step for every other one, 98,303 steps in all.
+    QByteArray manySteps = header('5', 1, 0xFFFF) + marker('5', "m", 1, 0, 0);
+    for (int i = 1; i <= 0xFFFF; ++i)
+        manySteps += i % 2 ? marker('5', "", 1, 60000, 60000, {100}) : marker('5', "", 1, 0, 0, {100});
+    manySteps += block('5', 0, 1) + calibration() + dataCount('5', 1) + QByteArray("\x20\x1F\x09\x5A\x82", 5);
+    QTest::newRow("more steps than a workout holds") << manySteps;
 }
 
 void TestActivityZavFile::import_refuses()
@@ -604,6 +612,26 @@ void TestActivityZavFile::import_refuses()
     QCOMPARE(model.sampleCount(), 0);
     QCOMPARE(model.uuid(), QString());
     QCOMPARE(ActivityZavFileImporter().importFile(path("missing.zav"), &model), 1);
+}
+
+// A ride that goes on after a workout of as many steps as one holds: the
+// time after it is no step of the workout, which comes back whole.
+void TestActivityZavFile::roundTrip_rideBeyondAFullWorkout()
+{
+    const int steps = ErgoTestModel::kMaxSteps;
+    FitActivityModel ride;
+    fill(ride, samplesFromTo(0, 69999), 10);
+    QVERIFY(ride.workout()->setSteps(QList<QTime>(steps, QTime(0, 0, 1)), QList<uint16_t>(steps, 150),
+                                     QList<uint8_t>(steps, 90), QList<uint8_t>(steps, 0),
+                                     QList<float>(steps, 0.0f), QList<uint8_t>(steps, 1),
+                                     QList<QString>(steps, QString())));
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("long.zav"), &ride), 0);
+    FitActivityModel imported;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("long.zav"), &imported), 0);
+    QCOMPARE(imported.sampleCount(), 70000);
+    QCOMPARE(imported.workout()->rowCount(), steps);
+    QCOMPARE(imported.workout()->stepPower(uint16_t(steps - 1)), uint16_t(150));
+    QCOMPARE(imported.workout()->totalDuration(), uint32_t(steps));
 }
 
 void TestActivityZavFile::import_summaries()

@@ -61,6 +61,16 @@ QByteArray nestedFile(int depth)
            + "</ZAVErgoFile>\n";
 }
 
+// A workout of count sections, written as tightly as XML allows: the first
+// of 100 W, the last of lastWatts, all others empty.
+QByteArray manySectionsFile(int count, const char *lastWatts)
+{
+    return "<?xml version=\"1.0\"?>\n<ZAVErgoFile><Variable Name=\"Commentary\" Value=\"Many\"/>"
+           "<Section>" + element("Power", "800", "1") + "</Section>"
+           + QByteArray("<Section/>").repeated(count - 2) + "<Section>" + element("Power", lastWatts, "1")
+           + "</Section></ZAVErgoFile>\n";
+}
+
 // One element nested depth levels deep, as a hostile file would be.
 QByteArray chainFile(int depth)
 {
@@ -86,6 +96,7 @@ private slots:
     void refusedFilesLeaveTheModel_data();
     void refusedFilesLeaveTheModel();
     void nestingUpToTheLimitIsRead();
+    void asManySectionsAsAWorkoutHoldsAreRead();
     void deepDocumentOnASmallStackIsRefused();
     void failedWriteKeepsTheOlderFile();
 
@@ -269,6 +280,10 @@ void TstWorkoutErgFile::refusedFilesLeaveTheModel_data()
     QTest::newRow("a section nested deeper than a workout can be") << nestedFile(tooDeep) << true;
     // 1.12 MB: before the depth was checked, a two-minute freeze and a stack overflow.
     QTest::newRow("one element nested 160,000 deep") << chainFile(160000) << true;
+    // 700 KB: taken whole, step 65,537 was stored and run as step 1.
+    const QByteArray tooMany = manySectionsFile(70000, "1600");
+    QVERIFY(tooMany.size() < WorkoutErgFileImporter::kMaxFileBytes);
+    QTest::newRow("70,000 sections, more steps than a workout holds") << tooMany << true;
 }
 
 void TstWorkoutErgFile::refusedFilesLeaveTheModel()
@@ -293,6 +308,16 @@ void TstWorkoutErgFile::nestingUpToTheLimitIsRead()
     ErgoTestModel target;
     QCOMPARE(WorkoutErgFileImporter().importWorkout(path("deep.erg"), &target), false);
     COMPARE_STEPS(stepsOf(target), (QList<StepValues>{{60, 0, 0, 0, 0.0f, 0, QString()}}));
+}
+
+void TstWorkoutErgFile::asManySectionsAsAWorkoutHoldsAreRead()
+{
+    QVERIFY(writeAll(path("full.erg"), manySectionsFile(ErgoTestModel::kMaxSteps, "1600")));
+    ErgoTestModel target;
+    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("full.erg"), &target), false);
+    QCOMPARE(target.rowCount(), 65535);
+    QCOMPARE(target.stepPower(0), uint16_t(100));
+    QCOMPARE(target.stepPower(65534), uint16_t(200));
 }
 
 // Windows gives the GUI thread a 1 MiB stack; 20,000 levels (140 KB) used

@@ -41,6 +41,21 @@ QByteArray standardStep(const char *name, uint8_t durationType, uint32_t duratio
 
 const QList<FitFileBuilder::Field> kStandardStepFields = {
     {0, 16, 0x07}, {1, 1, 0x00}, {2, 4, 0x86}, {3, 1, 0x00}, {4, 4, 0x86}};
+
+// A maker's workout of count steps of 10 s in six bytes each (power and
+// duration only), the power of each its step number in 16 bits.
+QByteArray numberedStepsFile(int count)
+{
+    FitFileBuilder file;
+    file.fileId(6, 5).definition(0, 0xFF11, {{0, 2, 0x84}, {5, 2, 0x84}});
+    for (int i = 0; i < count; ++i) {
+        QByteArray body;
+        FitFileBuilder::appendInt(body, uint16_t(i), 2);
+        FitFileBuilder::appendInt(body, 10, 2);
+        file.data(0, body);
+    }
+    return file.bytes();
+}
 } // namespace
 
 class TstWorkoutFitFile : public QObject
@@ -62,6 +77,8 @@ private slots:
     void standardSteps_data();
     void standardSteps();
     void laterNameWins();
+    void stepCountBound_data();
+    void stepCountBound();
 
 private:
     QString path(const QString &name) const { return dir->filePath(name); }
@@ -294,6 +311,35 @@ void TstWorkoutFitFile::laterNameWins()
     QCOMPARE(target.workoutName(), QStringLiteral("Standard name"));
     QCOMPARE(WorkoutFitFileImporter().importWorkout(path("b.fit"), &target), false);
     QCOMPARE(target.workoutName(), QStringLiteral("Maker name"));
+}
+
+void TstWorkoutFitFile::stepCountBound_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("as many as a workout holds") << ErgoTestModel::kMaxSteps << false;
+    // 420 KB: taken whole, step 65,537 was stored and run as step 1.
+    QTest::newRow("70,000 steps") << 70000 << true;
+}
+
+void TstWorkoutFitFile::stepCountBound()
+{
+    QFETCH(int, steps);
+    QFETCH(bool, refused);
+    const QByteArray bytes = numberedStepsFile(steps);
+    QVERIFY(bytes.size() < WorkoutFitFileImporter::kMaxFileBytes);
+    QVERIFY(writeAll(path("many.fit"), bytes));
+    ErgoTestModel target;
+    QVERIFY(fillWorkout(target, QStringLiteral("Kept"), kThreeSteps));
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("many.fit"), &target), refused);
+    if (refused) {
+        QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
+        COMPARE_STEPS(stepsOf(target), kThreeSteps);
+        return;
+    }
+    QCOMPARE(target.rowCount(), steps);
+    QCOMPARE(target.stepPower(65534), uint16_t(65534));
+    QCOMPARE(target.totalDuration(), uint32_t(steps) * 10);
 }
 
 ZAV_TEST_MAIN(TstWorkoutFitFile)

@@ -83,6 +83,8 @@ private slots:
     void decode_refusesForeignFiles_data();
     void decode_refusesForeignFiles();
     void decode_countsNearTheirMaximum();
+    void decode_recordBound_data();
+    void decode_recordBound();
 };
 
 void TestZavZavDecoder::decode_recordsPerVersion_data()
@@ -324,14 +326,52 @@ void TestZavZavDecoder::decode_countsNearTheirMaximum()
         QCOMPARE(decodeBytes(decoder, file), 0);
         QCOMPARE(seen.markers.size(), 65536);
     }
-    // Huge block counts and start times on a file that holds no records.
+    // Huge block counts and start times on a file that holds no records:
+    // announced as stored, then refused as more records than a ride holds.
     file = header('9', 2, 0) + marker('9', "m", 1, 0, 1);
     file += block('9', 0xFFFFFFFF, 0xFFFFFFFF) + block('9', 0, 0xFFFFFFFF);
     file += calibration() + dataCount('9', 0);
     Announcements seen(decoder);
-    QCOMPARE(decodeBytes(decoder, file), 6);
+    QCOMPARE(decodeBytes(decoder, file), int(ZAVZavDecoder::StatusTooManyRecords));
     QCOMPARE(seen.blocks.first().startTime, 0xFFFFFFFFu);
     QCOMPARE(seen.blocks.first().recordCount, 0xFFFFFFFFu);
+}
+
+// A ride is bounded by its records, as a FIT ride is: a 24 MiB file of
+// five-byte records held five million, stored as a file too large to import.
+void TestZavZavDecoder::decode_recordBound_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<int>("records");
+    constexpr uint32_t bound = ZAVZavDecoder::kMaxRecords;
+    const QByteArray v9 = record('9', 150, 90, 130, 8000, 0, 210, 1, 2);
+    const auto version9 = [&](uint32_t count) {
+        return header('9', 1, 0) + marker('9', "m", 1, 0, count - 1) + block('9', 0, count) + calibration()
+               + dataCount('9', count) + v9.repeated(count);
+    };
+    QTest::newRow("version 9, at the bound") << version9(bound) << 0 << int(bound);
+    QTest::newRow("version 9, one record more") << version9(bound + 1) << int(ZAVZavDecoder::StatusTooManyRecords) << 0;
+
+    // Blocks of 16-bit counts that add up to one record more than the bound.
+    const QByteArray v5 = QByteArray("\x20\x1F\x09\x5A\x82", 5);
+    QByteArray blocks = header('5', 16, 0) + marker('5', "m", 1, 0, 1);
+    uint32_t left = bound + 1;
+    for (int i = 0; i < 16; ++i, left -= 62500)
+        blocks += block('5', uint32_t(i) * 100000, i < 15 ? 62500 : left);
+    blocks += calibration() + dataCount('5', 0) + v5.repeated(bound + 1);
+    QTest::newRow("version 5, blocks of one record more") << blocks << int(ZAVZavDecoder::StatusTooManyRecords) << 0;
+}
+
+void TestZavZavDecoder::decode_recordBound()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, status);
+    QFETCH(int, records);
+    ZAVZavDecoder decoder;
+    Announcements seen(decoder);
+    QCOMPARE(decodeBytes(decoder, file), status);
+    QCOMPARE(seen.records.size(), records);
 }
 
 ZAV_TEST_MAIN(TestZavZavDecoder)
