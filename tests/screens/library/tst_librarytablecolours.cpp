@@ -38,7 +38,8 @@ QList<QRect> cellsOf(const QTableView *table, int row)
 } // namespace
 
 // Every library table under the program's style sheet: its selected row
-// and the row under the mouse keep their page's colour and read.
+// and the item under the mouse keep their page's highlight colour, and
+// their text reads on it (a contrast ratio of 4.5:1 at least).
 class TstLibraryTableColours : public QObject
 {
     Q_OBJECT
