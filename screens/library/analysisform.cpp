@@ -188,8 +188,11 @@ void AnalysisForm::buildDefaultRows()
     const RowValues whole = {activity->averagePower(),     activity->maxPower(),
                              activity->averageCadence(),   activity->maxCadence(),
                              activity->averageHeartRate(), activity->maxHeartRate()};
-    storeRow(QTime(0, 0), timeOfDay(double(activity->riddenSeconds())), QStringLiteral("Total Ride"),
-             whole, activity->comment(), nullptr);
+    // The time ridden: "Total Ride" spans it, and the step a test was
+    // stopped in ends with it, so the step rows add up to "Total Ride".
+    const qint64 ridden = activity->riddenSeconds();
+    storeRow(QTime(0, 0), timeOfDay(double(ridden)), QStringLiteral("Total Ride"), whole,
+             activity->comment(), nullptr);
 
     const ErgoTestModel *workout = activity->workout();
     const QList<ActivitySample> &samples = activity->samples();
@@ -208,7 +211,8 @@ void AnalysisForm::buildDefaultRows()
             description = withUnit(workout->stepTarget(k), " W");
         else if (workout->stepControlBy(k) == kControlByCadence)
             description = withUnit(workout->stepTarget(k), " rpm");
-        storeRow(timeOfDay(stepStart), timeOfDay(workout->stepDuration(k)), description,
+        const qint64 rowEnd = std::clamp<qint64>(ridden, stepStart, stepEnd);
+        storeRow(timeOfDay(stepStart), timeOfDay(double(rowEnd - stepStart)), description,
                  statistics.values(), workout->stepComment(k), nullptr);
         stepStart = stepEnd;
     }

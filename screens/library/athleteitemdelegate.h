@@ -1,16 +1,12 @@
 #pragma once
 
-#include <QItemDelegate>
+#include "screens/library/itemrectdelegate.h"
 
-// The athletes table's delegate: an editor, were one ever opened, covers
-// its cell. The table itself is never edited in place.
-class AthleteItemDelegate : public QItemDelegate
+// The athletes table's delegate. The table itself is never edited in place.
+class AthleteItemDelegate : public ItemRectDelegate
 {
     Q_OBJECT
 
 public:
-    using QItemDelegate::QItemDelegate;
-
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
+    explicit AthleteItemDelegate(QObject *parent = nullptr) : ItemRectDelegate(parent) {}
 };

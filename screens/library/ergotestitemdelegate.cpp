@@ -44,7 +44,7 @@ QWidget *editorFor(int column, QWidget *parent)
 }
 } // namespace
 
-ErgoTestItemDelegate::ErgoTestItemDelegate(QObject *parent) : QItemDelegate(parent) {}
+ErgoTestItemDelegate::ErgoTestItemDelegate(QObject *parent) : ItemRectDelegate(parent) {}
 
 int ErgoTestItemDelegate::editorWidth(int column)
 {
@@ -109,11 +109,4 @@ void ErgoTestItemDelegate::setModelData(QWidget *editor, QAbstractItemModel *mod
         model->setData(index, static_cast<QLineEdit *>(editor)->text(), Qt::EditRole);
         break;
     }
-}
-
-void ErgoTestItemDelegate::updateEditorGeometry(QWidget *editor,
-                                                const QStyleOptionViewItem &option,
-                                                const QModelIndex &) const
-{
-    editor->setGeometry(option.rect);
 }

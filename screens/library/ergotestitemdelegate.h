@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QItemDelegate>
+#include "screens/library/itemrectdelegate.h"
 
 // The editors of the step table, one kind per column: a duration, power and
 // cadence spin boxes, the control-by choice and the comment.
-class ErgoTestItemDelegate : public QItemDelegate
+class ErgoTestItemDelegate : public ItemRectDelegate
 {
     Q_OBJECT
 
@@ -19,8 +19,6 @@ public:
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model,
                       const QModelIndex &index) const override;
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
 
     // The width the column's editor needs to show its value whole.
     static int editorWidth(int column);

@@ -2,8 +2,9 @@
 
 #include <QItemDelegate>
 
-// The library tables' delegate: an editor takes its item's rectangle. The
-// tables have no editable items, so in practice it places none.
+// The library tables' delegate: the item under the mouse is written to read
+// on its highlight, and an editor takes its item's rectangle (only the
+// workout editor's steps are edited in place).
 class ItemRectDelegate : public QItemDelegate
 {
     Q_OBJECT
@@ -11,6 +12,8 @@ class ItemRectDelegate : public QItemDelegate
 public:
     explicit ItemRectDelegate(QObject *parent = nullptr);
 
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
     void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const override;
 };

@@ -1,16 +1,12 @@
 #pragma once
 
-#include <QItemDelegate>
+#include "screens/library/itemrectdelegate.h"
 
-// The workouts table's delegate: its cells are read-only, so it only paints;
-// an editor would take the cell's rectangle.
-class WorkoutItemDelegate : public QItemDelegate
+// The workouts table's delegate: its cells are read-only, so it only paints.
+class WorkoutItemDelegate : public ItemRectDelegate
 {
     Q_OBJECT
 
 public:
-    explicit WorkoutItemDelegate(QObject *parent = nullptr);
-
-    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const override;
+    explicit WorkoutItemDelegate(QObject *parent = nullptr) : ItemRectDelegate(parent) {}
 };

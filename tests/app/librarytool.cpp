@@ -3,8 +3,9 @@
 //   zav-library-tool seed     one athlete with a photo, a workout and a ride
 //   zav-library-tool report   one line per stored ride, the newest read back
 //   zav-library-tool analysis ID   the "Total Ride" row the analysis page
-//                            stored for that ride, its listed duration, and
-//                            the mean power of the records its file holds
+//                            stored for that ride, the time its other rows
+//                            add up to, its listed duration, and the mean
+//                            power of the records its file holds
 //   zav-library-tool workouts one line per stored workout, read back from its file
 #include "link/scmindoor.h"
 #include "storage/activitiestablemodel.h"
@@ -197,12 +198,17 @@ int analysis(AppDatabase &database, ActivitiesTableModel &activities, AnalysisTa
     std::printf("ride %u: listed %s | file mean power %lld W over %lld records\n", id,
                 qPrintable(listed), mean, records);
     rows.selectActivity(ride.uuid());
+    int stepSeconds = 0;
     for (int i = 0; i < rows.rowCount(); ++i) {
         const auto cell = [&](int column) { return rows.data(rows.index(i, column)).toString(); };
         if (cell(AnalysisTableModel::DescriptionColumn) == "Total Ride")
             std::printf("total ride: %s | %s\n", qPrintable(cell(AnalysisTableModel::DurationColumn)),
                         qPrintable(cell(AnalysisTableModel::AvgPowerColumn)));
+        else
+            stepSeconds += QTime(0, 0).secsTo(
+                rows.data(rows.index(i, AnalysisTableModel::DurationColumn), Qt::EditRole).toTime());
     }
+    std::printf("other rows: %s\n", qPrintable(QTime(0, 0).addSecs(stepSeconds).toString("hh:mm:ss")));
     return 0;
 }
 

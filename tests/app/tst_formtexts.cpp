@@ -6,6 +6,7 @@
 #include "screens/library/workouteditdialog.h"
 #include "storage/appsettings.h"
 #include "tests/support/testmain.h"
+#include "tests/support/textcontrast.h"
 #include "training/athlete.h"
 #include "training/ergotestmodel.h"
 
@@ -75,23 +76,6 @@ QStringList cutTextsOnEveryTab(QWidget *form)
     }
     cut.removeDuplicates();
     return cut;
-}
-
-double luminance(const QColor &colour)
-{
-    const auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
-           + 0.0722 * channel(colour.blueF());
-}
-
-// The contrast ratio of two colours, 1 (none) to 21 (black on white).
-double contrast(const QColor &one, const QColor &other)
-{
-    const double lighter = std::max(luminance(one), luminance(other));
-    const double darker = std::min(luminance(one), luminance(other));
-    return (lighter + 0.05) / (darker + 0.05);
 }
 } // namespace
 
@@ -242,7 +226,7 @@ void TstFormTexts::fileDialogsReadable()
             continue;
         const QPalette colours = view->palette();
         const double ratio =
-            contrast(colours.color(QPalette::Text), colours.color(QPalette::Base));
+            TextContrast::ratio(colours.color(QPalette::Text), colours.color(QPalette::Base));
         QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 (%2): text %3 on %4")
                                               .arg(view->objectName(),
                                                    view->metaObject()->className(),

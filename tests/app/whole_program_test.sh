@@ -4,6 +4,8 @@
 # from outside with xdotool.
 #  1. every page opens (landing, the seven header pages, analysis); a PNG of
 #     each is kept in <build>/whole-program-shots and must differ from the last;
+#     a selected activity row keeps its highlight and its text reads on it
+#     (contrast ratio at least 4.5:1);
 #  2. a ride: athlete, workout, START, 20 s, PAUSE 5 s, resume, STOP, Yes; the
 #     stored row and the ride read back from its file are checked;
 #  3. a termination request during a test ends the program with code 0 within
@@ -15,7 +17,7 @@
 #     library dialogs, a file dialog and every settings tab;
 #  6. after a restart, the ride of step 2 (stopped before its workout's end)
 #     opened on the analysis page: "Total Ride" is the time ridden and the
-#     mean power of the records ridden.
+#     mean power of the records ridden, and the step rows add up to it.
 # Usage: whole_program_test.sh <build dir> <source dir>   (runs itself under xvfb-run)
 set -euo pipefail
 build=$1 source=$2
@@ -79,6 +81,32 @@ start_again() {
   sleep 2
 }
 
+# The contrast ratio of the text in an area of a screenshot to its
+# background, and the background: the commonest colour is the background,
+# the text the colour furthest from it in relative luminance that covers a
+# few pixels at least. Prints "ratio r,g,b".
+contrast_in() {
+  convert "$1" -crop "$2" +repage -format %c histogram:info:- | awk '
+    function linear(c) { c /= 255; return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ^ 2.4 }
+    {
+      rgb = substr($0, index($0, "(") + 1); rgb = substr(rgb, 1, index(rgb, ")") - 1)
+      gsub(/ /, "", rgb); split(rgb, c, ",")
+      n++; pixels[n] = $1 + 0
+      lum[n] = 0.2126 * linear(c[1]) + 0.7152 * linear(c[2]) + 0.0722 * linear(c[3])
+      if (pixels[n] > most) { most = pixels[n]; background = lum[n]; shade = c[1] "," c[2] "," c[3] }
+    }
+    END {
+      best = 1
+      for (i = 1; i <= n; i++) {
+        if (pixels[i] < 4) continue
+        hi = lum[i] > background ? lum[i] : background
+        lo = lum[i] > background ? background : lum[i]
+        if ((hi + 0.05) / (lo + 0.05) > best) best = (hi + 0.05) / (lo + 0.05)
+      }
+      printf "%.2f %s\n", best, shade
+    }'
+}
+
 previous=
 shot() {
   local file="$shots/$1.png"
@@ -99,6 +127,15 @@ click $landing_athletes; shot 02-athletes
 header 1; shot 03-workouts
 header 2 2.5; shot 04-test
 header 3; shot 05-activities
+# The first ride selected, the mouse elsewhere; measured inside its start
+# time cell, clear of the grid lines.
+click 400 "$first_row_y"; xdotool mousemove 115 600; sleep 1
+shot 05-activity-selected
+read -r ratio shade <<< "$(contrast_in "$shots/05-activity-selected.png" "245x21+540+$((first_row_y - 10))")"
+echo "selected activity row: text on rgb($shade) at $ratio:1"
+[ "$shade" = "160,200,200" ] || fail "the selected activity row is rgb($shade), not rgb(160,200,200)"
+awk -v r="$ratio" 'BEGIN { exit !(r >= 4.5) }' \
+  || fail "the selected activity row's text reads at $ratio:1 on its highlight, below 4.5:1"
 header 4; shot 06-file-transfer
 header 5 2.5; shot 07-settings
 header 6; shot 08-log
@@ -294,7 +331,9 @@ app=
 
 # 6. The ride of step 2 stopped at about 20 s of a 100 s workout. Opened
 #    again after a restart, its "Total Ride" row spans the listed (ridden)
-#    time and holds the mean power of the records its file holds ridden.
+#    time and holds the mean power of the records its file holds ridden;
+#    the rows of the steps it reached, the step it stopped in cut short,
+#    add up to that time.
 start_again
 click $landing_athletes
 header 3
@@ -309,6 +348,8 @@ mean=$(echo "$stopped" | sed -n 's/.*file mean power \([0-9]*\) W over.*/\1/p')
 total=$(echo "$stopped" | grep "^total ride:") || fail "the analysis page stored no Total Ride row for ride 2"
 [ "$total" = "total ride: $listed | $mean W" ] \
   || fail "Total Ride is not the ride as ridden: $total (ridden $listed, mean power $mean W)"
+echo "$stopped" | grep -q "^other rows: $listed$" \
+  || fail "the step rows of ride 2 do not add up to the $listed ridden"
 kill -TERM "$app"
 status=0
 wait "$app" || status=$?

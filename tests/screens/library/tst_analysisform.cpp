@@ -35,8 +35,8 @@ std::unique_ptr<FitActivityModel> rideWithGap()
     return activity;
 }
 
-// Ten answers a second from the first tick, as a test records them, on five
-// 10 s steps of 200 W, stopped at 34 s; every channel varies.
+// Ten answers a second from the first tick, as a test records them; every
+// channel varies.
 struct Answer {
     int power;
     int cadence;
@@ -45,20 +45,20 @@ struct Answer {
 
 Answer answerAt(int tenth)
 {
-    return {150 + tenth % 7 * 10, 80 + tenth % 11, 100 + tenth / 4};
+    // Heart rate rises 1 bpm every 0.4 s and starts over below 250 bpm.
+    return {150 + tenth % 7 * 10, 80 + tenth % 11, 100 + tenth / 4 % 150};
 }
 
-std::unique_ptr<FitActivityModel> stoppedTest()
+// A test on the steps, stopped at the answer of tenth `lastTenth`.
+std::unique_ptr<FitActivityModel> recordedTest(const QString &name,
+                                               const QList<WorkoutStep> &steps, int lastTenth)
 {
-    QList<WorkoutStep> steps;
-    for (int i = 0; i < 5; ++i)
-        steps << WorkoutStep{10, 200, 0, 1};
     const std::unique_ptr<ErgoTestModel> workout = workoutOf(steps);
-    workout->setWorkoutName("Five steps");
+    workout->setWorkoutName(name);
     auto activity = std::make_unique<FitActivityModel>();
     QLoggingCategory::setFilterRules("default.debug=false");
     activity->startRecording("Erika", 40, 1, workout->workoutName(), workout.get());
-    for (int tenth = 1; tenth <= 340; ++tenth) {
+    for (int tenth = 1; tenth <= lastTenth; ++tenth) {
         const Answer a = answerAt(tenth);
         activity->insertRecord(tenth / 10.0, uint16_t(a.power), uint8_t(a.cadence),
                                uint8_t(a.heartRate), 30.0f, 21.0f, 200, 0, 0);
@@ -66,6 +66,15 @@ std::unique_ptr<FitActivityModel> stoppedTest()
     activity->stopRecording();
     QLoggingCategory::setFilterRules(QString());
     return activity;
+}
+
+// Five 10 s steps of 200 W, stopped at 34 s.
+std::unique_ptr<FitActivityModel> stoppedTest()
+{
+    QList<WorkoutStep> steps;
+    for (int i = 0; i < 5; ++i)
+        steps << WorkoutStep{10, 200, 0, 1};
+    return recordedTest("Five steps", steps, 340);
 }
 
 // The six figures of the answers from tenth `first` to `last`.
@@ -134,11 +143,15 @@ private slots:
     void smoothingFollowsTheRidesInterval_data();
     void smoothingFollowsTheRidesInterval();
     void storedRideStoppedEarly();
+    void cutStepShowsTheTimeRidden_data();
+    void cutStepShowsTheTimeRidden();
     void heartRateGapCountsAlike_data();
     void heartRateGapCountsAlike();
 
 private:
+    void openPage();
     FitActivityModel &storeAndLoad(FitActivityModel &ride);
+    FitActivityModel &restart();
     QString rideFile(const QString &extension) const;
     void show(FitActivityModel &activity);
     QStringList rows() const;
@@ -166,6 +179,11 @@ void TstAnalysisForm::init()
     analysis = std::make_unique<AnalysisTableModel>(folder->db());
     activities = std::make_unique<ActivitiesTableModel>(folder->db());
     folder->open();
+    openPage();
+}
+
+void TstAnalysisForm::openPage()
+{
     form = std::make_unique<AnalysisForm>(nullptr, analysis.get(), settings.get());
     form->resize(1200, 800);
     form->show();
@@ -189,6 +207,21 @@ FitActivityModel &TstAnalysisForm::storeAndLoad(FitActivityModel &ride)
     [&] { QVERIFY(!activities->addActivity(&ride, &id)); }();
     loaded = std::make_unique<FitActivityModel>();
     [&] { QVERIFY(activities->loadActivity(activities->index(activities->rowOfId(id), 0), loaded.get())); }();
+    return *loaded;
+}
+
+// New models and a new page over the same folder, as after a restart; the
+// one ride stored there opened again.
+FitActivityModel &TstAnalysisForm::restart()
+{
+    form.reset();
+    loaded.reset();
+    activities = std::make_unique<ActivitiesTableModel>(folder->db());
+    analysis = std::make_unique<AnalysisTableModel>(folder->db());
+    activities->reload();
+    openPage();
+    loaded = std::make_unique<FitActivityModel>();
+    [&] { QVERIFY(activities->loadActivity(activities->index(0, 0), loaded.get())); }();
     return *loaded;
 }
 
@@ -257,13 +290,14 @@ void TstAnalysisForm::defaultRows_data()
     QTest::addColumn<QList<ActivitySample>>("samples");
     QTest::addColumn<QStringList>("expected");
     // The sample at 10 s closes step 1 and is counted in step 2. "Total
-    // Ride" spans the time ridden: samples from 0 to 19 s.
+    // Ride" spans the time ridden, samples from 0 to 19 s, and step 2 the
+    // 9 s ridden in it.
     QTest::newRow("200 W step")
         << QList<Step>{{10, 200, 1, "warm"}, {10, 95, 2, "spin"}}
         << RideFixture::varyingFromTo(0, 9, 1, 200) + RideFixture::varyingFromTo(10, 19, 1, 300)
         << QStringList{"00:00:00|00:00:20|Total Ride|250 W|300 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
                        "00:00:00|00:00:10|200 W|200 W|200 W|84 rpm|89 rpm|124 bpm|129 bpm|warm",
-                       "00:00:10|00:00:10|95 rpm|300 W|300 W|84 rpm|89 rpm|134 bpm|139 bpm|spin"};
+                       "00:00:10|00:00:09|95 rpm|300 W|300 W|84 rpm|89 rpm|134 bpm|139 bpm|spin"};
     QTest::newRow("samples end in step 3 of 5")
         << QList<Step>{{10, 100, 1, "a"}, {10, 200, 1, "b"}, {10, 300, 1, "c"}, {10, 400, 1, "d"},
                        {10, 500, 1, "e"}}
@@ -271,12 +305,12 @@ void TstAnalysisForm::defaultRows_data()
         << QStringList{"00:00:00|00:00:25|Total Ride|140 W|300 W|84 rpm|89 rpm|132 bpm|144 bpm|Fixture workout",
                        "00:00:00|00:00:10|100 W|100 W|100 W|84 rpm|89 rpm|124 bpm|129 bpm|a",
                        "00:00:10|00:00:10|200 W|100 W|100 W|84 rpm|89 rpm|134 bpm|139 bpm|b",
-                       "00:00:20|00:00:10|300 W|300 W|300 W|82 rpm|84 rpm|142 bpm|144 bpm|c"};
+                       "00:00:20|00:00:04|300 W|300 W|300 W|82 rpm|84 rpm|142 bpm|144 bpm|c"};
     QTest::newRow("idle step, empty step")
         << QList<Step>{{0, 100, 1, "none"}, {20, 0, 0, "free"}} << RideFixture::varyingFromTo(0, 19, 1, 80)
         << QStringList{"00:00:00|00:00:20|Total Ride|80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
                        "00:00:00|00:00:00|100 W|0 W|0 W|0 rpm|0 rpm|0 bpm|0 bpm|none",
-                       "00:00:00|00:00:20||80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|free"};
+                       "00:00:00|00:00:19||80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|free"};
 }
 
 void TstAnalysisForm::defaultRows()
@@ -454,7 +488,7 @@ void TstAnalysisForm::storedRideStoppedEarly()
                                   "00:00:00|00:00:10|200 W|" + figuresOf(1, 99) + "|step",
                                   "00:00:10|00:00:10|200 W|" + figuresOf(100, 199) + "|step",
                                   "00:00:20|00:00:10|200 W|" + figuresOf(200, 299) + "|step",
-                                  "00:00:30|00:00:10|200 W|" + figuresOf(300, 340) + "|step"}));
+                                  "00:00:30|00:00:04|200 W|" + figuresOf(300, 340) + "|step"}));
     // The chart runs to the workout's end; the ride's last point is its last sample.
     QCOMPARE(chart()->timeAxis()->range().upper, 50.0);
     QCOMPARE((chart()->powerGraph()->data()->constEnd() - 1)->key, 34.0);
@@ -475,6 +509,60 @@ void TstAnalysisForm::storedRideStoppedEarly()
     form->findChild<QPushButton *>("deleteAnalysisRowButton")->click();
     QCOMPARE(analysis->rowCount(), 5);
     QVERIFY(rows().filter(QRegularExpression("^00:00:12")).isEmpty());
+}
+
+// The row of the step a test stopped in spans the time ridden in it, with
+// its figures over that time: the step rows add up to "Total Ride", when
+// the ride is first shown, after a restart and after a reset.
+void TstAnalysisForm::cutStepShowsTheTimeRidden_data()
+{
+    const QList<WorkoutStep> steps = {{20, 100, 0, 1}, {30, 150, 0, 1}, {50, 200, 0, 1}};
+    QTest::addColumn<QList<WorkoutStep>>("steps");
+    QTest::addColumn<int>("lastTenth");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("stopped in step 2 of 3")
+        << steps << 210
+        << QStringList{"00:00:00|00:00:21|Total Ride|" + figuresOf(1, 210) + "|Stopped",
+                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 199) + "|step",
+                       "00:00:20|00:00:01|150 W|" + figuresOf(200, 210) + "|step"};
+    // 73.5 s is a started 74th second.
+    QTest::newRow("stopped in the last step")
+        << steps << 735
+        << QStringList{"00:00:00|00:01:14|Total Ride|" + figuresOf(1, 735) + "|Stopped",
+                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 199) + "|step",
+                       "00:00:20|00:00:30|150 W|" + figuresOf(200, 499) + "|step",
+                       "00:00:50|00:00:24|200 W|" + figuresOf(500, 735) + "|step"};
+    // The answer at 20 s opens step 2, which was ridden for no time.
+    QTest::newRow("stopped at a step's end")
+        << steps << 200
+        << QStringList{"00:00:00|00:00:20|Total Ride|" + figuresOf(1, 200) + "|Stopped",
+                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 199) + "|step",
+                       "00:00:20|00:00:00|150 W|" + figuresOf(200, 200) + "|step"};
+    QTest::newRow("ridden to the end")
+        << steps << 1000
+        << QStringList{"00:00:00|00:01:40|Total Ride|" + figuresOf(1, 1000) + "|Stopped",
+                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 199) + "|step",
+                       "00:00:20|00:00:30|150 W|" + figuresOf(200, 499) + "|step",
+                       "00:00:50|00:00:50|200 W|" + figuresOf(500, 1000) + "|step"};
+}
+
+void TstAnalysisForm::cutStepShowsTheTimeRidden()
+{
+    QFETCH(QList<WorkoutStep>, steps);
+    QFETCH(int, lastTenth);
+    QFETCH(QStringList, expected);
+    auto ride = recordedTest("Stopped", steps, lastTenth);
+    show(storeAndLoad(*ride));
+    QCOMPARE(rows(), expected);
+    int stepSeconds = 0;
+    for (int i = 1; i < analysis->rowCount(); ++i)
+        stepSeconds += QTime(0, 0).secsTo(analysis->index(i, 1).data(Qt::EditRole).toTime());
+    QCOMPARE(stepSeconds, QTime(0, 0).secsTo(analysis->index(0, 1).data(Qt::EditRole).toTime()));
+
+    show(restart());
+    QCOMPARE(rows(), expected);
+    form->findChild<QPushButton *>("resetAnalysisButton")->click();
+    QCOMPARE(rows(), expected);
 }
 
 // A heart-rate strap that drops out half-way: every figure counts the half
