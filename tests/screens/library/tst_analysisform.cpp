@@ -290,14 +290,14 @@ void TstAnalysisForm::defaultRows_data()
     QTest::addColumn<QList<ActivitySample>>("samples");
     QTest::addColumn<QStringList>("expected");
     // The sample at 10 s closes step 1 and is counted in step 2. "Total
-    // Ride" spans the time ridden, samples from 0 to 19 s, and step 2 the
-    // 9 s ridden in it.
+    // Ride" spans the time ridden: records a second from 0 s, the last of
+    // them holding 19 to 20 s, so step 2 is ridden whole.
     QTest::newRow("200 W step")
         << QList<Step>{{10, 200, 1, "warm"}, {10, 95, 2, "spin"}}
         << RideFixture::varyingFromTo(0, 9, 1, 200) + RideFixture::varyingFromTo(10, 19, 1, 300)
         << QStringList{"00:00:00|00:00:20|Total Ride|250 W|300 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
                        "00:00:00|00:00:10|200 W|200 W|200 W|84 rpm|89 rpm|124 bpm|129 bpm|warm",
-                       "00:00:10|00:00:09|95 rpm|300 W|300 W|84 rpm|89 rpm|134 bpm|139 bpm|spin"};
+                       "00:00:10|00:00:10|95 rpm|300 W|300 W|84 rpm|89 rpm|134 bpm|139 bpm|spin"};
     QTest::newRow("samples end in step 3 of 5")
         << QList<Step>{{10, 100, 1, "a"}, {10, 200, 1, "b"}, {10, 300, 1, "c"}, {10, 400, 1, "d"},
                        {10, 500, 1, "e"}}
@@ -305,12 +305,12 @@ void TstAnalysisForm::defaultRows_data()
         << QStringList{"00:00:00|00:00:25|Total Ride|140 W|300 W|84 rpm|89 rpm|132 bpm|144 bpm|Fixture workout",
                        "00:00:00|00:00:10|100 W|100 W|100 W|84 rpm|89 rpm|124 bpm|129 bpm|a",
                        "00:00:10|00:00:10|200 W|100 W|100 W|84 rpm|89 rpm|134 bpm|139 bpm|b",
-                       "00:00:20|00:00:04|300 W|300 W|300 W|82 rpm|84 rpm|142 bpm|144 bpm|c"};
+                       "00:00:20|00:00:05|300 W|300 W|300 W|82 rpm|84 rpm|142 bpm|144 bpm|c"};
     QTest::newRow("idle step, empty step")
         << QList<Step>{{0, 100, 1, "none"}, {20, 0, 0, "free"}} << RideFixture::varyingFromTo(0, 19, 1, 80)
         << QStringList{"00:00:00|00:00:20|Total Ride|80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
                        "00:00:00|00:00:00|100 W|0 W|0 W|0 rpm|0 rpm|0 bpm|0 bpm|none",
-                       "00:00:00|00:00:19||80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|free"};
+                       "00:00:00|00:00:20||80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|free"};
 }
 
 void TstAnalysisForm::defaultRows()
