@@ -98,6 +98,22 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
+const char *const kRootReadsEverything =
+    "Runs as root, who reads a file of mode 000: no unreadable file can be made here";
+
+// What the page must not read as a workout, under path: a FIFO (opening it
+// would block), a link to a device, or a workout file nobody may read.
+bool makeRefusedFile(const QString &kind, const QString &path)
+{
+    if (kind == "fifo")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind.startsWith("/dev/"))
+        return QFile::link(kind, path);
+    const auto workout = namedWorkout("Unreadable", {60});
+    return !WorkoutErgFileExporter().exportWorkout(path, workout.get())
+           && QFile::setPermissions(path, QFileDevice::Permissions());
+}
+
 // A file dialog answered with a filter and the names typed into its name field.
 std::function<void(QDialog *)> chooseFiles(const QString &filter, const QString &folder,
                                            const QStringList &names, QString *suggested = nullptr)
@@ -139,6 +155,8 @@ private slots:
     void tableKeysActOnPress();
     void importThreeSecondBroken();
     void importNotStoredKeepsCurrent();
+    void importRefusesWhatIsNoFile_data();
+    void importRefusesWhatIsNoFile();
     void drops_data();
     void drops();
     void exportByFilterUnderTypedName_data();
@@ -556,8 +574,18 @@ void TstWorkoutForm::drops_data()
     QTest::newRow("fit") << "plan.fit" << "fit" << 0LL << true << "";
     QTest::newRow("further dot") << "plan.week.erg" << "erg" << 0LL << false << "";
     QTest::newRow("text file") << "notes.txt" << "erg" << 0LL << false << "";
-    QTest::newRow("folder") << "x.fit" << "folder" << 0LL << false << "";
-    QTest::newRow("fifo") << "y.erg" << "fifo" << 0LL << false << "";
+    // What is no regular file, or cannot be read, is named in the format's box.
+    const QString noFile = "%1 is not a regular file";
+    QTest::newRow("folder") << "x.fit" << "folder" << 0LL << false
+                            << "FIT file import failed!\n" + noFile;
+    QTest::newRow("fifo") << "y.erg" << "fifo" << 0LL << false
+                          << "ERG file import failed!\n" + noFile;
+    QTest::newRow("link to /dev/zero") << "z.fit" << "/dev/zero" << 0LL << false
+                                       << "FIT file import failed!\n" + noFile;
+    QTest::newRow("link to /dev/null") << "n.erg" << "/dev/null" << 0LL << false
+                                       << "ERG file import failed!\n" + noFile;
+    QTest::newRow("unreadable") << "u.erg" << "unreadable" << 0LL << false
+                                << "ERG file import failed!\n%1 cannot be read";
     QTest::newRow("https url") << "plan.erg" << "url" << 0LL << false << "";
     QTest::newRow("text only") << "plan.erg" << "text" << 0LL << false << "";
     // Each format has its own cap, and a larger file is refused with a warning.
@@ -593,8 +621,10 @@ void TstWorkoutForm::drops()
         QVERIFY(!WorkoutFitFileExporter().exportWorkout(path, workout.get()));
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
-    } else if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "fifo" || kind.startsWith("/dev/") || kind == "unreadable") {
+        if (kind == "unreadable" && ::geteuid() == 0)
+            QSKIP(kRootReadsEverything);
+        QVERIFY(makeRefusedFile(kind, path));
     } else if (kind == "deep") {
         QVERIFY(DatabaseFolder::writeFile(path, QByteArray("<a>").repeated(160000)
                                                     + QByteArray("</a>").repeated(160000)));
@@ -701,6 +731,51 @@ void TstWorkoutForm::importNotStoredKeepsCurrent()
     QCOMPARE(names(), QStringList{"Ramp"});
     QCOMPARE(current->workoutName(), QString("Ramp"));
     QCOMPARE(page->chart()->workout()->workoutName(), QString("Ramp"));
+}
+
+void TstWorkoutForm::importRefusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("warning");
+    const QString ergFailed = "ERG file import failed!\n";
+    const QString fitFailed = "FIT file import failed!\n";
+    QTest::newRow("fifo") << "*.erg" << "fifo" << ergFailed + "%1 is not a regular file";
+    QTest::newRow("link to /dev/zero") << "*.fit" << "/dev/zero"
+                                       << fitFailed + "%1 is not a regular file";
+    QTest::newRow("link to /dev/null") << "*.erg" << "/dev/null"
+                                       << ergFailed + "%1 is not a regular file";
+    QTest::newRow("unreadable") << "*.erg" << "unreadable" << ergFailed + "%1 cannot be read";
+}
+
+// Chosen with a workout after it: the refused file gets its box, the
+// workout is still imported and becomes current.
+void TstWorkoutForm::importRefusesWhatIsNoFile()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, kind);
+    QFETCH(QString, warning);
+    if (kind == "unreadable" && ::geteuid() == 0)
+        QSKIP(kRootReadsEverything);
+    const QString suffix = filter.mid(1);
+    const QString refused = files->filePath("refused" + suffix);
+    QVERIFY(makeRefusedFile(kind, refused));
+    const auto workout = namedWorkout("After", {60});
+    const QString after = files->filePath("after" + suffix);
+    QVERIFY(filter == "*.erg" ? !WorkoutErgFileExporter().exportWorkout(after, workout.get())
+                              : !WorkoutFitFileExporter().exportWorkout(after, workout.get()));
+    answerer->answerWith(
+        chooseFiles(filter, files->path(), {"refused" + suffix, "after" + suffix}));
+    answerer->answer(QMessageBox::Ok);
+
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->pending(), 0);
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().at(1).text, QString("Warning"));
+    QCOMPARE(answerer->seen().at(1).informativeText, warning.arg(refused));
+    QCOMPARE(names(), QStringList{"After"});
+    QCOMPARE(current->workoutName(), QString("After"));
 }
 
 ZAV_TEST_MAIN(TstWorkoutForm)
