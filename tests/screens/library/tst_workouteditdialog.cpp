@@ -2,6 +2,7 @@
 #include "screens/library/workouteditdialog.h"
 #include "storage/appsettings.h"
 #include "tests/screens/library/workoutsteps.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
 
 #include <QComboBox>
@@ -280,6 +281,16 @@ void TstWorkoutEditDialog::clearKeepsNameThatApplyWrites()
     QCOMPARE(workout->workoutName(), QString());
     QTRY_COMPARE(total(), QString("00:00:00"));
     QCOMPARE(child<QLineEdit>("testNameLineEdit")->text(), QString("Ramp"));
+    // No steps: nothing the test could run, so Apply refuses it.
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>("applyButton"), Qt::LeftButton);
+    QCOMPARE(answerer.seen().size(), 1);
+    QVERIFY(!accepted);
+    QVERIFY(dialog->isVisible());
+    workout->insertRow(0);
+    workout->setData(workout->index(0, ErgoTestModel::TimeColumn),
+                     ErgoTestModel::stepDurationTime(30));
 
     QTest::mouseClick(child<QPushButton>("applyButton"), Qt::LeftButton);
 

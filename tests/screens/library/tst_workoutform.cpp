@@ -385,27 +385,53 @@ void TstWorkoutForm::addEditCancelThroughEditor()
 void TstWorkoutForm::failedSaveKeepsEditorOpen_data()
 {
     QTest::addColumn<bool>("edit");
-    QTest::newRow("add") << false;
-    QTest::newRow("edit") << true;
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("warning");
+    const QString failed = "Warning: Workout could not be saved!";
+    for (const bool edit : {false, true}) {
+        const char *action = edit ? "edit" : "add";
+        // A workout that cannot be ridden is refused before it is stored.
+        QTest::addRow("%s: no steps", action)
+            << edit << "no steps" << failed + "\nA workout needs at least one step.";
+        QTest::addRow("%s: steps of 0 s", action)
+            << edit << "0 s" << failed + "\nA workout must last longer than 0 s.";
+        QTest::addRow("%s: folder locked", action) << edit << "locked" << failed;
+    }
 }
 
-// A workout file holds at least one step: an empty workout cannot be stored.
 void TstWorkoutForm::failedSaveKeepsEditorOpen()
 {
     QFETCH(bool, edit);
+    QFETCH(QString, why);
+    QFETCH(QString, warning);
     store("Ramp", {60});
     clickRow(0);
     table()->setFocus(Qt::MouseFocusReason);
+    std::unique_ptr<LockedFolder> locked;
+    if (why == "locked") {
+        locked = std::make_unique<LockedFolder>(folder->db()->workoutsPath());
+        if (!locked->isLocked())
+            QSKIP("This folder cannot be locked here");
+    }
     QStringList warnings;
     bool waitCursorOverBox = true;
     bool openAfterFailure = false;
     QString keptName;
     QString currentMeanwhile;
+    QStringList namesMeanwhile;
     answerer->answerWith([&](QDialog *dialog) {
         auto *steps = qobject_cast<ErgoTestModel *>(
             dialog->findChild<QTableView *>("workoutTableView")->model());
         auto *name = dialog->findChild<QLineEdit *>("testNameLineEdit");
+        const QList<int> seconds = why == "no steps" ? QList<int>()
+                                   : why == "0 s"    ? QList<int>{0, 0}
+                                                     : QList<int>{45};
         steps->removeRows(0, steps->rowCount());
+        for (int i = 0; i < seconds.size(); ++i) {
+            steps->insertRow(i);
+            steps->setData(steps->index(i, ErgoTestModel::TimeColumn),
+                           ErgoTestModel::stepDurationTime(uint32_t(seconds.at(i))));
+        }
         name->setText("Typed");
         {
             DialogAnswerer inEditor;
@@ -419,7 +445,10 @@ void TstWorkoutForm::failedSaveKeepsEditorOpen()
         openAfterFailure = dialog->isVisible();
         keptName = name->text();
         currentMeanwhile = current->workoutName();
-        // With a step it can be stored: Apply again.
+        namesMeanwhile = names();
+        // Mended, it is stored: one step of 45 s, a folder open again; Apply again.
+        locked.reset();
+        steps->removeRows(0, steps->rowCount());
         steps->insertRow(0);
         steps->setData(steps->index(0, ErgoTestModel::TimeColumn),
                        ErgoTestModel::stepDurationTime(45));
@@ -432,11 +461,12 @@ void TstWorkoutForm::failedSaveKeepsEditorOpen()
         QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
 
     QCOMPARE(answerer->seen().size(), 1);
-    QCOMPARE(warnings, QStringList{"Warning: Workout could not be saved!"});
+    QCOMPARE(warnings, QStringList{warning});
     QVERIFY(!waitCursorOverBox);
     QVERIFY(openAfterFailure);
     QCOMPARE(keptName, QString("Typed"));
     QCOMPARE(currentMeanwhile, QString("Ramp"));
+    QCOMPARE(namesMeanwhile, QStringList{"Ramp"});
     QCOMPARE(names(), edit ? QStringList{"Typed"} : (QStringList{"Ramp", "Typed"}));
     QCOMPARE(current->workoutName(), QString("Typed"));
     QCOMPARE(current->totalDuration(), 45u);
@@ -473,6 +503,8 @@ void TstWorkoutForm::longNameListedAsLoaded()
             auto *steps = qobject_cast<ErgoTestModel *>(
                 dialog->findChild<QTableView *>("workoutTableView")->model());
             steps->insertRow(0);
+            steps->setData(steps->index(0, ErgoTestModel::TimeColumn),
+                           ErgoTestModel::stepDurationTime(60));
             auto *field = dialog->findChild<QLineEdit *>("testNameLineEdit");
             field->setFocus();
             if (how == "typed") {
