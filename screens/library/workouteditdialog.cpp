@@ -30,9 +30,7 @@ WorkoutEditDialog::WorkoutEditDialog(QWidget *parent, ErgoTestModel *test, AppSe
     connectButtons();
     // No more can be typed than the workout file keeps, so the name listed
     // is the name loaded.
-    ui->testNameLineEdit->setValidator(
-        new FittingTextValidator(ui->testNameLineEdit->maxLength(),
-                                 WorkoutFitFileExporter::kMaxTextBytes, ui->testNameLineEdit));
+    FittingTextValidator::install(ui->testNameLineEdit, WorkoutFitFileExporter::kMaxTextBytes);
     ui->testNameLineEdit->setText(workout->workoutName());
     ui->testTimeLabel->setText(totalTimeText(workout->totalDuration()));
     connectWorkout();
