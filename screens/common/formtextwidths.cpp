@@ -19,8 +19,8 @@ bool hasOwnText(const QWidget *widget)
     return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
 }
 
-// A combo box shows its current item; its size hint makes room for the
-// widest item, which only its popup shows, and that is as wide as its items.
+// A combo box shows only its current item. Its size hint makes room for the
+// widest one, which the popup shows whole however narrow the box is.
 int comboNeededWidth(const QComboBox *combo)
 {
     QStyleOptionComboBox option;

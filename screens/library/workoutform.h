@@ -76,8 +76,8 @@ private:
     void selectRowById(uint32_t id);
     uint32_t idOfRow(const QModelIndex &index) const;
     void importWorkoutFile(const QString &path, FileFormat format);
-    // The format's import failure box, with the reason when one is known;
-    // shown for every file that is not imported, one box per file.
+    // The format's import failure box, with the reason when one is known:
+    // one for each chosen or dropped workout file that is not imported.
     void showImportFailure(FileFormat format, const QString &reason = QString());
     void importDroppedFiles(const QList<QUrl> &urls);
     bool isDropTarget(const QObject *watched) const;
