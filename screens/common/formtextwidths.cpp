@@ -4,6 +4,8 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 bool hasOwnText(const QWidget *widget)
@@ -17,6 +19,23 @@ bool hasOwnText(const QWidget *widget)
     return qobject_cast<const QAbstractSpinBox *>(widget) != nullptr;
 }
 
+// A combo box shows only its current item. Its size hint makes room for the
+// widest one, which the popup shows whole however narrow the box is.
+int comboNeededWidth(const QComboBox *combo)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.rect.setSize(combo->size().expandedTo(combo->sizeHint()));
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    option.subControls = QStyle::SC_All;
+    const int room =
+        combo->style()
+            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo)
+            .width();
+    return option.rect.width() - room
+           + combo->fontMetrics().horizontalAdvance(combo->currentText());
+}
 } // namespace
 
 int FormTextWidths::neededWidth(QWidget *widget)
@@ -24,6 +43,8 @@ int FormTextWidths::neededWidth(QWidget *widget)
     if (!hasOwnText(widget))
         return 0;
     widget->ensurePolished();
+    if (auto *combo = qobject_cast<const QComboBox *>(widget))
+        return comboNeededWidth(combo);
     return widget->sizeHint().width();
 }
 

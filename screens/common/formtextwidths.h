@@ -7,8 +7,8 @@ class QWidget;
 // width cuts the text ("Delete Item" reads "Delete Iten"). fit() widens
 // every such widget of a form to the width its text needs in the font at
 // hand, from the font's metrics as the widget's size hint gives them (with
-// icon, padding and borders of the style sheet). Widgets that are wide
-// enough keep the width of the form.
+// icon, padding and borders of the style sheet); a combo box by the item it
+// shows. Widgets that are wide enough keep the width of the form.
 class FormTextWidths
 {
 public:

@@ -1,7 +1,10 @@
 #include "screens/common/localfile.h"
 
+#include "screens/common/messagebox.h"
+
 #include <QFileInfo>
 #include <QUrl>
+#include <QtDebug>
 
 QString localFileProblem(const QString &path, qint64 maxBytes)
 {
@@ -30,6 +33,16 @@ QString localFileProblem(const QUrl &url, qint64 maxBytes, QString *path)
     if (path)
         *path = localPath;
     return localFileProblem(localPath, maxBytes);
+}
+
+void showImportFailureBox(const QString &failure, const QString &reason)
+{
+    if (reason.isEmpty()) {
+        showWarningBox(failure);
+        return;
+    }
+    qDebug().noquote() << failure << reason;
+    showWarningBox(failure + QLatin1Char('\n') + reason);
 }
 
 QString completeSuffixOf(const QString &path)

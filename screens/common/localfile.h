@@ -14,6 +14,11 @@ QString localFileProblem(const QString &path, qint64 maxBytes);
 // The same for a dropped URL; *path receives its local path.
 QString localFileProblem(const QUrl &url, qint64 maxBytes, QString *path);
 
+// A page's import failure box ("FIT file import failed!"), with the reason
+// below it when one is known, such as the problem that kept a chosen or
+// dropped file from being read.
+void showImportFailureBox(const QString &failure, const QString &reason = QString());
+
 // Everything after the first dot of the file name ("a.tar.fit" gives
 // "tar.fit"), as dropped and imported files are told apart by it.
 QString completeSuffixOf(const QString &path);

@@ -23,7 +23,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalBlocker>
-#include <QtDebug>
 #include <memory>
 
 namespace {
@@ -288,8 +287,7 @@ bool ActivityForm::importFile(const QString &path, Kind kind, uint32_t *newId)
 
 void ActivityForm::refuseFile(Kind kind, const QString &problem)
 {
-    qDebug("Activity file refused: %s", qPrintable(problem));
-    showWarningBox(importFailure(kind) + QLatin1Char('\n') + problem);
+    showImportFailureBox(importFailure(kind), problem);
 }
 
 void ActivityForm::importDropped(const QList<QUrl> &urls)

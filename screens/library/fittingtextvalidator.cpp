@@ -2,9 +2,20 @@
 
 #include "training/fixedtext.h"
 
+#include <QLineEdit>
+
 FittingTextValidator::FittingTextValidator(int maxCharacters, int maxBytes, QObject *parent)
     : QValidator(parent), maxCharacters(maxCharacters), maxBytes(maxBytes)
 {
+}
+
+void FittingTextValidator::install(QLineEdit *field, int maxBytes)
+{
+    const int maxCharacters = field->maxLength();
+    field->setValidator(new FittingTextValidator(maxCharacters, maxBytes, field));
+    // Two units a character: whatever the field cuts off lies beyond the
+    // characters the validator keeps.
+    field->setMaxLength(2 * maxCharacters);
 }
 
 QValidator::State FittingTextValidator::validate(QString &input, int &pos) const

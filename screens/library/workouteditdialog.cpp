@@ -30,9 +30,7 @@ WorkoutEditDialog::WorkoutEditDialog(QWidget *parent, ErgoTestModel *test, AppSe
     connectButtons();
     // No more can be typed than the workout file keeps, so the name listed
     // is the name loaded.
-    ui->testNameLineEdit->setValidator(
-        new FittingTextValidator(ui->testNameLineEdit->maxLength(),
-                                 WorkoutFitFileExporter::kMaxTextBytes, ui->testNameLineEdit));
+    FittingTextValidator::install(ui->testNameLineEdit, WorkoutFitFileExporter::kMaxTextBytes);
     ui->testNameLineEdit->setText(workout->workoutName());
     ui->testTimeLabel->setText(totalTimeText(workout->totalDuration()));
     connectWorkout();
@@ -186,9 +184,25 @@ void WorkoutEditDialog::setEditorOpen(bool open)
         shortcut->setEnabled(!open);
 }
 
+// Why the test could not run the workout, or an empty text: it needs a step
+// to run and a length above 0 s to count down.
+QString WorkoutEditDialog::unridableReason(const ErgoTestModel &workout)
+{
+    if (workout.rowCount() == 0)
+        return QStringLiteral("A workout needs at least one step.");
+    if (workout.totalDuration() == 0)
+        return QStringLiteral("A workout must last longer than 0 s.");
+    return QString();
+}
+
 void WorkoutEditDialog::on_applyButtonClicked()
 {
     workout->setWorkoutName(ui->testNameLineEdit->text());
+    const QString unridable = unridableReason(*workout);
+    if (!unridable.isEmpty()) {
+        showWarningBox(QString::fromLatin1(kSaveFailedText) + QLatin1Char('\n') + unridable);
+        return;
+    }
     if (saveWorkout && saveWorkout(workout)) {
         showWarningBox(QString::fromLatin1(kSaveFailedText));
         return;

@@ -30,8 +30,9 @@ public:
 
     static constexpr const char *kSaveFailedText = "Workout could not be saved!";
 
-    // Stores the workout Apply named; true on failure. A failed save is
-    // warned of and the editor stays open with what was typed.
+    // Stores the workout Apply named; true on failure. A failed save, or a
+    // workout the test could not run (no steps, 0 s in all), is warned of
+    // and the editor stays open with what was typed.
     using Save = std::function<bool(ErgoTestModel *workout)>;
     void setSave(Save save) { saveWorkout = std::move(save); }
 
@@ -63,6 +64,7 @@ private:
     void connectButtons();
     void connectWorkout();
     void addTableShortcut(const QKeySequence &keys, void (WorkoutEditDialog::*slot)());
+    static QString unridableReason(const ErgoTestModel &workout);
     void setEditorOpen(bool open);
     void scheduleRefresh();
     void refreshTotalAndChart();

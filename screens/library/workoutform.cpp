@@ -22,7 +22,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -355,18 +354,13 @@ void WorkoutForm::importWorkoutFile(const QString &path, FileFormat format)
     if (format == FileFormat::Other)
         return;
     const bool erg = format == FileFormat::Erg;
-    const QString failure =
-        erg ? QStringLiteral("ERG file import failed!") : QStringLiteral("FIT file import failed!");
     const qint64 maxBytes =
         erg ? WorkoutErgFileImporter::kMaxFileBytes : WorkoutFitFileImporter::kMaxFileBytes;
-    // A FIFO or a device would block the page on open and is passed over; a
-    // file larger than any workout is refused before it is read.
+    // A FIFO or a device would block the page on open, and a file larger
+    // than any workout is not worth reading: each is refused unopened.
     const QString problem = localFileProblem(path, maxBytes);
     if (!problem.isEmpty()) {
-        qDebug().noquote() << "Workout import skipped:" << problem;
-        const QFileInfo info(path);
-        if (info.isFile() && info.size() > maxBytes)
-            showWarningBox(failure + QLatin1Char('\n') + problem);
+        showImportFailure(format, problem);
         return;
     }
     WaitCursor wait;
@@ -375,10 +369,17 @@ void WorkoutForm::importWorkoutFile(const QString &path, FileFormat format)
                             : WorkoutFitFileImporter().importWorkout(path, &imported);
     if (failed) {
         wait.restore();
-        showWarningBox(failure);
+        showImportFailure(format);
         return;
     }
     takeInWorkout(&imported, wait);
+}
+
+void WorkoutForm::showImportFailure(FileFormat format, const QString &reason)
+{
+    showImportFailureBox(format == FileFormat::Erg ? QStringLiteral("ERG file import failed!")
+                                                   : QStringLiteral("FIT file import failed!"),
+                         reason);
 }
 
 void WorkoutForm::importDroppedFiles(const QList<QUrl> &urls)

@@ -76,6 +76,9 @@ private:
     void selectRowById(uint32_t id);
     uint32_t idOfRow(const QModelIndex &index) const;
     void importWorkoutFile(const QString &path, FileFormat format);
+    // The format's import failure box, with the reason when one is known:
+    // one for each chosen or dropped workout file that is not imported.
+    void showImportFailure(FileFormat format, const QString &reason = QString());
     void importDroppedFiles(const QList<QUrl> &urls);
     bool isDropTarget(const QObject *watched) const;
     void handleDropEvent(QEvent *event);

@@ -1,11 +1,14 @@
+#include "screens/common/formtextwidths.h"
 #include "screens/common/localfile.h"
 #include "screens/common/messagebox.h"
 #include "screens/common/productlink.h"
 #include "screens/common/waitcursor.h"
+#include "tests/support/combotextroom.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,8 @@ private slots:
     void waitCursorRestoredOnceEarly();
     void questionDefaultsToNo();
     void answererRunsFunctionOnDialog();
+    void comboWidensForTheItemItShows_data();
+    void comboWidensForTheItemItShows();
 
 private:
     QTemporaryDir folder;
@@ -150,6 +155,38 @@ void TstPageHelpers::answererRunsFunctionOnDialog()
     // A function that leaves the dialog open: the answerer rejects it.
     answerer.answerWith([](QDialog *) {});
     QCOMPARE(dialog.exec(), int(QDialog::Rejected));
+}
+
+void TstPageHelpers::comboWidensForTheItemItShows_data()
+{
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<bool>("widened");
+    QTest::newRow("short item shown, long one listed") << 0 << false;
+    QTest::newRow("long item shown") << 1 << true;
+}
+
+// Only the item shown is cut by the combo box's width; the popup lists the
+// others as wide as they need.
+void TstPageHelpers::comboWidensForTheItemItShows()
+{
+    QFETCH(int, shown);
+    QFETCH(bool, widened);
+    // As wide as "Idle" needs.
+    QComboBox probe;
+    probe.addItem("Idle");
+    const int formWidth = probe.sizeHint().width();
+    QWidget form;
+    auto *combo = new QComboBox(&form);
+    combo->addItems({"Idle", "Control by a far longer item"});
+    combo->setCurrentIndex(shown);
+    combo->setFixedWidth(formWidth);
+
+    FormTextWidths::fit(&form);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+    QCOMPARE(combo->width() > formWidth, widened);
+    QVERIFY(comboTextRoom(combo) >= combo->fontMetrics().horizontalAdvance(combo->currentText()));
 }
 
 ZAV_TEST_MAIN(TstPageHelpers)

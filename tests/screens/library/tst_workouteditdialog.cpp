@@ -2,8 +2,10 @@
 #include "screens/library/workouteditdialog.h"
 #include "storage/appsettings.h"
 #include "tests/screens/library/workoutsteps.h"
+#include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,6 +31,8 @@ private slots:
     void editorsCommit();
     void totalBeyondADayInHours();
     void clearKeepsNameThatApplyWrites();
+    void namePasteKeepsWholeCharacters_data();
+    void namePasteKeepsWholeCharacters();
     void removingLastStepEmptiesTotalAndChart();
 
 private:
@@ -280,12 +284,70 @@ void TstWorkoutEditDialog::clearKeepsNameThatApplyWrites()
     QCOMPARE(workout->workoutName(), QString());
     QTRY_COMPARE(total(), QString("00:00:00"));
     QCOMPARE(child<QLineEdit>("testNameLineEdit")->text(), QString("Ramp"));
+    // No steps: nothing the test could run, so Apply refuses it.
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Ok);
+    QTest::mouseClick(child<QPushButton>("applyButton"), Qt::LeftButton);
+    QCOMPARE(answerer.seen().size(), 1);
+    QVERIFY(!accepted);
+    QVERIFY(dialog->isVisible());
+    workout->insertRow(0);
+    workout->setData(workout->index(0, ErgoTestModel::TimeColumn),
+                     ErgoTestModel::stepDurationTime(30));
 
     QTest::mouseClick(child<QPushButton>("applyButton"), Qt::LeftButton);
 
     QCOMPARE(workout->workoutName(), QString("Ramp"));
     QVERIFY(accepted);
     QVERIFY(!dialog->isVisible());
+}
+
+void TstWorkoutEditDialog::namePasteKeepsWholeCharacters_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("kept");
+    // A character outside the basic plane: two UTF-16 units, four UTF-8 bytes.
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x9a\xb4");
+    const QString umlaut = QString::fromUtf8("\xc3\xa4");
+    const QString letters(89, 'a');
+    QTest::newRow("after 89 letters: the 90th character")
+        << letters << 89 << emoji << letters + emoji;
+    QTest::newRow("before 89 letters") << letters << 0 << emoji << emoji + letters;
+    QTest::newRow("two after 89 letters: one")
+        << letters << 89 << emoji + emoji << letters + emoji;
+    QTest::newRow("after 90 letters: no room")
+        << QString(90, 'a') << 90 << emoji << QString(90, 'a');
+    // 47 umlauts are 94 bytes: the 4 of the emoji fit into 99, after 48 they do not.
+    QTest::newRow("after 47 umlauts")
+        << umlaut.repeated(47) << 47 << emoji << umlaut.repeated(47) + emoji;
+    QTest::newRow("after 48 umlauts: no room")
+        << umlaut.repeated(48) << 48 << emoji << umlaut.repeated(48);
+}
+
+// The field's limit counts characters: a pasted pair is kept or left out
+// whole, never cut into a half that is stored as "?".
+void TstWorkoutEditDialog::namePasteKeepsWholeCharacters()
+{
+    QFETCH(QString, before);
+    QFETCH(int, cursor);
+    QFETCH(QString, pasted);
+    QFETCH(QString, kept);
+    open({60});
+    auto *name = child<QLineEdit>("testNameLineEdit");
+    name->setText(before);
+    QCOMPARE(name->text(), before);
+    name->setFocus();
+    name->setCursorPosition(cursor);
+    QApplication::clipboard()->setText(pasted);
+
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+
+    QCOMPARE(name->text(), kept);
+    QTest::mouseClick(child<QPushButton>("applyButton"), Qt::LeftButton);
+    QVERIFY(accepted);
+    QCOMPARE(workout->workoutName(), kept);
 }
 
 void TstWorkoutEditDialog::removingLastStepEmptiesTotalAndChart()

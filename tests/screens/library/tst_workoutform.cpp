@@ -98,6 +98,22 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
+const char *const kRootReadsEverything =
+    "Runs as root, who reads a file of mode 000: no unreadable file can be made here";
+
+// What the page must not read as a workout, under path: a FIFO (opening it
+// would block), a link to a device, or a workout file nobody may read.
+bool makeRefusedFile(const QString &kind, const QString &path)
+{
+    if (kind == "fifo")
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (kind.startsWith("/dev/"))
+        return QFile::link(kind, path);
+    const auto workout = namedWorkout("Unreadable", {60});
+    return !WorkoutErgFileExporter().exportWorkout(path, workout.get())
+           && QFile::setPermissions(path, QFileDevice::Permissions());
+}
+
 // A file dialog answered with a filter and the names typed into its name field.
 std::function<void(QDialog *)> chooseFiles(const QString &filter, const QString &folder,
                                            const QStringList &names, QString *suggested = nullptr)
@@ -139,6 +155,8 @@ private slots:
     void tableKeysActOnPress();
     void importThreeSecondBroken();
     void importNotStoredKeepsCurrent();
+    void importRefusesWhatIsNoFile_data();
+    void importRefusesWhatIsNoFile();
     void drops_data();
     void drops();
     void exportByFilterUnderTypedName_data();
@@ -367,27 +385,53 @@ void TstWorkoutForm::addEditCancelThroughEditor()
 void TstWorkoutForm::failedSaveKeepsEditorOpen_data()
 {
     QTest::addColumn<bool>("edit");
-    QTest::newRow("add") << false;
-    QTest::newRow("edit") << true;
+    QTest::addColumn<QString>("why");
+    QTest::addColumn<QString>("warning");
+    const QString failed = "Warning: Workout could not be saved!";
+    for (const bool edit : {false, true}) {
+        const char *action = edit ? "edit" : "add";
+        // A workout that cannot be ridden is refused before it is stored.
+        QTest::addRow("%s: no steps", action)
+            << edit << "no steps" << failed + "\nA workout needs at least one step.";
+        QTest::addRow("%s: steps of 0 s", action)
+            << edit << "0 s" << failed + "\nA workout must last longer than 0 s.";
+        QTest::addRow("%s: folder locked", action) << edit << "locked" << failed;
+    }
 }
 
-// A workout file holds at least one step: an empty workout cannot be stored.
 void TstWorkoutForm::failedSaveKeepsEditorOpen()
 {
     QFETCH(bool, edit);
+    QFETCH(QString, why);
+    QFETCH(QString, warning);
     store("Ramp", {60});
     clickRow(0);
     table()->setFocus(Qt::MouseFocusReason);
+    std::unique_ptr<LockedFolder> locked;
+    if (why == "locked") {
+        locked = std::make_unique<LockedFolder>(folder->db()->workoutsPath());
+        if (!locked->isLocked())
+            QSKIP("This folder cannot be locked here");
+    }
     QStringList warnings;
     bool waitCursorOverBox = true;
     bool openAfterFailure = false;
     QString keptName;
     QString currentMeanwhile;
+    QStringList namesMeanwhile;
     answerer->answerWith([&](QDialog *dialog) {
         auto *steps = qobject_cast<ErgoTestModel *>(
             dialog->findChild<QTableView *>("workoutTableView")->model());
         auto *name = dialog->findChild<QLineEdit *>("testNameLineEdit");
+        const QList<int> seconds = why == "no steps" ? QList<int>()
+                                   : why == "0 s"    ? QList<int>{0, 0}
+                                                     : QList<int>{45};
         steps->removeRows(0, steps->rowCount());
+        for (int i = 0; i < seconds.size(); ++i) {
+            steps->insertRow(i);
+            steps->setData(steps->index(i, ErgoTestModel::TimeColumn),
+                           ErgoTestModel::stepDurationTime(uint32_t(seconds.at(i))));
+        }
         name->setText("Typed");
         {
             DialogAnswerer inEditor;
@@ -401,7 +445,10 @@ void TstWorkoutForm::failedSaveKeepsEditorOpen()
         openAfterFailure = dialog->isVisible();
         keptName = name->text();
         currentMeanwhile = current->workoutName();
-        // With a step it can be stored: Apply again.
+        namesMeanwhile = names();
+        // Mended, it is stored: one step of 45 s, a folder open again; Apply again.
+        locked.reset();
+        steps->removeRows(0, steps->rowCount());
         steps->insertRow(0);
         steps->setData(steps->index(0, ErgoTestModel::TimeColumn),
                        ErgoTestModel::stepDurationTime(45));
@@ -414,11 +461,12 @@ void TstWorkoutForm::failedSaveKeepsEditorOpen()
         QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
 
     QCOMPARE(answerer->seen().size(), 1);
-    QCOMPARE(warnings, QStringList{"Warning: Workout could not be saved!"});
+    QCOMPARE(warnings, QStringList{warning});
     QVERIFY(!waitCursorOverBox);
     QVERIFY(openAfterFailure);
     QCOMPARE(keptName, QString("Typed"));
     QCOMPARE(currentMeanwhile, QString("Ramp"));
+    QCOMPARE(namesMeanwhile, QStringList{"Ramp"});
     QCOMPARE(names(), edit ? QStringList{"Typed"} : (QStringList{"Ramp", "Typed"}));
     QCOMPARE(current->workoutName(), QString("Typed"));
     QCOMPARE(current->totalDuration(), 45u);
@@ -455,6 +503,8 @@ void TstWorkoutForm::longNameListedAsLoaded()
             auto *steps = qobject_cast<ErgoTestModel *>(
                 dialog->findChild<QTableView *>("workoutTableView")->model());
             steps->insertRow(0);
+            steps->setData(steps->index(0, ErgoTestModel::TimeColumn),
+                           ErgoTestModel::stepDurationTime(60));
             auto *field = dialog->findChild<QLineEdit *>("testNameLineEdit");
             field->setFocus();
             if (how == "typed") {
@@ -556,8 +606,18 @@ void TstWorkoutForm::drops_data()
     QTest::newRow("fit") << "plan.fit" << "fit" << 0LL << true << "";
     QTest::newRow("further dot") << "plan.week.erg" << "erg" << 0LL << false << "";
     QTest::newRow("text file") << "notes.txt" << "erg" << 0LL << false << "";
-    QTest::newRow("folder") << "x.fit" << "folder" << 0LL << false << "";
-    QTest::newRow("fifo") << "y.erg" << "fifo" << 0LL << false << "";
+    // What is no regular file, or cannot be read, is named in the format's box.
+    const QString noFile = "%1 is not a regular file";
+    QTest::newRow("folder") << "x.fit" << "folder" << 0LL << false
+                            << "FIT file import failed!\n" + noFile;
+    QTest::newRow("fifo") << "y.erg" << "fifo" << 0LL << false
+                          << "ERG file import failed!\n" + noFile;
+    QTest::newRow("link to /dev/zero") << "z.fit" << "/dev/zero" << 0LL << false
+                                       << "FIT file import failed!\n" + noFile;
+    QTest::newRow("link to /dev/null") << "n.erg" << "/dev/null" << 0LL << false
+                                       << "ERG file import failed!\n" + noFile;
+    QTest::newRow("unreadable") << "u.erg" << "unreadable" << 0LL << false
+                                << "ERG file import failed!\n%1 cannot be read";
     QTest::newRow("https url") << "plan.erg" << "url" << 0LL << false << "";
     QTest::newRow("text only") << "plan.erg" << "text" << 0LL << false << "";
     // Each format has its own cap, and a larger file is refused with a warning.
@@ -593,8 +653,10 @@ void TstWorkoutForm::drops()
         QVERIFY(!WorkoutFitFileExporter().exportWorkout(path, workout.get()));
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
-    } else if (kind == "fifo") {
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == "fifo" || kind.startsWith("/dev/") || kind == "unreadable") {
+        if (kind == "unreadable" && ::geteuid() == 0)
+            QSKIP(kRootReadsEverything);
+        QVERIFY(makeRefusedFile(kind, path));
     } else if (kind == "deep") {
         QVERIFY(DatabaseFolder::writeFile(path, QByteArray("<a>").repeated(160000)
                                                     + QByteArray("</a>").repeated(160000)));
@@ -701,6 +763,51 @@ void TstWorkoutForm::importNotStoredKeepsCurrent()
     QCOMPARE(names(), QStringList{"Ramp"});
     QCOMPARE(current->workoutName(), QString("Ramp"));
     QCOMPARE(page->chart()->workout()->workoutName(), QString("Ramp"));
+}
+
+void TstWorkoutForm::importRefusesWhatIsNoFile_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("warning");
+    const QString ergFailed = "ERG file import failed!\n";
+    const QString fitFailed = "FIT file import failed!\n";
+    QTest::newRow("fifo") << "*.erg" << "fifo" << ergFailed + "%1 is not a regular file";
+    QTest::newRow("link to /dev/zero") << "*.fit" << "/dev/zero"
+                                       << fitFailed + "%1 is not a regular file";
+    QTest::newRow("link to /dev/null") << "*.erg" << "/dev/null"
+                                       << ergFailed + "%1 is not a regular file";
+    QTest::newRow("unreadable") << "*.erg" << "unreadable" << ergFailed + "%1 cannot be read";
+}
+
+// Chosen with a workout after it: the refused file gets its box, the
+// workout is still imported and becomes current.
+void TstWorkoutForm::importRefusesWhatIsNoFile()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, kind);
+    QFETCH(QString, warning);
+    if (kind == "unreadable" && ::geteuid() == 0)
+        QSKIP(kRootReadsEverything);
+    const QString suffix = filter.mid(1);
+    const QString refused = files->filePath("refused" + suffix);
+    QVERIFY(makeRefusedFile(kind, refused));
+    const auto workout = namedWorkout("After", {60});
+    const QString after = files->filePath("after" + suffix);
+    QVERIFY(filter == "*.erg" ? !WorkoutErgFileExporter().exportWorkout(after, workout.get())
+                              : !WorkoutFitFileExporter().exportWorkout(after, workout.get()));
+    answerer->answerWith(
+        chooseFiles(filter, files->path(), {"refused" + suffix, "after" + suffix}));
+    answerer->answer(QMessageBox::Ok);
+
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->pending(), 0);
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().at(1).text, QString("Warning"));
+    QCOMPARE(answerer->seen().at(1).informativeText, warning.arg(refused));
+    QCOMPARE(names(), QStringList{"After"});
+    QCOMPARE(current->workoutName(), QString("After"));
 }
 
 ZAV_TEST_MAIN(TstWorkoutForm)
