@@ -159,16 +159,7 @@ void TstFormTexts::pagesShowTextsWhole()
     pages->setCurrentIndex(page);
     QCoreApplication::processEvents();
 
-    QStringList cut = cutTextsOnEveryTab(window);
-    // The selector keeps the tool buttons' column (140 px); in the style
-    // sheet's 13 px font the face that stands in for Segoe UI needs more for
-    // two of its items.
-    const QStringList selector = cut.filter("switchControlByComboBox item");
-    for (const QString &item : selector)
-        cut.removeOne(item);
-    QEXPECT_FAIL("test", "The control selector cuts \"Control by Power\" and \"Control by "
-                         "Cadence\" at its column's width in this font", Continue);
-    QVERIFY2(selector.isEmpty(), qPrintable(selector.join("\n")));
+    const QStringList cut = cutTextsOnEveryTab(window);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
 }
 
