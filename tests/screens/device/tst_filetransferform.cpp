@@ -149,6 +149,7 @@ private:
     bool controlsEnabled(bool enabled) const;
     bool listFiles();
     void selectFile(const QString &name);
+    bool prepareRequest(const QString &firmware);
     bool startRequest(const QString &request, const QString &firmware, DialogAnswerer &answerer);
 
     std::unique_ptr<FileTransferLink> link;
@@ -205,6 +206,17 @@ void TstFileTransferForm::selectFile(const QString &name)
     const auto items = fileList()->findItems(name, Qt::MatchExactly);
     QCOMPARE(items.size(), 1);
     fileList()->setCurrentItem(items.first());
+}
+
+// A firmware file to upload, the device's files listed with the older one
+// selected, and a short response time-out; false when the list failed.
+bool TstFileTransferForm::prepareRequest(const QString &firmware)
+{
+    if (!DatabaseFolder::writeFile(firmware, firmwareBytes()) || !listFiles())
+        return false;
+    selectFile(kOlderName);
+    engine->setResponseTimeout(200);
+    return fileList()->currentItem() != nullptr;
 }
 
 // Clicks the button of a list, download (of the selected file) or upload
@@ -322,10 +334,7 @@ void TstFileTransferForm::silentDeviceTimesOut()
     QFETCH(QString, request);
     QTemporaryDir folder;
     const QString firmware = folder.filePath("update.sfi");
-    QVERIFY(DatabaseFolder::writeFile(firmware, firmwareBytes()));
-    QVERIFY(listFiles());
-    selectFile(kOlderName);
-    engine->setResponseTimeout(200);
+    QVERIFY(prepareRequest(firmware));
     link->device.setSilent(true);
 
     DialogAnswerer answerer;
@@ -355,10 +364,7 @@ void TstFileTransferForm::deviceResultAnswersTheRequest()
     QFETCH(int, code);
     QTemporaryDir folder;
     const QString firmware = folder.filePath("update.sfi");
-    QVERIFY(DatabaseFolder::writeFile(firmware, firmwareBytes()));
-    QVERIFY(listFiles());
-    selectFile(kOlderName);
-    engine->setResponseTimeout(200);
+    QVERIFY(prepareRequest(firmware));
     link->device.setAnswer(requestId, 0, 0xE9, 0, QByteArray(1, char(code)));
 
     DialogAnswerer answerer;
