@@ -21,11 +21,6 @@ bool isUploadResult(uint8_t code)
     return code >= 16 && code <= 18;
 }
 
-bool isSuccessResult(uint8_t code)
-{
-    return code == FileTransfer::kDownloadSucceeded || code == FileTransfer::kUploadSucceeded;
-}
-
 uint8_t percent(quint64 part, quint64 whole)
 {
     if (whole == 0)

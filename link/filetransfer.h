@@ -55,6 +55,11 @@ public:
         UploadIncompleteResult,
     };
     static bool isDeviceCode(uint16_t code) { return code <= 0xFF; }
+    // Every result but the two successes is a failure.
+    static bool isSuccessResult(uint16_t code)
+    {
+        return code == kDownloadSucceeded || code == kUploadSucceeded;
+    }
 
     explicit FileTransfer(ScmFileTransfer *protocol);
     ~FileTransfer() override;

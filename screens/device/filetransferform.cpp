@@ -239,8 +239,7 @@ void FileTransferForm::on_fileTransferSessionResponse(uint16_t resp, QString res
     // A start refused because one transfer runs leaves that one's status and bar.
     if (resp != FileTransfer::BusyResult) {
         ui->statusLabel->setText(respStr);
-        // Every result but the two successes is a failure.
-        if (resp != FileTransfer::kDownloadSucceeded && resp != FileTransfer::kUploadSucceeded)
+        if (!FileTransfer::isSuccessResult(resp))
             ui->progressBar->setValue(0);
     }
     followTransferState();
