@@ -33,6 +33,13 @@ const char *const kHeaders[ActivitiesTableModel::ColumnCount] = {
     "Activity ID", "Start time", "Athlete name", "Workout name", "Activity duration"};
 const int kHeaderWidths[ActivitiesTableModel::ColumnCount] = {100, 250, 250, 250, 150};
 
+// Kept with its offset from UTC: in the hour the clocks repeat, a local
+// time alone names two moments. Rows kept as local time read as before.
+QDateTime withOffset(const QDateTime &start)
+{
+    return start.isValid() ? start.toOffsetFromUtc(start.offsetFromUtc()) : start;
+}
+
 // The test time ridden; a day or more wraps past midnight.
 QTime durationOf(const FitActivityModel &activity)
 {
@@ -123,9 +130,10 @@ QVariant ActivitiesTableModel::editData(int row, int column) const
     }
 }
 
+// On this machine's clock, however the row keeps it.
 QDateTime ActivitiesTableModel::startTimeAt(int row) const
 {
-    return QVariant(startTimeTexts.at(row)).toDateTime();
+    return QVariant(startTimeTexts.at(row)).toDateTime().toLocalTime();
 }
 
 bool ActivitiesTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -286,7 +294,8 @@ bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *new
     uint32_t rowId = 0;
     const LoggedQuery::Insert inserted = LoggedQuery::insert(
         query, kInsert,
-        {activity->startTime(), activity->athleteName(), activity->comment(), durationOf(*activity), uuid},
+        {withOffset(activity->startTime()), activity->athleteName(), activity->comment(),
+         durationOf(*activity), uuid},
         &rowId);
     // A row that cannot be taken out again keeps its file, so it still opens.
     const bool rowLeft = inserted == LoggedQuery::Insert::InsertedWithoutId && !deleteRow(uuid);

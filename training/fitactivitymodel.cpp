@@ -114,12 +114,18 @@ bool isUsableTime(double time)
     return std::isfinite(time) && std::fabs(time) < kMaxSampleSeconds;
 }
 
-// The second a sample falls in: (s - 1, s] is second s; the start itself,
-// and anything before it, is second 0.
-qint64 secondOf(double time)
+constexpr qint64 kTenthsPerSecond = 10;
+
+qint64 tenthsOf(double time)
 {
-    const qint64 tenths = std::llround(time * 10.0);
-    return tenths > 0 ? (tenths + 9) / 10 : 0;
+    return std::llround(time * 10.0);
+}
+
+// The first point of the grid at or after the time; 0 for the start itself
+// and anything before it.
+qint64 pointAtOrAfter(qint64 tenths, qint64 stepTenths)
+{
+    return tenths > 0 ? (tenths + stepTenths - 1) / stepTenths * stepTenths : 0;
 }
 } // namespace
 
@@ -169,6 +175,8 @@ void FitActivityModel::clear()
     workoutComment.clear();
     identifier.clear();
     interval = 1;
+    recordedLive = false;
+    recordsBegin = false;
     records.clear();
     activitySamples.clear();
     workoutCopy->clear();
@@ -187,6 +195,8 @@ void FitActivityModel::startRecording(const QString &athleteName, uint8_t age, u
     activitySamples.clear();
     interval = 1;
     identifier.clear();
+    recordedLive = true;
+    recordsBegin = false;
 
     // One reading of the clock: the records count from the start's whole second.
     start = QDateTime::currentDateTime();
@@ -308,6 +318,7 @@ void FitActivityModel::summarise()
 void FitActivityModel::setSamples(const QList<ActivitySample> &samples)
 {
     activitySamples = samples;
+    recordsBegin = !recordedLive && startsWithOwnSecond(activitySamples);
     rebuildFitRecords();
 }
 
@@ -315,36 +326,72 @@ void FitActivityModel::setFitRecords(const QList<FIT_REC_MSG> &records)
 {
     this->records = records;
     rebuildSamples();
+    recordsBegin = !recordedLive && startsWithOwnSecond(activitySamples);
 }
 
-// One record per second ridden: the record at start + s holds the means of
-// the samples in (s - 1, s]. The start instant gets a record of its own only
-// where nothing follows within the first second (once-a-second data); at
-// finer rates it opens the first second. Two answers of the same tenth
-// (the poll and the test clock are two timers) both weigh into their
-// second; a sample earlier than the one before is dropped.
-void FitActivityModel::rebuildFitRecords()
+// A record at the start instant with nothing else in its first second
+// cannot hold the time before the start: it holds the second after it.
+bool FitActivityModel::startsWithOwnSecond(const QList<ActivitySample> &samples)
 {
-    records.clear();
-    records.reserve(activitySamples.size() / 10 + 1);
-    ActivitySums sums;
-    qint64 openSecond = 0;
-    const ActivitySample *closing = nullptr;
-    for (const ActivitySample &sample : std::as_const(activitySamples)) {
-        if (!isUsableTime(sample.time) || (closing && sample.time < closing->time))
+    bool atStart = false;
+    for (const ActivitySample &sample : samples) {
+        if (!isUsableTime(sample.time))
             continue;
-        const qint64 second = secondOf(sample.time);
-        const bool opensFirstSecond = openSecond == 0 && second == 1 && sample.time < 1.0;
-        if (closing && second != openSecond && !opensFirstSecond) {
-            records.append(fitRecordOf(*closing, openSecond, sums));
+        const qint64 tenths = tenthsOf(sample.time);
+        if (tenths > 0)
+            return atStart && tenths >= kTenthsPerSecond;
+        atStart = true;
+    }
+    return atStart;
+}
+
+qint64 FitActivityModel::heldUntilTenths(const ActivitySample &sample) const
+{
+    return tenthsOf(sample.time) + (recordsBegin ? kTenthsPerSecond : 0);
+}
+
+// An answer at the start instant, or before it, weighs into the first
+// interval; a record that begins its second keeps its place.
+qint64 FitActivityModel::pointOf(const ActivitySample &sample, qint64 stepTenths) const
+{
+    const qint64 point = pointAtOrAfter(tenthsOf(sample.time), stepTenths);
+    return point == 0 && !recordsBegin ? stepTenths : point;
+}
+
+// Two answers of the same tenth (the poll and the test clock are two
+// timers) both weigh into their interval.
+void FitActivityModel::forEachInterval(
+    qint64 stepTenths,
+    const std::function<void(qint64, const ActivitySample &, const ActivitySums &)> &take) const
+{
+    ActivitySums sums;
+    qint64 openPoint = 0;
+    const ActivitySample *closing = nullptr;
+    for (const ActivitySample &sample : activitySamples) {
+        if (!isUsableTime(sample.time) || (closing && tenthsOf(sample.time) < tenthsOf(closing->time)))
+            continue;
+        const qint64 point = pointOf(sample, stepTenths);
+        if (closing && point != openPoint) {
+            take(openPoint, *closing, sums);
             sums = ActivitySums();
         }
-        openSecond = second;
+        openPoint = point;
         sums.add(sample);
         closing = &sample;
     }
     if (closing)
-        records.append(fitRecordOf(*closing, openSecond, sums));
+        take(openPoint, *closing, sums);
+}
+
+// One record per second ridden, at the end of the second it holds, or at
+// its beginning where the records begin their second.
+void FitActivityModel::rebuildFitRecords()
+{
+    records.clear();
+    records.reserve(activitySamples.size() / 10 + 1);
+    forEachInterval(kTenthsPerSecond, [this](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
+        records.append(fitRecordOf(last, point / kTenthsPerSecond, sums));
+    });
 }
 
 // A second without any reading of a channel keeps the channel's invalid
@@ -437,12 +484,9 @@ qint64 FitActivityModel::riddenSeconds() const
     qint64 latest = 0;
     for (const ActivitySample &sample : activitySamples) {
         if (isUsableTime(sample.time))
-            latest = std::max(latest, secondOf(sample.time));
+            latest = std::max(latest, pointAtOrAfter(heldUntilTenths(sample), kTenthsPerSecond));
     }
-    // Data of one record a second from the start instant on (a FIT ride)
-    // has a record of its own at the start: each holds the second it begins.
-    const bool startHasOwnRecord = !records.isEmpty() && records.first().timestamp == session.startTime;
-    return startHasOwnRecord ? latest + 1 : latest;
+    return latest / kTenthsPerSecond;
 }
 
 uint16_t FitActivityModel::averagePower() const

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 class ErgoTestModel;
 
@@ -46,7 +47,8 @@ public:
     // Each replaces one list and rebuilds the other from it. The records
     // take their timestamps from the session's start, and the samples count
     // from it (or from the first record, where that is earlier): set the
-    // session first.
+    // session first. Outside a recording, the list tells where its records
+    // stand in the time they hold (heldUntilTenths).
     void setSamples(const QList<ActivitySample> &samples);
     void setFitRecords(const QList<FIT_REC_MSG> &records);
     const QList<ActivitySample> &samples() const { return activitySamples; }
@@ -78,9 +80,27 @@ public:
     void setRecordingInterval(uint8_t tenths) { interval = tenths; }
     uint8_t recordingInterval() const { return interval; }
 
+    // Where a record stands in the time it holds. An answer ridden live
+    // holds the time up to it: a record holds the interval that ends at it,
+    // and an answer at the start instant weighs into the first interval. A
+    // ride read from a file whose first record stands at the start instant,
+    // with none other in its first second (a FIT file's record a second),
+    // holds in each record the second that begins at it.
+    // The tenth of a second up to which a sample holds the ride.
+    qint64 heldUntilTenths(const ActivitySample &sample) const;
+    // The point of a grid of stepTenths, counted from the start, whose
+    // interval holds the sample.
+    qint64 pointOf(const ActivitySample &sample, qint64 stepTenths) const;
+    // Runs through the samples in time order, interval by interval of the
+    // grid: each interval that holds samples gives its point, its last
+    // sample and the sums of all of them. A sample earlier than the one
+    // before is left out, as is one without a usable time.
+    void forEachInterval(qint64 stepTenths,
+                         const std::function<void(qint64 pointTenths, const ActivitySample &last,
+                                                  const ActivitySums &sums)> &take) const;
+
     // The test time ridden, pauses excluded, in whole seconds: up to the
-    // second in which the latest sample falls, and that second too where the
-    // records begin at the start instant. Link outages count as ridden.
+    // latest sample's reach, rounded up. Link outages count as ridden.
     qint64 riddenSeconds() const;
 
     // Over the samples; 0 for an activity without samples.
@@ -120,6 +140,7 @@ private:
     void fillCommentMessage(const QString &workoutName, uint32_t now);
     void rebuildFitRecords();
     void rebuildSamples();
+    static bool startsWithOwnSecond(const QList<ActivitySample> &samples);
     FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, const ActivitySums &sums) const;
     void summarise();
     const ActivitySample *sampleAt(int index) const;
@@ -132,6 +153,8 @@ private:
     QList<ActivitySample> activitySamples;
     uint8_t interval = 1;
     bool recording = false;
+    bool recordedLive = false;
+    bool recordsBegin = false;
     QDateTime start;
     QString athlete;
     QString workoutComment;

@@ -203,8 +203,9 @@ void AnalysisForm::buildDefaultRows()
         const uint16_t k = uint16_t(step);
         const uint32_t stepEnd = stepStart + workout->stepDuration(k);
         Statistics statistics;
-        // A sample at the step's end opens the next step.
-        for (; next < samples.size() && samples.at(next).time < stepEnd; ++next)
+        // A step holds the samples that hold the ride up to its end.
+        for (; next < samples.size() && activity->heldUntilTenths(samples.at(next)) <= qint64(stepEnd) * 10;
+             ++next)
             statistics.add(samples.at(next));
         QString description;
         if (workout->stepControlBy(k) == kControlByPower)

@@ -723,13 +723,16 @@ void TstActivitiesTableModel::otherProgramsStepEndRecordsAreNoRide()
     bytes += record('7', 0, 0, 0, 0, 0, 210).repeated(2);
     QVERIFY(DatabaseFolder::writeFile(base(0) + ".zav", bytes));
 
+    // The row's start is no start of this file: the ride begins a second
+    // before its first record, which stands alone in its second.
     FitActivityModel loaded;
     QVERIFY(model->loadActivity(model->index(0, 0), &loaded));
     QCOMPARE(loaded.sampleCount(), 10);
-    QCOMPARE(loaded.samples().last().time, 9.0);
+    QCOMPARE(loaded.samples().last().time, 10.0);
     QCOMPARE(loaded.averagePower(), uint16_t(150));
     QCOMPARE(loaded.averageCadence(), uint8_t(90));
-    QCOMPARE(stepDurations(loaded.workout()), (QStringList{"5", "10", "5"}));
+    // The second before the first record is the first step's.
+    QCOMPARE(stepDurations(loaded.workout()), (QStringList{"6", "10", "5"}));
 }
 
 // A ride of ours exported as FIT and imported as a user would: stored, it
@@ -767,8 +770,8 @@ void TstActivitiesTableModel::everyAnswerReachesTheFile_data()
     QTest::addColumn<int>("power");
     // Ten answers of 200 W and one of 420 W in the second up to 6 s.
     QTest::newRow("1 s") << 10 << 6.0 << 220;
-    // The second answer of 5.5 s weighs into the tenth after it.
-    QTest::newRow("0.1 s") << 1 << 5.6 << 310;
+    // Both answers of 5.5 s weigh into its tenth.
+    QTest::newRow("0.1 s") << 1 << 5.5 << 310;
 }
 
 void TstActivitiesTableModel::everyAnswerReachesTheFile()

@@ -16,7 +16,6 @@
 
 namespace {
 constexpr uint8_t kIntervalDenominator = 10;
-constexpr qint64 kTenthsPerSecond = 10;
 constexpr int kMarkerCommentBytes = 255;
 constexpr int kMaxCommentCharacters = 254;
 // Days before each month, indexed by month 1 to 12.
@@ -71,15 +70,17 @@ int ActivityZavFileExporter::exportActivity(const QString &path, const FitActivi
         || !hasPlausibleTimes(activity->samples()))
         return 1;
     const qint64 step = activity->recordingInterval();
-    resample(activity->samples(), step);
+    resample(activity, step);
     if (grid.isEmpty())
         return 1;
     buildMarkers(activity);
     // A ride our own reader would refuse is not written.
     if (grid.size() > qsizetype(ZAVZavDecoder::kMaxRecords))
         return 1;
-    const int date = fileDate(activity->startTime().date());
-    if (!buildBlocks(activity->startTime(), step) || date < 0)
+    // Blocks are kept as times of day on the ride's own clock.
+    const QDateTime start = activity->startTime().toLocalTime();
+    const int date = fileDate(start.date());
+    if (!buildBlocks(start, step) || date < 0)
         return 1;
     const int versionNumber = chooseVersion();
     if (versionNumber == 0)
@@ -87,70 +88,25 @@ int ActivityZavFileExporter::exportActivity(const QString &path, const FitActivi
     return write(path, buildHeader(activity, versionNumber, uint16_t(date)));
 }
 
+// A ride whose every answer came before its start has nothing to store.
 bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &samples)
 {
     return std::all_of(samples.cbegin(), samples.cend(), [](const ActivitySample &sample) {
-        return std::isfinite(sample.time) && std::fabs(sample.time) <= kMaxSampleSeconds;
-    });
+               return std::isfinite(sample.time) && std::fabs(sample.time) <= kMaxSampleSeconds;
+           })
+           && std::any_of(samples.cbegin(), samples.cend(),
+                          [](const ActivitySample &sample) { return std::llround(sample.time * 10.0) >= 0; });
 }
 
 // The grid is kept in whole tenths of a second, so it never drifts however
-// long the ride. Samples between grid points add to the means of the next,
-// from the first sample on: the first grid point is the first at or after
-// it. Two answers can carry the same tenth (the poll and the test clock are
-// two timers): the later one adds to the next grid point. Only a sample
-// earlier than the one before adds nothing. The samples ridden after the
-// last grid point make one more, as the ride's FIT records have one for them.
-void ActivityZavFileExporter::resample(const QList<ActivitySample> &samples, qint64 step)
+// long the ride. Each point holds the means of the samples of its interval,
+// as the ride's FIT records hold theirs.
+void ActivityZavFileExporter::resample(const FitActivityModel *activity, qint64 step)
 {
-    grid.reserve(samples.size());
-    ActivitySums sums;
-    qint64 gridTenths = 0;
-    qint64 lastTenths = std::numeric_limits<qint64>::min();
-    const ActivitySample *pending = nullptr;
-    for (qsizetype i = 0; i < samples.size(); ++i) {
-        const ActivitySample &sample = samples.at(i);
-        const qint64 tenths = std::llround(sample.time * 10.0);
-        if (tenths < lastTenths)
-            continue;
-        if (lastTenths == std::numeric_limits<qint64>::min())
-            gridTenths = firstGridPoint(samples, i, step);
-        lastTenths = tenths;
-        sums.add(sample);
-        pending = &sample;
-        if (tenths >= gridTenths + step)
-            gridTenths += (tenths - gridTenths) / step * step;
-        if (tenths < gridTenths)
-            continue;
-        grid.append(gridPoint(sample, gridTenths, sums));
-        gridTenths += step;
-        sums = ActivitySums();
-        pending = nullptr;
-    }
-    if (pending && lastTenths > 0)
-        grid.append(gridPoint(*pending, gridTenths, sums));
-}
-
-// The first grid point at or after the first sample. An answer at the start
-// instant itself is no record of its own where another follows within the
-// first second, as in the ride's FIT records: it weighs into the grid point
-// of that one, where that lies a second or more after the start.
-qint64 ActivityZavFileExporter::firstGridPoint(const QList<ActivitySample> &samples, qsizetype first,
-                                               qint64 step)
-{
-    const auto pointAtOrAfter = [step](qint64 tenths) { return (tenths + step - 1) / step * step; };
-    const qint64 tenths = std::llround(samples.at(first).time * 10.0);
-    if (tenths != 0)
-        return tenths > 0 ? pointAtOrAfter(tenths) : 0;
-    for (qsizetype i = first + 1; i < samples.size(); ++i) {
-        const qint64 next = std::llround(samples.at(i).time * 10.0);
-        if (next <= 0)
-            continue;
-        if (next < kTenthsPerSecond && pointAtOrAfter(next) >= kTenthsPerSecond)
-            return pointAtOrAfter(next);
-        break;
-    }
-    return 0;
+    grid.reserve(activity->sampleCount());
+    activity->forEachInterval(step, [this](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
+        grid.append(gridPoint(last, point, sums));
+    });
 }
 
 // The means of the samples since the last point; the file knows no missing

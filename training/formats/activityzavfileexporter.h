@@ -49,8 +49,7 @@ private:
     };
 
     static bool hasPlausibleTimes(const QList<ActivitySample> &samples);
-    void resample(const QList<ActivitySample> &samples, qint64 step);
-    static qint64 firstGridPoint(const QList<ActivitySample> &samples, qsizetype first, qint64 step);
+    void resample(const FitActivityModel *activity, qint64 step);
     static GridSample gridPoint(const ActivitySample &sample, qint64 tenths, const ActivitySums &sums);
     void buildMarkers(const FitActivityModel *activity);
     qint64 closeStep(qint64 firstIndex, qint64 endTenths);

@@ -16,10 +16,10 @@
 
 namespace {
 constexpr int kFriendlyNameBytes = 29;
+// Record times are held in tenths of a second.
+constexpr double kHalfTenth = 0.05;
 constexpr qint64 kTenthsPerSecond = 10;
 constexpr qint64 kMsPerDay = 86400000;
-// Sample times are held in tenths of a second.
-constexpr double kHalfTenth = 0.05;
 const char kCommentPrefix[] = "ERGOTEST: ";
 constexpr int kCommentPrefixLength = sizeof kCommentPrefix - 1;
 
@@ -76,7 +76,8 @@ void ActivityZavFileImporter::reset()
     intervalTenths = 1;
     currentBlock = 0;
     recordsInBlock = 0;
-    blockStartSeconds = 0.0;
+    blockOffsetSeconds = 0.0;
+    leadSeconds = 0.0;
     runningMetres = 0.0;
 }
 
@@ -114,6 +115,7 @@ int ActivityZavFileImporter::import(FitActivityModel *activity, Decode decode)
         reset();
         return 1;
     }
+    placeRecords();
     buildSteps();
     // Markers for more steps than a workout holds are no workout of ours.
     if (!ErgoTestModel::canHold(steps.size())) {
@@ -154,25 +156,53 @@ void ActivityZavFileImporter::on_zavFileCalibrationDataMsg(ZAV_FILE_CALIBRATION_
     calibration = msg;
 }
 
-// The ride starts at the whole second of its first block; the block's
-// fraction of a second is the time of its first record, as the records of
-// an activity count from a whole second. A start the caller knows, taken at
-// its whole second too, comes first where the file's first block lies on
-// the same day after it.
+// The library knows when a ride began: its records are timed from that
+// whole second, by the time from it to the first block, which the writer
+// counted on the ride's own clock (and so across a change of the clocks).
+// A file read on its own names no start: the ride starts at the whole
+// second of its first record. A record holds the interval that ends at it,
+// so a first record that stands on a whole second with that second to
+// itself holds the second before it, where the ride began. Never before a
+// first block of no records, nor before the file's date.
 void ActivityZavFileImporter::takeStart()
 {
-    const qint64 firstStartMs = blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
+    const qint64 firstBlockMs = blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
     if (knownStart.isValid()) {
-        const QDateTime wholeSecond = knownStart.addMSecs(-knownStart.time().msec());
-        const qint64 leadMs = wholeSecond.msecsTo(wallClockTime(fileDate, firstStartMs));
+        const QDateTime local = knownStart.toLocalTime();
+        const QDateTime wholeSecond = local.addMSecs(-local.time().msec());
+        const qint64 leadMs = local.date().daysTo(fileDate) * kMsPerDay + firstBlockMs
+                              - wholeSecond.time().msecsSinceStartOfDay();
         if (leadMs >= 0 && leadMs < kMsPerDay) {
             startDateTime = wholeSecond;
-            blockStartSeconds = double(leadMs) / 1000.0;
+            leadSeconds = double(leadMs) / 1000.0;
             return;
         }
     }
-    startDateTime = wallClockTime(fileDate, firstStartMs / 1000 * 1000);
-    blockStartSeconds = double(firstStartMs % 1000) / 1000.0;
+    const qint64 recordMs = firstRecordMs();
+    const bool aloneInItsSecond = samples.size() == 1 || samples.at(1).time - samples.first().time > 1.0 - kHalfTenth;
+    const qint64 startMs = recordMs % 1000 == 0 && aloneInItsSecond ? recordMs - 1000 : recordMs / 1000 * 1000;
+    const qint64 wholeStartMs = std::max<qint64>(0, std::min(startMs, firstBlockMs / 1000 * 1000));
+    startDateTime = wallClockTime(fileDate, wholeStartMs);
+    leadSeconds = double(firstBlockMs - wholeStartMs) / 1000.0;
+}
+
+// The records were timed from the first block; now from the ride's start,
+// in tenths of a second.
+void ActivityZavFileImporter::placeRecords()
+{
+    takeStart();
+    for (ActivitySample &sample : samples)
+        sample.time = std::round((leadSeconds + sample.time) * 10.0) / 10.0;
+}
+
+// The start of the first block that holds records.
+qint64 ActivityZavFileImporter::firstRecordMs() const
+{
+    for (const ZAV_FILE_BLOCK_HEADER_MSG &block : blockHeaders) {
+        if (block.recordCount > 0)
+            return block.startTime;
+    }
+    return blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
 }
 
 // The time of day read on the clock of that date, however long the day was
@@ -194,7 +224,7 @@ void ActivityZavFileImporter::enterNextBlocks()
            && recordsInBlock >= qint64(blockHeaders.at(currentBlock).recordCount)) {
         const qint64 startGapMs = qint64(blockHeaders.at(currentBlock + 1).startTime)
                                   - qint64(blockHeaders.at(currentBlock).startTime);
-        blockStartSeconds += std::max(double(recordsInBlock) * intervalSeconds, double(startGapMs) / 1000.0);
+        blockOffsetSeconds += std::max(double(recordsInBlock) * intervalSeconds, double(startGapMs) / 1000.0);
         ++currentBlock;
         recordsInBlock = 0;
     }
@@ -204,14 +234,12 @@ void ActivityZavFileImporter::on_zavFileBlockMsg(ZAV_FILE_BLOCK_MSG msg)
 {
     if (!headerRead || intervalMs <= 0)
         return;
-    if (samples.isEmpty())
-        takeStart();
     enterNextBlocks();
-    const double time = blockStartSeconds + double(recordsInBlock) * intervalSeconds;
+    const double time = blockOffsetSeconds + double(recordsInBlock) * intervalSeconds;
     runningMetres += (msg.speed < 0 ? 0.0 : double(msg.speed) / 1000.0) * intervalSeconds;
 
     ActivitySample sample;
-    sample.time = std::round(time * 10.0) / 10.0;
+    sample.time = time;
     sample.latitude = roundedTo<int32_t>(msg.latitude / 180.0 * kZavPositionScale);
     sample.longitude = roundedTo<int32_t>(msg.longitude / 180.0 * kZavPositionScale);
     sample.altitude = altitudeOf(msg.altitude);
@@ -233,20 +261,38 @@ qint64 ActivityZavFileImporter::tenthsAtIndex(uint32_t index) const
     return std::llround(double(index) * intervalSeconds * 10.0);
 }
 
+// The whole second at which the step that ends at this record's index
+// ends: the writer ends a step at the first record at or after its end, so
+// the end lies after the record before. Steps last whole seconds.
+qint64 ActivityZavFileImporter::stepEndTenths(uint32_t index) const
+{
+    const qint64 at = tenthsAtIndex(index);
+    const qint64 wholeSecond = at / kTenthsPerSecond * kTenthsPerSecond;
+    if (index == 0 || wholeSecond > tenthsAtIndex(index - 1))
+        return wholeSecond;
+    return (at + kTenthsPerSecond / 2) / kTenthsPerSecond * kTenthsPerSecond;
+}
+
+// A last index of 0 reaches us as 1: a step that ends where the next one
+// begins, at record 0, ended there.
+uint32_t ActivityZavFileImporter::lastIndexOf(int marker) const
+{
+    const uint32_t last = markers.at(marker).lastIndex;
+    const bool nextBeginsAtZero = marker + 1 < markers.size() && markers.at(marker + 1).firstIndex == 0;
+    return last == 1 && nextBeginsAtZero ? 0 : last;
+}
+
 // Marker 0 is the whole ride; every further marker is a step, and the time
 // between steps becomes a step without a target (a step of 0 W has no
 // marker). The first step begins with the ride, however late its first
-// record came. A gap too short to make a whole second belongs to the step
-// after it: step boundaries can fall a tick either side.
+// record came.
 void ActivityZavFileImporter::buildSteps()
 {
     qint64 stepEnd = 0;
     for (int i = 1; i < markers.size(); ++i) {
         const ZAV_FILE_MARKER_MSG &marker = markers.at(i);
-        qint64 from = i == 1 && marker.firstIndex == 0 ? 0 : tenthsAtIndex(marker.firstIndex);
-        const qint64 to = tenthsAtIndex(marker.lastIndex);
-        if (from > stepEnd && from - stepEnd < kTenthsPerSecond / 2)
-            from = stepEnd;
+        const qint64 from = i == 1 && marker.firstIndex == 0 ? 0 : stepEndTenths(marker.firstIndex);
+        const qint64 to = stepEndTenths(lastIndexOf(i));
         if (from > stepEnd)
             appendStep(stepEnd, from, nullptr);
         if (from <= to) {
@@ -262,11 +308,12 @@ void ActivityZavFileImporter::buildSteps()
 }
 
 // The format closes each step a ride did not reach with a record at the
-// step's end in which nothing was ridden. Such records after the last one
-// ridden, each more than an interval after the record before, are no part
-// of the ride, whoever wrote the file. A step ends where a step marker
-// begins or ends; steps of 0 W have no marker, so past the last marker's
-// end every record closes one.
+// step's end in which nothing was ridden. Such records at the end of a file
+// are no part of the ride: we write them after the last record of the whole
+// ride's marker; other programs may count them in it, and then they lie
+// more than an interval after the record before. A step ends where a step
+// marker begins or ends; steps of 0 W have no marker, so past the last
+// marker's end every record closes one.
 void ActivityZavFileImporter::dropStepEndRecords()
 {
     if (markers.size() < 2)
@@ -274,15 +321,17 @@ void ActivityZavFileImporter::dropStepEndRecords()
     QSet<qint64> stepEnds;
     for (int i = 1; i < markers.size(); ++i)
         stepEnds << qint64(markers.at(i).firstIndex) << qint64(markers.at(i).lastIndex);
+    const qint64 wholeRideEnd = markers.first().lastIndex;
     const qint64 lastMarkerEnd = markers.last().lastIndex;
     while (samples.size() > 1) {
         const qsizetype last = samples.size() - 1;
         const ActivitySample &sample = samples.at(last);
         const bool nothingRidden = sample.power == 0 && sample.cadence == 0 && sample.heartRate == 0
                                    && sample.speed == 0;
-        const bool afterAPause = sample.time - samples.at(last - 1).time > intervalSeconds + kHalfTenth;
         const bool endsAStep = last > lastMarkerEnd || stepEnds.contains(last);
-        if (!nothingRidden || !afterAPause || !endsAStep)
+        const bool outsideTheRide = last > wholeRideEnd
+                                    || sample.time - samples.at(last - 1).time > intervalSeconds + kHalfTenth;
+        if (!nothingRidden || !endsAStep || !outsideTheRide)
             return;
         samples.removeLast();
     }

@@ -48,9 +48,13 @@ private:
     int import(FitActivityModel *activity, Decode decode);
     void reset();
     void takeStart();
+    void placeRecords();
+    qint64 firstRecordMs() const;
     static QDateTime wallClockTime(const QDate &date, qint64 msSinceMidnight);
     void enterNextBlocks();
     qint64 tenthsAtIndex(uint32_t index) const;
+    qint64 stepEndTenths(uint32_t index) const;
+    uint32_t lastIndexOf(int marker) const;
     void buildSteps();
     void dropStepEndRecords();
     void appendStep(qint64 fromTenths, qint64 toTenths, const ZAV_FILE_MARKER_MSG *marker);
@@ -71,6 +75,7 @@ private:
     uint8_t intervalTenths = 1;
     int currentBlock = 0;
     qint64 recordsInBlock = 0;
-    double blockStartSeconds = 0.0; // time of the current block's first record
+    double blockOffsetSeconds = 0.0; // from the first block to the current block's first record
+    double leadSeconds = 0.0;        // from the ride's start to the first block
     double runningMetres = 0.0;
 };

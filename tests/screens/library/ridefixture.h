@@ -75,12 +75,12 @@ inline std::unique_ptr<FitActivityModel> ride(const QString &athlete, const QLis
     return activity;
 }
 
-// A 10-minute ride recorded once a second on one 10-minute step of 200 W,
+// A 10-minute ride answered once a second on one 10-minute step of 200 W,
 // cadence and heart rate rising.
 inline std::unique_ptr<FitActivityModel> tenMinutes(const QString &athlete)
 {
     QList<ActivitySample> samples;
-    for (int second = 0; second <= 600; ++second)
+    for (int second = 1; second <= 600; ++second)
         samples << sampleAt(second, 200, uint8_t(80 + second % 15), uint8_t(100 + second / 10));
     return ride(athlete, {{600, 200, 1, QStringLiteral("steady")}}, samples);
 }

@@ -178,7 +178,7 @@ void TstActivityForm::clickLoadsOnceUntilTheListChanges()
     clickRow(0);
     QCOMPARE(pageRide()->athleteName(), QString("Anna"));
     QVERIFY(chart->shownActivity() == pageRide());
-    QCOMPARE(chart->powerGraph()->dataCount(), 601);
+    QCOMPARE(chart->powerGraph()->dataCount(), 600);
 
     // The ride shown is not read again.
     pageRide()->clear();
@@ -291,7 +291,7 @@ void TstActivityForm::deleteAsks()
         QCOMPARE(answerer->seen().first().informativeText,
                  QString("Do you really want to delete the selected Activity?"));
     // The chart keeps the ride it showed.
-    QCOMPARE(form->findChild<ActivityChart *>()->powerGraph()->dataCount(), 601);
+    QCOMPARE(form->findChild<ActivityChart *>()->powerGraph()->dataCount(), 600);
 }
 
 void TstActivityForm::dropImportsRideFiles_data()
@@ -345,7 +345,7 @@ void TstActivityForm::dropImportsRideFiles()
         // c.zav came last: the row of the highest id.
         const uint32_t last = std::max(idOfRow(0), idOfRow(1));
         QTRY_COMPARE(selectedRows(), QList<int>{activities->rowOfId(last)});
-        QCOMPARE(pageRide()->sampleCount(), 601);
+        QCOMPARE(pageRide()->sampleCount(), 600);
     } else {
         QVERIFY(selectedRows().isEmpty());
     }
@@ -419,7 +419,7 @@ void TstActivityForm::importDialog()
         FitActivityModel back;
         QCOMPARE(ActivityZavFileImporter().importFile(again, &back), 0);
         QCOMPARE(back.athleteName(), QString("Imported"));
-        QCOMPARE(back.sampleCount(), 601);
+        QCOMPARE(back.sampleCount(), 600);
     }
 }
 
@@ -580,7 +580,7 @@ void TstActivityForm::failedExportWarnsAndKeepsTheOlderFile()
 // drawn whole and the ride ends at its last sample.
 void TstActivityForm::chartShowsTheTargetsAndTheRideAsRidden()
 {
-    QList<ActivitySample> samples = RideFixture::samplesFromTo(0, 30, 1, 165);
+    QList<ActivitySample> samples = RideFixture::samplesFromTo(1, 30, 1, 165);
     for (ActivitySample &sample : samples)
         sample.cadence = 80;
     add(*RideFixture::ride("Short", {{20, 200, 1, "hard"}, {40, 95, 2, "spin"}}, samples));
@@ -590,7 +590,7 @@ void TstActivityForm::chartShowsTheTargetsAndTheRideAsRidden()
     QCOMPARE(chart->cadenceAxis()->range().upper, 104.0); // 95 rpm and a tenth
     QCOMPARE(chart->timeAxis()->range().upper, 60.0);
     const QList<QPointF> power = pointsOf(chart->powerGraph());
-    QCOMPARE(power.size(), 31);
+    QCOMPARE(power.size(), 30);
     QCOMPARE(power.last(), QPointF(30, 165));
 }
 

@@ -289,28 +289,27 @@ void TstAnalysisForm::defaultRows_data()
     QTest::addColumn<QList<Step>>("steps");
     QTest::addColumn<QList<ActivitySample>>("samples");
     QTest::addColumn<QStringList>("expected");
-    // The sample at 10 s closes step 1 and is counted in step 2. "Total
-    // Ride" spans the time ridden: records a second from 0 s, the last of
-    // them holding 19 to 20 s, so step 2 is ridden whole.
+    // A step holds the samples up to its end: the one at 10 s is step 1's
+    // last. "Total Ride" spans the time ridden, up to the last sample.
     QTest::newRow("200 W step")
         << QList<Step>{{10, 200, 1, "warm"}, {10, 95, 2, "spin"}}
-        << RideFixture::varyingFromTo(0, 9, 1, 200) + RideFixture::varyingFromTo(10, 19, 1, 300)
-        << QStringList{"00:00:00|00:00:20|Total Ride|250 W|300 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
-                       "00:00:00|00:00:10|200 W|200 W|200 W|84 rpm|89 rpm|124 bpm|129 bpm|warm",
-                       "00:00:10|00:00:10|95 rpm|300 W|300 W|84 rpm|89 rpm|134 bpm|139 bpm|spin"};
+        << RideFixture::varyingFromTo(1, 10, 1, 200) + RideFixture::varyingFromTo(11, 20, 1, 300)
+        << QStringList{"00:00:00|00:00:20|Total Ride|250 W|300 W|84 rpm|89 rpm|130 bpm|140 bpm|Fixture workout",
+                       "00:00:00|00:00:10|200 W|200 W|200 W|84 rpm|89 rpm|125 bpm|130 bpm|warm",
+                       "00:00:10|00:00:10|95 rpm|300 W|300 W|84 rpm|89 rpm|135 bpm|140 bpm|spin"};
     QTest::newRow("samples end in step 3 of 5")
         << QList<Step>{{10, 100, 1, "a"}, {10, 200, 1, "b"}, {10, 300, 1, "c"}, {10, 400, 1, "d"},
                        {10, 500, 1, "e"}}
-        << RideFixture::varyingFromTo(0, 19, 1, 100) + RideFixture::varyingFromTo(20, 24, 1, 300)
-        << QStringList{"00:00:00|00:00:25|Total Ride|140 W|300 W|84 rpm|89 rpm|132 bpm|144 bpm|Fixture workout",
-                       "00:00:00|00:00:10|100 W|100 W|100 W|84 rpm|89 rpm|124 bpm|129 bpm|a",
-                       "00:00:10|00:00:10|200 W|100 W|100 W|84 rpm|89 rpm|134 bpm|139 bpm|b",
-                       "00:00:20|00:00:05|300 W|300 W|300 W|82 rpm|84 rpm|142 bpm|144 bpm|c"};
+        << RideFixture::varyingFromTo(1, 20, 1, 100) + RideFixture::varyingFromTo(21, 25, 1, 300)
+        << QStringList{"00:00:00|00:00:25|Total Ride|140 W|300 W|84 rpm|89 rpm|133 bpm|145 bpm|Fixture workout",
+                       "00:00:00|00:00:10|100 W|100 W|100 W|84 rpm|89 rpm|125 bpm|130 bpm|a",
+                       "00:00:10|00:00:10|200 W|100 W|100 W|84 rpm|89 rpm|135 bpm|140 bpm|b",
+                       "00:00:20|00:00:05|300 W|300 W|300 W|83 rpm|85 rpm|143 bpm|145 bpm|c"};
     QTest::newRow("idle step, empty step")
-        << QList<Step>{{0, 100, 1, "none"}, {20, 0, 0, "free"}} << RideFixture::varyingFromTo(0, 19, 1, 80)
-        << QStringList{"00:00:00|00:00:20|Total Ride|80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|Fixture workout",
+        << QList<Step>{{0, 100, 1, "none"}, {20, 0, 0, "free"}} << RideFixture::varyingFromTo(1, 20, 1, 80)
+        << QStringList{"00:00:00|00:00:20|Total Ride|80 W|80 W|84 rpm|89 rpm|130 bpm|140 bpm|Fixture workout",
                        "00:00:00|00:00:00|100 W|0 W|0 W|0 rpm|0 rpm|0 bpm|0 bpm|none",
-                       "00:00:00|00:00:20||80 W|80 W|84 rpm|89 rpm|129 bpm|139 bpm|free"};
+                       "00:00:00|00:00:20||80 W|80 W|84 rpm|89 rpm|130 bpm|140 bpm|free"};
 }
 
 void TstAnalysisForm::defaultRows()
@@ -357,7 +356,7 @@ void TstAnalysisForm::rideWithoutWorkoutSpansItsSamples()
     longer->setUuid("longer");
     show(*longer);
     QCOMPARE(chart()->timeAxis()->range().upper, 90.0);
-    QCOMPARE(row(0), QString("00:00:00|00:01:31|Total Ride|100 W|100 W|90 rpm|90 rpm|140 bpm|140 bpm|Fixture workout"));
+    QCOMPARE(row(0), QString("00:00:00|00:01:30|Total Ride|100 W|100 W|90 rpm|90 rpm|140 bpm|140 bpm|Fixture workout"));
 }
 
 void TstAnalysisForm::dragInsertsThenUpdatesOneRow()
@@ -404,7 +403,7 @@ void TstAnalysisForm::deleteSelectsTheRowCoveringTheSpan()
     form->findChild<QPushButton *>("deleteAnalysisRowButton")->click();
     // Its end, 100 s, lies inside "Total Ride".
     QCOMPARE(analysis->rowCount(), 2);
-    const int total = rows().indexOf(QRegularExpression("^00:00:00\\|00:03:21\\|Total Ride.*"));
+    const int total = rows().indexOf(QRegularExpression("^00:00:00\\|00:03:20\\|Total Ride.*"));
     QCOMPARE(table()->currentIndex().row(), total);
     QCOMPARE(selectedRows(), QList<int>{total});
 
@@ -485,10 +484,10 @@ void TstAnalysisForm::storedRideStoppedEarly()
     auto ride = stoppedTest();
     show(storeAndLoad(*ride));
     QCOMPARE(rows(), (QStringList{"00:00:00|00:00:34|Total Ride|" + figuresOf(1, 340) + "|Five steps",
-                                  "00:00:00|00:00:10|200 W|" + figuresOf(1, 99) + "|step",
-                                  "00:00:10|00:00:10|200 W|" + figuresOf(100, 199) + "|step",
-                                  "00:00:20|00:00:10|200 W|" + figuresOf(200, 299) + "|step",
-                                  "00:00:30|00:00:04|200 W|" + figuresOf(300, 340) + "|step"}));
+                                  "00:00:00|00:00:10|200 W|" + figuresOf(1, 100) + "|step",
+                                  "00:00:10|00:00:10|200 W|" + figuresOf(101, 200) + "|step",
+                                  "00:00:20|00:00:10|200 W|" + figuresOf(201, 300) + "|step",
+                                  "00:00:30|00:00:04|200 W|" + figuresOf(301, 340) + "|step"}));
     // The chart runs to the workout's end; the ride's last point is its last sample.
     QCOMPARE(chart()->timeAxis()->range().upper, 50.0);
     QCOMPARE((chart()->powerGraph()->data()->constEnd() - 1)->key, 34.0);
@@ -523,27 +522,26 @@ void TstAnalysisForm::cutStepShowsTheTimeRidden_data()
     QTest::newRow("stopped in step 2 of 3")
         << steps << 210
         << QStringList{"00:00:00|00:00:21|Total Ride|" + figuresOf(1, 210) + "|Stopped",
-                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 199) + "|step",
-                       "00:00:20|00:00:01|150 W|" + figuresOf(200, 210) + "|step"};
+                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 200) + "|step",
+                       "00:00:20|00:00:01|150 W|" + figuresOf(201, 210) + "|step"};
     // 73.5 s is a started 74th second.
     QTest::newRow("stopped in the last step")
         << steps << 735
         << QStringList{"00:00:00|00:01:14|Total Ride|" + figuresOf(1, 735) + "|Stopped",
-                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 199) + "|step",
-                       "00:00:20|00:00:30|150 W|" + figuresOf(200, 499) + "|step",
-                       "00:00:50|00:00:24|200 W|" + figuresOf(500, 735) + "|step"};
-    // The answer at 20 s opens step 2, which was ridden for no time.
+                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 200) + "|step",
+                       "00:00:20|00:00:30|150 W|" + figuresOf(201, 500) + "|step",
+                       "00:00:50|00:00:24|200 W|" + figuresOf(501, 735) + "|step"};
+    // The answer at 20 s is step 1's last: step 2 was not ridden.
     QTest::newRow("stopped at a step's end")
         << steps << 200
         << QStringList{"00:00:00|00:00:20|Total Ride|" + figuresOf(1, 200) + "|Stopped",
-                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 199) + "|step",
-                       "00:00:20|00:00:00|150 W|" + figuresOf(200, 200) + "|step"};
+                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 200) + "|step"};
     QTest::newRow("ridden to the end")
         << steps << 1000
         << QStringList{"00:00:00|00:01:40|Total Ride|" + figuresOf(1, 1000) + "|Stopped",
-                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 199) + "|step",
-                       "00:00:20|00:00:30|150 W|" + figuresOf(200, 499) + "|step",
-                       "00:00:50|00:00:50|200 W|" + figuresOf(500, 1000) + "|step"};
+                       "00:00:00|00:00:20|100 W|" + figuresOf(1, 200) + "|step",
+                       "00:00:20|00:00:30|150 W|" + figuresOf(201, 500) + "|step",
+                       "00:00:50|00:00:50|200 W|" + figuresOf(501, 1000) + "|step"};
 }
 
 void TstAnalysisForm::cutStepShowsTheTimeRidden()

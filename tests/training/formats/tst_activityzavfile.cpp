@@ -207,54 +207,56 @@ void TestActivityZavFile::export_gapsStartBlocks()
     QCOMPARE(file.blocks[1].recordCount, 10u);
     QCOMPARE(file.blocks[1].startTime - file.blocks[0].startTime, 20000u);
 
+    // Read on its own, the ride begins a second before its first record,
+    // which stands alone in its second; the gap stays as it was.
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("gap.zav"), &back), 0);
     QCOMPARE(back.sampleCount(), 20);
-    QCOMPARE(back.timeAt(9), 9.0);
-    QCOMPARE(back.timeAt(10), 20.0);
-    QCOMPARE(back.timeAt(19), 29.0);
+    QCOMPARE(back.timeAt(9), 10.0);
+    QCOMPARE(back.timeAt(10), 21.0);
+    QCOMPARE(back.timeAt(19), 30.0);
 }
 
 void TestActivityZavFile::export_stepsBecomeMarkers()
 {
     FitActivityModel model;
-    fill(model, samplesFromTo(0, 9), 10);
+    fill(model, samplesFromTo(1, 9), 10);
     setWorkout(model.workout(), QStringLiteral("Two"),
                {{5, 150, 85, 0, 1.5f, 1, QStringLiteral("first")}, {5, 90, 95, 0, 0.3f, 2, QStringLiteral("second")}});
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("steps.zav"), &model), 0);
     const Decoded file = decode(path("steps.zav"));
     QCOMPARE(file.markers.size(), 3);
     QCOMPARE(file.markers[0].firstIndex, 0u);
-    QCOMPARE(file.markers[0].lastIndex, 9u);
+    QCOMPARE(file.markers[0].lastIndex, 8u);
     QCOMPARE(file.markers[1].firstIndex, 0u);
-    QCOMPARE(file.markers[1].lastIndex, 5u);
-    QCOMPARE(file.markers[2].firstIndex, 5u);
-    QCOMPARE(file.markers[2].lastIndex, 10u);
+    QCOMPARE(file.markers[1].lastIndex, 4u); // the record at 5 s ends the first step
+    QCOMPARE(file.markers[2].firstIndex, 4u);
+    QCOMPARE(file.markers[2].lastIndex, 9u);
     QCOMPARE(file.markers[2].values[ZavMarkerStepValue], uint16_t(3)); // 0.3 in tenths, rounded
     // A step marker repeats marker 0's mean speed (5000 mm/s = 18 km/h).
     QCOMPARE(file.markers[2].values[ZavMarkerSpeed], uint16_t(18));
-    QCOMPARE(file.records.size(), 11); // the ride ended before the second step did
+    QCOMPARE(file.records.size(), 10); // the ride ended before the second step did
     QCOMPARE(file.records.last().power, 0u);
 
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("steps.zav"), &back), 0);
     QCOMPARE(stepsOf(back.workout()), QStringLiteral("5s 150W 85rpm 0bpm v1.5 c1 'first' | 5s 90W 95rpm 0bpm v0.3 c2 'second'"));
     QCOMPARE(back.workout()->workoutName(), QStringLiteral("Two"));
-    // Read back: the ten samples ridden, then the record that closes the
-    // second step. Only one interval after the last sample, it cannot be
-    // told from a second of nothing ridden, and stays.
-    QCOMPARE(timesOf(back), (QList<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-    QCOMPARE(back.powerAt(9), uint16_t(109));
-    QCOMPARE(back.powerAt(10), uint16_t(0));
+    // Read back: the nine samples ridden; the record closing the second
+    // step lies past the whole ride's marker and is no part of the ride.
+    QCOMPARE(timesOf(back), (QList<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    QCOMPARE(back.powerAt(8), uint16_t(108));
+    QCOMPARE(back.averagePower(), uint16_t(104));
     QCOMPARE(back.speedAt(4), 18.0f);
     QCOMPARE(back.maxHeartRate(), uint8_t(140));
-    QCOMPARE(back.samples().at(10).altitude, int16_t(200));
+    QCOMPARE(back.samples().at(8).altitude, int16_t(200));
+    QCOMPARE(back.riddenSeconds(), qint64(9));
 }
 
 void TestActivityZavFile::export_powerlessStepLeavesNoMarker()
 {
     FitActivityModel model;
-    fill(model, samplesFromTo(0, 14), 10);
+    fill(model, samplesFromTo(1, 15), 10);
     setWorkout(model.workout(), QStringLiteral("W"),
                {{5, 100, 80, 0, 0.0f, 1, QStringLiteral("a")}, {5, 0, 80, 0, 0.0f, 1, QStringLiteral("rest")},
                 {5, 120, 80, 0, 0.0f, 1, QStringLiteral("b")}});
@@ -393,6 +395,7 @@ void TestActivityZavFile::export_valuesAFitFileLacks()
     QCOMPARE(file.markers[0].values[ZavMarkerHeartRate], uint16_t(0));
 
     // Read back, a heart rate of 0 is no reading, as the missing one was.
+    // Without a start the ride was kept from midnight, and begins there.
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("other.zav"), &back), 0);
     QCOMPARE(timesOf(back), (QList<double>{0, 1, 2, 3}));
@@ -419,19 +422,21 @@ void TestActivityZavFile::import_deviceFiles_data()
     QTest::addColumn<QString>("workoutName");
     QTest::addColumn<QString>("athlete");
     QTest::addColumn<int>("interval"); // tenths of a second
-    // Version 5 at 1 s: 236 mm/s, no temperature (held at -128).
-    QTest::newRow("5") << deviceFile('5', QByteArray::fromHex("7FF3125A82").repeated(4), 4, 1, 1) << 4 << 3.0
+    QTest::addColumn<QTime>("start");
+    // Version 5 at 1 s: 236 mm/s, no temperature (held at -128). The first
+    // record, alone in its second, holds the second before it.
+    QTest::newRow("5") << deviceFile('5', QByteArray::fromHex("7FF3125A82").repeated(4), 4, 1, 1) << 4 << 4.0
                        << 291u << 236 << 0 << -128 << 0 << 94 << QStringLiteral("Ramp")
-                       << QStringLiteral("Ann") << 10; // three comment bytes in version 5
+                       << QStringLiteral("Ann") << 10 << QTime(0, 59, 59); // three comment bytes in version 5
     // Version 7 at 0.5 s, 10000 mm/s: 5 m a record. 23.5 degrees round to 24;
     // 65486 is the 16-bit form of -50.
     QTest::newRow("7") << deviceFile('7', record('7', 250, 90, 140, 10000, 65486, 235).repeated(3), 3, 1, 2)
                        << 3 << 1.0 << 250u << 10000 << -50 << 24 << 0 << 1500 << QStringLiteral("Ramp")
-                       << QStringLiteral("Anna Berg") << 5;
+                       << QStringLiteral("Anna Berg") << 5 << QTime(1, 0);
     QTest::newRow("9") << deviceFile('9', record('9', 300, 90, 140, 0, -20, -55, 1073741824, 5).repeated(2), 2, 1,
                                      10, QByteArray("Trainingslog"))
                        << 2 << 0.1 << 300u << 0 << -20 << -6 << 1073741824 << 0 << QString()
-                       << QStringLiteral("Anna Berg") << 1;
+                       << QStringLiteral("Anna Berg") << 1 << QTime(1, 0);
 }
 
 void TestActivityZavFile::import_deviceFiles()
@@ -453,7 +458,8 @@ void TestActivityZavFile::import_deviceFiles()
     QTEST(model.comment(), "workoutName"); // as a recorded ride has it
     QTEST(model.athleteName(), "athlete");
     // Date 52000 days after 1880-01-01, first block at 01:00:00.
-    QCOMPARE(model.startTime(), QDateTime(QDate(1880, 1, 1).addDays(52000), QTime(1, 0)));
+    QFETCH(QTime, start);
+    QCOMPARE(model.startTime(), QDateTime(QDate(1880, 1, 1).addDays(52000), start));
     QTEST(int(model.recordingInterval()), "interval");
 }
 
@@ -492,10 +498,12 @@ void TestActivityZavFile::import_knownStart_data()
     const QDateTime tenPast(date, QTime(10, 0, 0, 370));
     QTest::newRow("lead-in, start unknown") << true << QDateTime() << ten << 1.0;
     QTest::newRow("lead-in, start known") << true << tenPast << ten << 1.0;
-    QTest::newRow("first block first, start unknown") << false << QDateTime() << ten.addSecs(1) << 0.0;
+    // Unknown, the start lies a second before the first record, which
+    // stands alone in its second and holds the second before it.
+    QTest::newRow("first block first, start unknown") << false << QDateTime() << ten << 1.0;
     QTest::newRow("first block first, start known") << false << tenPast << ten << 1.0;
-    QTest::newRow("first block first, late start") << false << ten.addSecs(5) << ten.addSecs(1) << 0.0;
-    QTest::newRow("first block first, day before") << false << ten.addDays(-1) << ten.addSecs(1) << 0.0;
+    QTest::newRow("first block first, late start") << false << ten.addSecs(5) << ten << 1.0;
+    QTest::newRow("first block first, day before") << false << ten.addDays(-1) << ten << 1.0;
 }
 
 void TestActivityZavFile::import_knownStart()
@@ -560,11 +568,12 @@ void TestActivityZavFile::roundTrip_tenMinutesAtOneSecondStaysOneBlock()
     const QDateTime start = FitActivityModel::fitTimeToDateTime(model.sessionMsg().startTime);
     QCOMPARE(qint64(file.blocks[0].startTime), start.time().msecsSinceStartOfDay() + 1000);
 
-    // Without the ride's start the file starts at its first record.
+    // Without the ride's start the file starts a second before its first
+    // record, which holds that second: where the ride began.
     FitActivityModel alone;
     QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &alone), 0);
-    QCOMPARE(alone.startTime(), start.addSecs(1));
-    QCOMPARE(alone.timeAt(0), 0.0);
+    QCOMPARE(alone.startTime(), start);
+    QCOMPARE(alone.timeAt(0), 1.0);
 
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &back, model.startTime()), 0);
@@ -620,7 +629,7 @@ void TestActivityZavFile::roundTrip_rideBeyondAFullWorkout()
 {
     const int steps = ErgoTestModel::kMaxSteps;
     FitActivityModel ride;
-    fill(ride, samplesFromTo(0, 69999), 10);
+    fill(ride, samplesFromTo(1, 70000), 10);
     QVERIFY(ride.workout()->setSteps(QList<QTime>(steps, QTime(0, 0, 1)), QList<uint16_t>(steps, 150),
                                      QList<uint8_t>(steps, 90), QList<uint8_t>(steps, 0),
                                      QList<float>(steps, 0.0f), QList<uint8_t>(steps, 1),
@@ -631,6 +640,7 @@ void TestActivityZavFile::roundTrip_rideBeyondAFullWorkout()
     QCOMPARE(imported.sampleCount(), 70000);
     QCOMPARE(imported.workout()->rowCount(), steps);
     QCOMPARE(imported.workout()->stepPower(uint16_t(steps - 1)), uint16_t(150));
+    QCOMPARE(imported.workout()->stepDuration(0), 1u); // its marker ends at record 0
     QCOMPARE(imported.workout()->totalDuration(), uint32_t(steps));
 }
 
@@ -695,29 +705,33 @@ void TestActivityZavFile::roundTrip_twoHourRideWithWorkout()
     QCOMPARE(file.status, 0);
     // Indexes past 65535 need the 32-bit fields of version 9.
     QCOMPARE(file.header.version, '9');
-    QCOMPARE(file.records.size(), 72001); // and one closing the last step at 7200 s
+    // The answer at the start instant weighs into the first tenth; one
+    // record closes the last step at 7200 s.
+    QCOMPARE(file.records.size(), 72000);
     QCOMPARE(file.blocks.size(), 2);
     QCOMPARE(file.blocks[0].recordCount, 65535u);
     QCOMPARE(file.markers.size(), 6);
 
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("long.zav"), &back), 0);
-    QCOMPARE(back.sampleCount(), 72001);
-    for (int i = 0; i < 72000; ++i) {
-        const ActivitySample &a = model.samples().at(i);
+    QCOMPARE(back.sampleCount(), 71999);
+    QCOMPARE(back.timeAt(0), 0.1);
+    QCOMPARE(back.cadenceAt(0), uint8_t((model.cadenceAt(0) + model.cadenceAt(1)) / 2));
+    for (int i = 1; i < 71999; ++i) {
+        const ActivitySample &a = model.samples().at(i + 1);
         const ActivitySample &b = back.samples().at(i);
         if (a.time != b.time || a.power != b.power || a.cadence != b.cadence || a.heartRate != b.heartRate
             || a.speed != b.speed || a.altitude != b.altitude || a.temperature != b.temperature)
             QFAIL(qPrintable(QStringLiteral("sample %1 differs: %2 s %3 W back as %4 s %5 W")
                                  .arg(i).arg(a.time).arg(a.power).arg(b.time).arg(b.power)));
     }
-    QCOMPARE(back.timeAt(72000), 7200.0);
+    QCOMPARE(back.timeAt(71998), 7199.9);
     QCOMPARE(stepsOf(back.workout()), stepsOf(&workout));
     QCOMPARE(back.workout()->workoutName(), QStringLiteral("Zwei Stunden"));
     QCOMPARE(back.athleteName(), QStringLiteral("Anna Berg"));
     QCOMPARE(back.startTime().toSecsSinceEpoch(), model.startTime().toSecsSinceEpoch());
-    // The sample closing the last step falls in the ride's last second.
     QCOMPARE(back.fitRecords().size(), 7200);
+    QCOMPARE(back.riddenSeconds(), qint64(7200));
 }
 
 // The first answer of a test comes a tick after its start. Every sample,
@@ -762,7 +776,7 @@ void TestActivityZavFile::roundTrip_threeHourRideFromTheFirstTick()
 
 // The test page stamps answers with the last tick's time: a stamp can repeat
 // or skip a tenth. A skipped tenth is a gap of the 0.1 s grid (a block of
-// its own begins); a repeated one weighs into the tenth after it. Every
+// its own begins); a repeated one weighs into its tenth. Every
 // sample comes back at its time, every second too. Each second's answers
 // share one power, so every second's mean comes back as it was.
 void TestActivityZavFile::roundTrip_stampsThatRepeatAndSkip()
@@ -797,15 +811,15 @@ void TestActivityZavFile::roundTrip_stampsThatRepeatAndSkip()
 }
 
 // Paused answers never reach the activity; two answers of the same tenth
-// while riding are both answers ridden. The later one weighs into the next
-// grid point, and no answer is left out of the file.
+// while riding are both answers ridden. Both weigh into the grid point
+// that holds their tenth, and no answer is left out of the file.
 void TestActivityZavFile::export_sameTimeAnswersWeighIn_data()
 {
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("records");
     QTest::addColumn<int>("index"); // of the record the second answer weighs into
     QTest::addColumn<uint>("power");
-    QTest::newRow("0.1 s") << 1 << 40 << 15 << 310u;     // 1.6 s: 200 W and 420 W
+    QTest::newRow("0.1 s") << 1 << 40 << 14 << 310u;     // 1.5 s: 200 W and 420 W
     QTest::newRow("1 s") << 10 << 4 << 1 << 220u;        // 2 s: ten of 200 W, one of 420 W
 }
 

@@ -1,0 +1,157 @@
+#include "storage/activitiestablemodel.h"
+#include "tests/support/databasefolder.h"
+#include "tests/support/testmain.h"
+#include "tests/training/formats/zavfixture.h"
+#include "training/ergotestmodel.h"
+#include "training/fitactivitymodel.h"
+
+#include <QDate>
+#include <QTime>
+
+// Rides the library stored in the layouts its earlier versions wrote, each
+// a row (its start kept as local time, without an offset) and a file made
+// here byte by byte: they open as they always did.
+namespace {
+struct Marker {
+    uint8_t active;
+    uint32_t first;
+    uint32_t last;
+    uint16_t power;
+};
+
+struct Block {
+    uint32_t hundredths; // time of day
+    uint32_t count;
+};
+
+struct Layout {
+    uint8_t intervalTenths;
+    QList<Block> blocks;
+    QList<Marker> markers; // marker 0 is the whole ride
+    QList<uint16_t> powers; // one per record; 0 closes a step not reached
+};
+
+constexpr uint32_t kTenOClock = 3600000; // hundredths of a second
+const QDate kDay(2024, 2, 19);
+
+QByteArray fileOf(const Layout &layout)
+{
+    using namespace ZavFixture;
+    QByteArray bytes = header('7', uint16_t(layout.blocks.size()), uint16_t(layout.markers.size() - 1),
+                              QByteArray("ERGOTEST: \0Ramp", 15), 15, layout.intervalTenths, 10,
+                              uint16_t(QDate(1880, 1, 1).daysTo(kDay)));
+    for (int i = 0; i < layout.markers.size(); ++i) {
+        const Marker &m = layout.markers.at(i);
+        bytes += marker('7', i == 0 ? "Erika" : "", m.active, m.first, m.last, {m.power, 140, 90, 30, 0});
+    }
+    for (const Block &b : layout.blocks)
+        bytes += block('7', b.hundredths, b.count);
+    bytes += calibration() + dataCount('7', uint32_t(layout.powers.size()));
+    for (uint16_t power : layout.powers)
+        bytes += power ? record('7', power, 90, 140, 8333, 0, 210) : record('7', 0, 0, 0, 0, 0, 210);
+    return bytes;
+}
+
+QList<uint16_t> powersOf(int at100, int at200, int closing)
+{
+    return QList<uint16_t>(at100, 100) + QList<uint16_t>(at200, 200) + QList<uint16_t>(closing, 0);
+}
+
+QList<double> timesFrom(double first, double every, int count)
+{
+    QList<double> times;
+    for (int i = 0; i < count; ++i)
+        times << std::round((first + i * every) * 10.0) / 10.0;
+    return times;
+}
+
+QString stepsOf(const ErgoTestModel *workout)
+{
+    QStringList steps;
+    for (int i = 0; i < workout->rowCount(); ++i)
+        steps << QStringLiteral("%1s %2W").arg(workout->stepDuration(uint16_t(i))).arg(workout->stepPower(uint16_t(i)));
+    return steps.join(QStringLiteral(", "));
+}
+} // namespace
+
+Q_DECLARE_METATYPE(Layout)
+
+class TstStoredLayouts : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensAsBefore_data();
+    void opensAsBefore();
+};
+
+void TstStoredLayouts::opensAsBefore_data()
+{
+    QTest::addColumn<Layout>("layout");
+    QTest::addColumn<QString>("rowStart");
+    QTest::addColumn<QList<double>>("times");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("ridden");
+
+    // 0.1 s, two steps of 2 s, stopped at 3.0 s; each file closes the
+    // second step with a record at 4 s.
+    QTest::newRow("first block at the start's millisecond")
+        << Layout{1, {{kTenOClock + 43, 30}, {kTenOClock + 443, 1}}, {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}},
+                  powersOf(20, 10, 1)}
+        << "2024-02-19T10:00:00.437" << timesFrom(0.4, 0.1, 30) << "2s 100W, 2s 200W" << 4;
+    QTest::newRow("first block at its first record, 0.1 s")
+        << Layout{1, {{kTenOClock + 10, 30}, {kTenOClock + 400, 1}}, {{1, 0, 29, 150}, {1, 0, 19, 100}, {1, 19, 30, 200}},
+                  powersOf(20, 10, 1)}
+        << "2024-02-19T10:00:00.437" << timesFrom(0.1, 0.1, 30) << "2s 100W, 2s 200W" << 3;
+    QTest::newRow("an answer at the start instant, 0.1 s")
+        << Layout{1, {{kTenOClock, 30}, {kTenOClock + 400, 1}}, {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}},
+                  powersOf(21, 9, 1)}
+        << "2024-02-19T10:00:00.020" << timesFrom(0.0, 0.1, 30) << "2s 100W, 2s 200W" << 3;
+    // 1.0 s, steps of 3 s and 5 s, ridden to 6 s.
+    QTest::newRow("a block of no records at the start, 1.0 s")
+        << Layout{10, {{kTenOClock, 0}, {kTenOClock + 100, 6}, {kTenOClock + 800, 1}},
+                  {{1, 0, 5, 150}, {1, 0, 2, 100}, {1, 2, 6, 200}}, powersOf(3, 3, 1)}
+        << "2024-02-19T10:00:00.437" << timesFrom(1, 1, 6) << "3s 100W, 5s 200W" << 6;
+    QTest::newRow("first block at its first record, 1.0 s")
+        << Layout{10, {{kTenOClock + 100, 6}, {kTenOClock + 800, 1}}, {{1, 0, 5, 150}, {1, 0, 2, 100}, {1, 2, 6, 200}},
+                  powersOf(3, 3, 1)}
+        << "2024-02-19T10:00:00.437" << timesFrom(1, 1, 6) << "3s 100W, 5s 200W" << 6;
+    // A FIT ride, or answers once a second from the start instant: each
+    // record holds the second that begins at it.
+    QTest::newRow("records a second from the start instant")
+        << Layout{10, {{kTenOClock, 6}, {kTenOClock + 800, 1}}, {{1, 0, 5, 150}, {1, 0, 3, 100}, {1, 3, 6, 200}},
+                  powersOf(3, 3, 1)}
+        << "2024-02-19T10:00:00.000" << timesFrom(0, 1, 6) << "3s 100W, 5s 200W" << 6;
+}
+
+void TstStoredLayouts::opensAsBefore()
+{
+    QFETCH(Layout, layout);
+    QFETCH(QString, rowStart);
+    DatabaseFolder folder;
+    QVERIFY(folder.isValid());
+    ActivitiesTableModel activities(folder.db());
+    folder.open();
+    const QString uuid = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QVERIFY(DatabaseFolder::writeFile(folder.db()->activitiesPath() + uuid + ".zav", fileOf(layout)));
+    QVERIFY(DatabaseFolder::exec(folder.db()->activitiesDb(),
+                                 "INSERT INTO Activities (startTime, name, comment, duration, uuid) "
+                                 "VALUES (?, 'Erika', 'Ramp', '00:00:06.000', ?)",
+                                 {rowStart, uuid}));
+    activities.reload();
+    QCOMPARE(activities.index(0, ActivitiesTableModel::StartTimeColumn).data().toString(),
+             QStringLiteral("19.02.2024 - 10:00:00"));
+
+    FitActivityModel ride;
+    QVERIFY(activities.loadActivity(activities.index(0, 0), &ride));
+    QCOMPARE(ride.startTime(), QDateTime(kDay, QTime(10, 0)));
+    QList<double> times;
+    for (const ActivitySample &sample : ride.samples())
+        times << sample.time;
+    QTEST(times, "times");
+    QTEST(stepsOf(ride.workout()), "steps");
+    QTEST(int(ride.riddenSeconds()), "ridden");
+}
+
+ZAV_TEST_MAIN(TstStoredLayouts)
+#include "tst_storedlayouts.moc"
