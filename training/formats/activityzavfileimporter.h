@@ -35,6 +35,9 @@ public:
     // keeps it), the records are timed from then.
     int importFile(const QString &path, FitActivityModel *activity, const QDateTime &rideStart = QDateTime());
     int importDevice(QIODevice *device, FitActivityModel *activity);
+    // Why the last import failed, as words that follow the file's name, where
+    // a bound was passed; empty otherwise.
+    const QString &failureReason() const { return reason; }
 
 public slots:
     void on_zavHeaderMsg(ZAV_FILE_HEADER_MSG msg);
@@ -73,4 +76,5 @@ private:
     qint64 recordsInBlock = 0;
     double blockStartSeconds = 0.0; // time of the current block's first record
     double runningMetres = 0.0;
+    QString reason;
 };
