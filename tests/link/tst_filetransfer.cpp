@@ -67,6 +67,18 @@ QList<int> progressOf(const QSignalSpy &spy)
 constexpr uint32_t kKey = 1000000000u;
 const QString kName = "2021_09_08_01_46_40.fit";
 
+// Starts the request named "list", "download" (of kName into target) or
+// "upload" (of the file at upload); true when it was made.
+bool startRequest(FileTransfer &engine, const QString &request, const QString &target,
+                  const QString &upload)
+{
+    if (request == "list")
+        return !engine.getFileList();
+    if (request == "download")
+        return !engine.downloadActivityFile(kName, target);
+    return !engine.uploadFile(upload);
+}
+
 struct Sent {
     uint8_t msgId;
     QByteArray payload;
@@ -599,12 +611,7 @@ void TstFileTransfer::resultAnswersTheRequestOut()
     QVERIFY(writeFile(path(kName), "old ride"));
     QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
     bench.listFiles({kKey});
-    if (request == "list")
-        QVERIFY(!bench.engine.getFileList());
-    else if (request == "download")
-        QVERIFY(!bench.engine.downloadActivityFile(kName, path(kName)));
-    else
-        QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
+    QVERIFY(startRequest(bench.engine, request, path(kName), path("update.sfi")));
 
     bench.answer(0xE9, QByteArray(1, char(code)));
     QCOMPARE(codesOf(sessions), QList<int>{reported});
@@ -644,12 +651,7 @@ void TstFileTransfer::closingResultIsNotTheNextRequestsAnswer()
     if (!closed)
         QTest::qWait(300); // no longer than any request waits
 
-    if (request == "list")
-        QVERIFY(!bench.engine.getFileList());
-    else if (request == "download")
-        QVERIFY(!bench.engine.downloadActivityFile(kName, path("again.fit")));
-    else
-        QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
+    QVERIFY(startRequest(bench.engine, request, path("again.fit"), path("update.sfi")));
     if (closed) {
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File Transfer: device result 1 .* after "
                                                             "the download was saved$"));
@@ -715,8 +717,7 @@ void TstFileTransfer::successOfTheOtherKindIsNamed()
     Bench bench;
     QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
     QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
-    QVERIFY(request == "list" ? !bench.engine.getFileList()
-                              : !bench.engine.uploadFile(path("update.sfi")));
+    QVERIFY(startRequest(bench.engine, request, path(kName), path("update.sfi")));
     bench.answer(0xE9, QByteArray(1, char(code)));
     QCOMPARE(codesOf(sessions), QList<int>{reported});
     QCOMPARE(sessions.at(0).at(1).toString(), text);
@@ -1040,12 +1041,7 @@ void TstFileTransfer::overSocketRefusalBehindUnansweredClosing()
     QCOMPARE(codesOf(sessions), QList<int>{1});
 
     device.setAnswer(uint8_t(requestMsg), 0, 0xE9, 0, QByteArray(1, char(code)));
-    if (request == "list")
-        QVERIFY(!link.engine.getFileList());
-    else if (request == "download")
-        QVERIFY(!link.engine.downloadActivityFile(kName, path("again.fit")));
-    else
-        QVERIFY(!link.engine.uploadFile(path("update.sfi")));
+    QVERIFY(startRequest(link.engine, request, path("again.fit"), path("update.sfi")));
     QVERIFY(sessions.wait(3000));
     QCOMPARE(codesOf(sessions), (QList<int>{1, code}));
     QCOMPARE(sessions.at(1).at(1).toString(), fileTransferStatusText(uint16_t(code)));
