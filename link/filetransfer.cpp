@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QMetaObject>
 #include <algorithm>
+#include <utility>
 
 namespace {
 constexpr qint64 kFitEpochOffset = 631065600; // 1989-12-31 00:00:00 UTC in Unix time
@@ -37,6 +38,9 @@ FileTransfer::FileTransfer(ScmFileTransfer *fileTransferProtocol) : protocol(fil
     uploadTimer = new QTimer(this);
     uploadTimer->setSingleShot(true);
     connect(uploadTimer, &QTimer::timeout, this, &FileTransfer::on_uploadTimerTimeout);
+    closingTimer = new QTimer(this);
+    closingTimer->setSingleShot(true);
+    connect(closingTimer, &QTimer::timeout, this, &FileTransfer::releaseHeldRequests);
     responseTimer.setInterval(kResponseTimeoutMs);
     connect(&responseTimer, &QTimer::timeout, this, &FileTransfer::on_responseTimerTimeout);
 
@@ -103,6 +107,15 @@ QString FileTransfer::resultText(uint16_t code)
         return QStringLiteral("File Transfer: Connection lost!");
     case UploadIncompleteResult:
         return QStringLiteral("File Transfer: Upload ended before the whole file was sent!");
+    case ListGotDownloadSuccessResult:
+        return QStringLiteral(
+            "File Transfer: No file list: the device answered with a download's success!");
+    case ListGotUploadSuccessResult:
+        return QStringLiteral(
+            "File Transfer: No file list: the device answered with an upload's success!");
+    case UploadGotDownloadSuccessResult:
+        return QStringLiteral(
+            "File Transfer: Upload failed: the device answered with a download's success!");
     default:
         return fileTransferStatusText(code);
     }
@@ -114,8 +127,10 @@ bool FileTransfer::getFileList()
         return refuse(BusyResult);
     fileNames.clear();
     listRequested = true;
-    responseTimer.start();
-    protocol->actFileListReq();
+    sendRequest([this] {
+        responseTimer.start();
+        protocol->actFileListReq();
+    });
     return false;
 }
 
@@ -140,9 +155,11 @@ bool FileTransfer::downloadActivityFile(QString name, QString targetPath)
     bytesWritten = 0;
     chunkSize = 0;
     requestedChunk = 0;
-    responseTimer.start();
-    downloadTimer->start(downloadTimeoutMs);
-    protocol->downloadFileReq(key, kActivityFileType);
+    sendRequest([this, key] {
+        responseTimer.start();
+        downloadTimer->start(downloadTimeoutMs);
+        protocol->downloadFileReq(key, kActivityFileType);
+    });
     return false;
 }
 
@@ -173,13 +190,21 @@ bool FileTransfer::uploadFileContents(QString fileName, QByteArray contents)
     activeTransfer = Upload;
     awaitingFirstAnswer = true;
     lastEnding = NothingEnded;
-    responseTimer.start();
-    uploadTimer->start(uploadTimeoutMs);
+    sendRequest([this, fileName] { sendUploadRequest(fileName); });
+    return false;
+}
+
+void FileTransfer::sendUploadRequest(const QString &fileName)
+{
+    // The name was checked before; the protocol refuses no other.
     if (protocol->uploadFileReq(uploadSize, uploadChunkCount, fileName)) {
         endUpload();
-        return refuse(UploadNameTooLongResult);
+        lastEnding = TransferFailed;
+        refuse(UploadNameTooLongResult);
+        return;
     }
-    return false;
+    responseTimer.start();
+    uploadTimer->start(uploadTimeoutMs);
 }
 
 bool FileTransfer::deleteFile(QString name)
@@ -204,6 +229,25 @@ bool FileTransfer::refuse(Result result)
 void FileTransfer::report(uint16_t code)
 {
     emit sig_sessionResponse(code, resultText(code));
+}
+
+// The device answers in order, and its refusal of a request cannot be told
+// from the result closing a saved download by the code: a request made
+// while that result is due goes out once it has come or its time is up.
+void FileTransfer::sendRequest(std::function<void()> send)
+{
+    if (closingTimer->isActive())
+        heldRequests.append(std::move(send));
+    else
+        send();
+}
+
+void FileTransfer::releaseHeldRequests()
+{
+    closingTimer->stop();
+    const QList<std::function<void()>> requests = std::exchange(heldRequests, {});
+    for (const auto &send : requests)
+        send();
 }
 
 uint32_t FileTransfer::keyOf(const QString &name) const
@@ -387,7 +431,7 @@ void FileTransfer::finishDownload()
     // The device closes its session with a result when asked one past the
     // last chunk; the file is saved whatever that result says, or if none comes.
     protocol->readChunkReq(uint16_t(chunkCount));
-    closingRequestSent.start();
+    closingTimer->start(responseTimer.interval());
     report(kDownloadSucceeded);
 }
 
@@ -446,17 +490,15 @@ void FileTransfer::failUpload(uint16_t code)
 // transfer that runs and of its kind. Any other is only logged.
 void FileTransfer::on_sessionResp(uint8_t respCode)
 {
-    if (closingResultDue()) {
-        // The device answers in order: a request sent after the closing one
-        // is answered behind it.
-        closingRequestSent.invalidate();
+    if (closingTimer->isActive()) {
         logUnclaimedResult(respCode, QStringLiteral("after the download was saved"));
+        releaseHeldRequests();
     } else if (listRequested) {
         // A list is asked only while no transfer runs, so a transfer started
         // since is answered behind it.
         listRequested = false;
         responseTimer.stop();
-        report(respCode);
+        report(listResult(respCode));
     } else if (activeTransfer == Download && (awaitingFirstAnswer || isDownloadResult(respCode))) {
         responseTimer.stop();
         handleDownloadResult(respCode);
@@ -468,11 +510,14 @@ void FileTransfer::on_sessionResp(uint8_t respCode)
     }
 }
 
-// A device that leaves the closing request unanswered holds up no later
-// answer for longer than any request waits for its own.
-bool FileTransfer::closingResultDue() const
+// No list came, whatever success the device claims.
+uint16_t FileTransfer::listResult(uint8_t code)
 {
-    return closingRequestSent.isValid() && closingRequestSent.elapsed() < responseTimer.interval();
+    if (code == kDownloadSucceeded)
+        return ListGotDownloadSuccessResult;
+    if (code == kUploadSucceeded)
+        return ListGotUploadSuccessResult;
+    return code;
 }
 
 void FileTransfer::handleUploadResult(uint8_t code)
@@ -481,8 +526,12 @@ void FileTransfer::handleUploadResult(uint8_t code)
         failUpload(code);
         return;
     }
-    // A success of either kind before the last chunk is no upload.
-    if (code != kUploadSucceeded || uploadPos != uploadSize) {
+    if (code == kDownloadSucceeded) {
+        failUpload(UploadGotDownloadSuccessResult);
+        return;
+    }
+    // The device's success before the last chunk leaves the file short.
+    if (uploadPos != uploadSize) {
         qDebug() << "File Transfer: device ended the upload after" << uploadPos << "of"
                  << uploadSize << "bytes";
         failUpload(UploadIncompleteResult);
@@ -527,6 +576,8 @@ void FileTransfer::on_deleteFileResp(bool success)
 
 void FileTransfer::on_linkDown()
 {
+    // Held requests go out into the lost link and fare as any sent there.
+    releaseHeldRequests();
     if (isTransferRunning())
         responseTimer.stop();
     if (activeTransfer == Download)

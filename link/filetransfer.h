@@ -5,13 +5,14 @@
 #include <QBitArray>
 #include <QByteArray>
 #include <QDateTime>
-#include <QElapsedTimer>
+#include <QList>
 #include <QMap>
 #include <QObject>
 #include <QSaveFile>
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 // Runs the file-transfer sequences with the ergometer: lists its activity
@@ -53,6 +54,9 @@ public:
         UploadNameTooLongResult,
         ConnectionLostResult,
         UploadIncompleteResult,
+        ListGotDownloadSuccessResult,
+        ListGotUploadSuccessResult,
+        UploadGotDownloadSuccessResult,
     };
     static bool isDeviceCode(uint16_t code) { return code <= 0xFF; }
     // Every result but the two successes is a failure.
@@ -113,6 +117,9 @@ private:
 
     bool refuse(Result result);
     void report(uint16_t code);
+    void sendRequest(std::function<void()> send);
+    void releaseHeldRequests();
+    void sendUploadRequest(const QString &fileName);
     uint32_t keyOf(const QString &name) const;
     bool prepareUpload(const QString &fileName, const QByteArray &contents, Result &refusal);
     bool writeChunk(const QByteArray &data);
@@ -122,7 +129,7 @@ private:
     void failUpload(uint16_t code);
     void handleDownloadResult(uint8_t code);
     void handleUploadResult(uint8_t code);
-    bool closingResultDue() const;
+    static uint16_t listResult(uint8_t code);
     QString unclaimedResultWhen() const;
     void logUnclaimedResult(uint8_t code, const QString &when);
     uint32_t partLength(uint16_t chunkIndex) const;
@@ -153,6 +160,8 @@ private:
     uint32_t chunkSize = 0; // of every downloaded chunk but the last, from the first
     uint16_t uploadChunkCount = 0;
     QBitArray sentChunks;
-    // Since the chunk request past the last of a saved download went out.
-    QElapsedTimer closingRequestSent;
+    // Runs while the result closing a saved download is due: list, download
+    // and upload requests made meanwhile are held until it comes or this ends.
+    QTimer *closingTimer = nullptr;
+    QList<std::function<void()>> heldRequests;
 };

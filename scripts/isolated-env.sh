@@ -1,7 +1,7 @@
-# Sourced by try.sh and the whole-program checks: a private HOME and XDG
-# folders whose settings point the ergometer link at 127.0.0.1:$2, and a
-# private temporary folder, which also gives the single-instance guard a key
-# of its own beside a real instance of the program.
+# Sourced by try.sh's session and the whole-program checks: a private HOME
+# and XDG folders whose settings point the ergometer link at 127.0.0.1:$2,
+# and a private temporary folder, which also gives the single-instance
+# guard a key of its own beside a real instance of the program.
 zav_isolated_env() {
   local root=$1 port=$2
   mkdir -p "$root/config/ZAV GmbH" "$root/data" "$root/cache" "$root/runtime" "$root/tmp"

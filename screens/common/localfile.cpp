@@ -45,6 +45,11 @@ void showImportFailureBox(const QString &failure, const QString &reason)
     showWarningBox(failure + QLatin1Char('\n') + reason);
 }
 
+QString namedFileReason(const QString &path, const QString &reason)
+{
+    return reason.isEmpty() ? QString() : path + QLatin1Char(' ') + reason;
+}
+
 QString completeSuffixOf(const QString &path)
 {
     return QFileInfo(path).completeSuffix();

@@ -19,6 +19,10 @@ QString localFileProblem(const QUrl &url, qint64 maxBytes, QString *path);
 // dropped file from being read.
 void showImportFailureBox(const QString &failure, const QString &reason = QString());
 
+// A reader's reason after the file's name ("a.zav holds more ..."), for
+// that box; empty without one.
+QString namedFileReason(const QString &path, const QString &reason);
+
 // Everything after the first dot of the file name ("a.tar.fit" gives
 // "tar.fit"), as dropped and imported files are told apart by it.
 QString completeSuffixOf(const QString &path);

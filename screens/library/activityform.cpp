@@ -269,12 +269,14 @@ bool ActivityForm::importFile(const QString &path, Kind kind, uint32_t *newId)
     }
     WaitCursor wait;
     auto imported = std::make_unique<FitActivityModel>();
+    ActivityZavFileImporter zavImporter;
     const int status = kind == Kind::Fit
                            ? ActivityFitFileImporter().importActivity(path, imported.get())
-                           : ActivityZavFileImporter().importFile(path, imported.get());
+                           : zavImporter.importFile(path, imported.get());
     if (status != 0) {
         wait.restore();
-        showWarningBox(importFailure(kind));
+        // Only the binary reader names a reason: the bound a ride passed.
+        refuseFile(kind, namedFileReason(path, zavImporter.failureReason()));
         return false;
     }
     if (model->addActivity(imported.get(), newId)) {

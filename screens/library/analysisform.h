@@ -1,5 +1,7 @@
 #pragma once
 
+#include "training/ergotestmodel.h"
+
 #include <QColor>
 #include <QModelIndex>
 #include <QString>
@@ -35,7 +37,7 @@ class AnalysisForm : public QWidget
 
 public:
     // Step indexes travel as 16 bits: no workout has more steps.
-    static constexpr uint32_t kMaxSteps = 65536;
+    static constexpr uint32_t kMaxSteps = ErgoTestModel::kMaxSteps;
 
     AnalysisForm(QWidget *parent, AnalysisTableModel *model, AppSettings *settings);
     ~AnalysisForm() override;

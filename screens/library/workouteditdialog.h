@@ -39,6 +39,10 @@ public:
     // The total as hours, minutes and seconds; a day or more stays in hours.
     static QString totalTimeText(uint32_t seconds);
 
+    // Why Apply refuses a workout, which the test could not run (no steps,
+    // 0 s in all), or an empty text; imports refuse the same.
+    static QString unridableReason(const ErgoTestModel &workout);
+
     WorkoutChart *chart() const { return workoutChart; }
 
 protected:
@@ -64,7 +68,6 @@ private:
     void connectButtons();
     void connectWorkout();
     void addTableShortcut(const QKeySequence &keys, void (WorkoutEditDialog::*slot)());
-    static QString unridableReason(const ErgoTestModel &workout);
     void setEditorOpen(bool open);
     void scheduleRefresh();
     void refreshTotalAndChart();

@@ -22,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -358,18 +359,25 @@ void WorkoutForm::importWorkoutFile(const QString &path, FileFormat format)
         erg ? WorkoutErgFileImporter::kMaxFileBytes : WorkoutFitFileImporter::kMaxFileBytes;
     // A FIFO or a device would block the page on open, and a file larger
     // than any workout is not worth reading: each is refused unopened.
-    const QString problem = localFileProblem(path, maxBytes);
+    QString problem = localFileProblem(path, maxBytes);
+    if (problem.isEmpty() && QFileInfo(path).size() == 0)
+        problem = QStringLiteral("%1 is empty").arg(path);
     if (!problem.isEmpty()) {
         showImportFailure(format, problem);
         return;
     }
     WaitCursor wait;
     ErgoTestModel imported;
-    const bool failed = erg ? WorkoutErgFileImporter().importWorkout(path, &imported)
+    WorkoutErgFileImporter ergImporter;
+    const bool failed = erg ? ergImporter.importWorkout(path, &imported)
                             : WorkoutFitFileImporter().importWorkout(path, &imported);
-    if (failed) {
+    // What Apply would not store is not taken in from a file either; of the
+    // readers only the XML one names why it failed.
+    const QString refusal = failed ? namedFileReason(path, ergImporter.failureReason())
+                                   : WorkoutEditDialog::unridableReason(imported);
+    if (failed || !refusal.isEmpty()) {
         wait.restore();
-        showImportFailure(format);
+        showImportFailure(format, refusal);
         return;
     }
     takeInWorkout(&imported, wait);

@@ -19,5 +19,6 @@ zav_isolated_env "$root/env" 12345
 [ "$(stat -c %a "$TMPDIR")" = 700 ] || fail "the private temporary folder is open to others"
 grep -q "^ip_adress=127.0.0.1$" "$XDG_CONFIG_HOME/ZAV GmbH/ZAV Ergometer Software.conf" \
   || fail "the settings do not point the link at 127.0.0.1"
-grep -q "zav_isolated_env" "$source/try.sh" || fail "try.sh does not use the isolated environment"
+grep -q "zav_isolated_env" "$source/scripts/try-session.sh" \
+  || fail "try.sh's session does not use the isolated environment"
 echo "1 passed, 0 failed"

@@ -67,6 +67,18 @@ QList<int> progressOf(const QSignalSpy &spy)
 constexpr uint32_t kKey = 1000000000u;
 const QString kName = "2021_09_08_01_46_40.fit";
 
+// Starts the request named "list", "download" (of kName into target) or
+// "upload" (of the file at upload); true when it was made.
+bool startRequest(FileTransfer &engine, const QString &request, const QString &target,
+                  const QString &upload)
+{
+    if (request == "list")
+        return !engine.getFileList();
+    if (request == "download")
+        return !engine.downloadActivityFile(kName, target);
+    return !engine.uploadFile(upload);
+}
+
 struct Sent {
     uint8_t msgId;
     QByteArray payload;
@@ -205,6 +217,9 @@ private slots:
     void resultAnswersTheRequestOut();
     void closingResultIsNotTheNextRequestsAnswer_data();
     void closingResultIsNotTheNextRequestsAnswer();
+    void heldRequestEndsWithTheLink();
+    void successOfTheOtherKindIsNamed_data();
+    void successOfTheOtherKindIsNamed();
 
     void overSocketListDownloadUploadDelete();
     void overSocketListShowsOnlyServableKeys();
@@ -218,6 +233,8 @@ private slots:
     void overSocketResultsNobodyAwaitsAreLogged();
     void overSocketSavedDownloadIsTheOutcome_data();
     void overSocketSavedDownloadIsTheOutcome();
+    void overSocketRefusalBehindUnansweredClosing_data();
+    void overSocketRefusalBehindUnansweredClosing();
     void overSocketListTakenOnlyWhenAsked();
 
 private:
@@ -576,7 +593,7 @@ void TstFileTransfer::resultAnswersTheRequestOut_data()
     QTest::newRow("upload, undefined code") << "upload" << 0 << 0;
     QTest::newRow("upload, error") << "upload" << 4 << 4;
     QTest::newRow("upload, download success")
-        << "upload" << 1 << int(FileTransfer::UploadIncompleteResult);
+        << "upload" << 1 << int(FileTransfer::UploadGotDownloadSuccessResult);
 }
 
 // A session result that comes while a list, download or upload request
@@ -594,12 +611,7 @@ void TstFileTransfer::resultAnswersTheRequestOut()
     QVERIFY(writeFile(path(kName), "old ride"));
     QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
     bench.listFiles({kKey});
-    if (request == "list")
-        QVERIFY(!bench.engine.getFileList());
-    else if (request == "download")
-        QVERIFY(!bench.engine.downloadActivityFile(kName, path(kName)));
-    else
-        QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
+    QVERIFY(startRequest(bench.engine, request, path(kName), path("update.sfi")));
 
     bench.answer(0xE9, QByteArray(1, char(code)));
     QCOMPARE(codesOf(sessions), QList<int>{reported});
@@ -639,12 +651,7 @@ void TstFileTransfer::closingResultIsNotTheNextRequestsAnswer()
     if (!closed)
         QTest::qWait(300); // no longer than any request waits
 
-    if (request == "list")
-        QVERIFY(!bench.engine.getFileList());
-    else if (request == "download")
-        QVERIFY(!bench.engine.downloadActivityFile(kName, path("again.fit")));
-    else
-        QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
+    QVERIFY(startRequest(bench.engine, request, path("again.fit"), path("update.sfi")));
     if (closed) {
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File Transfer: device result 1 .* after "
                                                             "the download was saved$"));
@@ -657,6 +664,66 @@ void TstFileTransfer::closingResultIsNotTheNextRequestsAnswer()
     QCOMPARE(codesOf(sessions), QList<int>({1, 4}));
     QVERIFY(!bench.engine.isTransferRunning());
     QCOMPARE(readFile(path(kName)), QByteArray(10, 'r'));
+}
+
+// A download asked for while the closing result is due waits for it; the
+// link lost meanwhile ends it at once, and no time-out follows.
+void TstFileTransfer::heldRequestEndsWithTheLink()
+{
+    Bench bench;
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    bench.listFiles({kKey});
+    QVERIFY(!bench.engine.downloadActivityFile(kName, path(kName)));
+    bench.answer(0xE5, be32(10) + be16(1));
+    bench.answer(0xE6, be16(0) + QByteArray(10, 'r'));
+    const int sentBefore = bench.sent.size();
+    QVERIFY(!bench.engine.downloadActivityFile(kName, path("again.fit")));
+    QCOMPARE(bench.sent.size(), sentBefore);
+    QVERIFY(bench.engine.isTransferRunning());
+
+    bench.module.on_netDisconnected();
+    QCOMPARE(codesOf(sessions), (QList<int>{1, FileTransfer::ConnectionLostResult}));
+    QVERIFY(!bench.engine.isTransferRunning());
+    QTest::qWait(FileTransfer::kResponseTimeoutMs + 300);
+    QCOMPARE(sessions.count(), 2);
+    QVERIFY(!QFile::exists(path("again.fit")));
+}
+
+void TstFileTransfer::successOfTheOtherKindIsNamed_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("code"); // the device's first answer
+    QTest::addColumn<int>("reported");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("list, download success")
+        << "list" << 1 << int(FileTransfer::ListGotDownloadSuccessResult)
+        << "File Transfer: No file list: the device answered with a download's success!";
+    QTest::newRow("list, upload success")
+        << "list" << 16 << int(FileTransfer::ListGotUploadSuccessResult)
+        << "File Transfer: No file list: the device answered with an upload's success!";
+    QTest::newRow("upload, download success")
+        << "upload" << 1 << int(FileTransfer::UploadGotDownloadSuccessResult)
+        << "File Transfer: Upload failed: the device answered with a download's success!";
+}
+
+// A list or an upload answered with a success it cannot have had fails, and
+// says what the device answered.
+void TstFileTransfer::successOfTheOtherKindIsNamed()
+{
+    QFETCH(QString, request);
+    QFETCH(int, code);
+    QFETCH(int, reported);
+    QFETCH(QString, text);
+    Bench bench;
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
+    QVERIFY(startRequest(bench.engine, request, path(kName), path("update.sfi")));
+    bench.answer(0xE9, QByteArray(1, char(code)));
+    QCOMPARE(codesOf(sessions), QList<int>{reported});
+    QCOMPARE(sessions.at(0).at(1).toString(), text);
+    QVERIFY(!FileTransfer::isSuccessResult(uint16_t(reported)));
+    QVERIFY(bench.lists.isEmpty());
+    QVERIFY(!bench.engine.isTransferRunning());
 }
 
 void TstFileTransfer::overSocketListDownloadUploadDelete()
@@ -943,6 +1010,45 @@ void TstFileTransfer::overSocketSavedDownloadIsTheOutcome()
     QTest::qWait(FileTransfer::kResponseTimeoutMs + 200);
     QCOMPARE(sessions.count(), 1);
     QVERIFY(!link.engine.isTransferRunning());
+}
+
+void TstFileTransfer::overSocketRefusalBehindUnansweredClosing_data()
+{
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("requestMsg");
+    QTest::addColumn<int>("code"); // the device's refusal
+    QTest::newRow("list refused") << "list" << 0xE0 << 4;
+    QTest::newRow("download refused") << "download" << 0xE5 << 3;
+    QTest::newRow("upload refused") << "upload" << 0xE7 << 18;
+}
+
+// The device leaves the request closing a saved download unanswered and
+// refuses the user's next request at once: the refusal is shown in the
+// device's own words, and no time-out follows.
+void TstFileTransfer::overSocketRefusalBehindUnansweredClosing()
+{
+    QFETCH(QString, request);
+    QFETCH(int, requestMsg);
+    QFETCH(int, code);
+    ListedDevice listed;
+    auto &[device, store, link] = listed;
+    QVERIFY(listed.start(FakeFileStore::fitActivityBlob(kKey, 10)));
+    store.setClosingResult(-1);
+    QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
+    QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
+    QVERIFY(!link.engine.downloadActivityFile(kName, path(kName)));
+    QVERIFY(sessions.wait(3000));
+    QCOMPARE(codesOf(sessions), QList<int>{1});
+
+    device.setAnswer(uint8_t(requestMsg), 0, 0xE9, 0, QByteArray(1, char(code)));
+    QVERIFY(startRequest(link.engine, request, path("again.fit"), path("update.sfi")));
+    QVERIFY(sessions.wait(3000));
+    QCOMPARE(codesOf(sessions), (QList<int>{1, code}));
+    QCOMPARE(sessions.at(1).at(1).toString(), fileTransferStatusText(uint16_t(code)));
+    QVERIFY(!link.engine.isTransferRunning());
+    QTest::qWait(FileTransfer::kResponseTimeoutMs + 300);
+    QCOMPARE(sessions.count(), 2);
+    QVERIFY(!QFile::exists(path("again.fit")));
 }
 
 // A hostile device floods the link with file lists: only the answer to the

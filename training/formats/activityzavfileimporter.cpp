@@ -99,6 +99,7 @@ template <typename Decode>
 int ActivityZavFileImporter::import(FitActivityModel *activity, Decode decode)
 {
     reset();
+    reason.clear();
     if (!activity)
         return 1;
     activity->clear();
@@ -111,8 +112,12 @@ int ActivityZavFileImporter::import(FitActivityModel *activity, Decode decode)
             &ActivityZavFileImporter::on_zavFileCalibrationDataMsg);
     connect(&decoder, &ZAVZavDecoder::sig_zavFileBlockMsg, this, &ActivityZavFileImporter::on_zavFileBlockMsg);
     // Without a sample spacing the records have no times.
-    if (decode(decoder) != ZAVZavDecoder::StatusOk || intervalMs <= 0 || samples.isEmpty()) {
+    const int status = decode(decoder);
+    if (status != ZAVZavDecoder::StatusOk || intervalMs <= 0 || samples.isEmpty()) {
         reset();
+        if (status == ZAVZavDecoder::StatusTooManyRecords)
+            reason = QStringLiteral("holds more than %1 records, the most a ride may hold")
+                         .arg(ZAVZavDecoder::kMaxRecords);
         return 1;
     }
     placeRecords();

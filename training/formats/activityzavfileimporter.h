@@ -35,6 +35,9 @@ public:
     // keeps it), the records are timed from then.
     int importFile(const QString &path, FitActivityModel *activity, const QDateTime &rideStart = QDateTime());
     int importDevice(QIODevice *device, FitActivityModel *activity);
+    // Why the last import failed, as words that follow the file's name, where
+    // a bound was passed; empty otherwise.
+    const QString &failureReason() const { return reason; }
 
 public slots:
     void on_zavHeaderMsg(ZAV_FILE_HEADER_MSG msg);
@@ -78,4 +81,5 @@ private:
     double blockOffsetSeconds = 0.0; // from the first block to the current block's first record
     double leadSeconds = 0.0;        // from the ride's start to the first block
     double runningMetres = 0.0;
+    QString reason;
 };

@@ -27,14 +27,18 @@ bool WorkoutErgFileImporter::importWorkout(const QString &path, ErgoTestModel *m
 {
     workoutName.clear();
     steps.clear();
+    reason.clear();
     QDomDocument document;
     if (!model || !readDocument(path, document))
         return true;
     readName(document);
     const QDomNodeList sections = document.elementsByTagName(QStringLiteral("Section"));
     // More sections than a workout holds are refused before the model is touched.
-    if (!ErgoTestModel::canHold(sections.size()))
+    if (!ErgoTestModel::canHold(sections.size())) {
+        reason = QStringLiteral("holds more than %1 sections, the steps a workout holds")
+                     .arg(ErgoTestModel::kMaxSteps);
         return true;
+    }
     for (int i = 0; i < sections.size(); ++i)
         readSection(sections.at(i).toElement());
     model->clear();
@@ -49,6 +53,7 @@ bool WorkoutErgFileImporter::readDocument(const QString &path, QDomDocument &doc
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << " Cannot open file: " + file.errorString();
+        reason = QStringLiteral("cannot be opened: %1").arg(file.errorString());
         return false;
     }
     const QByteArray bytes = file.readAll();
@@ -59,12 +64,20 @@ bool WorkoutErgFileImporter::readDocument(const QString &path, QDomDocument &doc
     if (isNestedDeeperThan(text, kMaxElementDepth)) {
         qDebug().noquote() << QStringLiteral("XML workout nested deeper than %1 levels; not read.")
                                   .arg(kMaxElementDepth);
+        reason = QStringLiteral("is nested deeper than %1 levels").arg(kMaxElementDepth);
         return false;
     }
     // Qt's DOM parser neither fetches external entities nor expands
     // entities without limit; no resolver is set on purpose.
-    if (!document.setContent(text)) {
+    QString error;
+    int line = 0;
+    int column = 0;
+    if (!document.setContent(text, &error, &line, &column)) {
         qDebug() << "Cannot set DOM Document! \n";
+        reason = QStringLiteral("is not XML: %1 (line %2, column %3)")
+                     .arg(error)
+                     .arg(line)
+                     .arg(column);
         return false;
     }
     return true;

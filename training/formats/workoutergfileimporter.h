@@ -33,6 +33,9 @@ public:
     // parse as XML, or one of more sections than a workout holds; the model
     // is changed only on success.
     bool importWorkout(const QString &path, ErgoTestModel *model);
+    // Why the last import failed, as words that follow the file's name
+    // ("is not XML: ..."); empty after a success or where none is known.
+    const QString &failureReason() const { return reason; }
 
     // The file's text with every unclosed commentary tag closed.
     static QString repairedText(const QByteArray &fileBytes);
@@ -49,7 +52,7 @@ private:
     // How the variables of an element are logged while read.
     enum class VariableLog { None, Attributes, NameAndValue };
 
-    static bool readDocument(const QString &path, QDomDocument &document);
+    bool readDocument(const QString &path, QDomDocument &document);
     static bool isNestedDeeperThan(const QString &text, int maxDepth);
     void readName(const QDomDocument &document);
     void readSection(const QDomElement &section);
@@ -59,4 +62,5 @@ private:
 
     QString workoutName;
     WorkoutStepLists steps;
+    QString reason;
 };

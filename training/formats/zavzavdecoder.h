@@ -1,7 +1,6 @@
 #pragma once
 
 #include "training/formats/fitstream.h"
-#include "training/formats/zavfitdecoder.h"
 #include "training/formats/zavfilemessages.h"
 
 #include <QObject>
@@ -31,8 +30,8 @@ public:
     static constexpr int kStagingSize = 255;
     static constexpr int kHeaderSize = 86;
     static constexpr int kCommentSize = 70;
-    // Records in one file, the bound of a FIT ride.
-    static constexpr uint32_t kMaxRecords = ZAVFitDecoder::kMaxRecords;
+    // Records in one file, as for a FIT ride: a day at 10 Hz is 864,000.
+    static constexpr uint32_t kMaxRecords = 1000000;
 
     ZAVZavDecoder();
 

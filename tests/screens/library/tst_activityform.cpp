@@ -9,6 +9,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/filesizelimit.h"
+#include "tests/training/formats/zavfixture.h"
 #include "training/formats/activityfitfileexporter.h"
 #include "training/formats/activityfitfileimporter.h"
 #include "training/formats/activityzavfileexporter.h"
@@ -374,6 +375,10 @@ void TstActivityForm::importDialog_data()
         << QStringList{"c.zav"} << "*.zav" << false << zavCap + 1 << 0
         << "ZAV file import failed!\n%1 is larger than " + QString::number(zavCap) + " bytes";
     QTest::newRow("fit at its cap") << QStringList{"a.fit"} << "*.fit" << false << fitCap << 1 << "";
+    // A small file that counts one record more than a ride holds: the bound is named.
+    QTest::newRow("zav over the record bound")
+        << QStringList{"over.zav"} << "*.zav" << false << 0LL << 0
+        << "ZAV file import failed!\n%1 holds more than 1000000 records, the most a ride may hold";
     QTest::newRow("fit over its cap")
         << QStringList{"a.fit"} << "*.fit" << false << fitCap + 1 << 0
         << "FIT file import failed!\n%1 is larger than " + QString::number(fitCap) + " bytes";
@@ -390,6 +395,10 @@ void TstActivityForm::importDialog()
     auto ride = tenMinutes("Imported");
     QCOMPARE(ActivityFitFileExporter().exportActivity(files->filePath("a.fit"), ride.get()), 0);
     QCOMPARE(ActivityZavFileExporter().exportActivity(files->filePath("c.zav"), ride.get()), 0);
+    using namespace ZavFixture;
+    const uint32_t over = ZAVZavDecoder::kMaxRecords + 1;
+    write("over.zav", header('9', 1, 0) + marker('9', "m", 1, 0, over - 1) + block('9', 0, over)
+                          + calibration() + dataCount('9', over));
     if (paddedTo > 0)
         QVERIFY(QFile(files->filePath(names.first())).resize(paddedTo));
     if (folderBroken) {

@@ -8,6 +8,8 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
 #include "tests/support/windowactivation.h"
+#include "tests/training/formats/fitfilebuilder.h"
+#include "training/formats/fitmessages.h"
 #include "training/formats/workoutergfileexporter.h"
 #include "training/formats/workoutergfileimporter.h"
 #include "training/formats/workoutfitfileexporter.h"
@@ -98,19 +100,40 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
+// What the XML reader says of "no workout", after the file's name.
+const QString kNotXml = " is not XML: Start tag expected. (line 1, column 1)";
+
 const char *const kRootReadsEverything =
     "Runs as root, who reads a file of mode 000: no unreadable file can be made here";
 
-// What the page must not read as a workout, under path: a FIFO (opening it
-// would block), a link to a device, or a workout file nobody may read.
+// What the page must not take as a workout, under path: a FIFO (opening it
+// would block), a link to a device, a workout file nobody may read, an
+// empty file, one that is no XML, or a workout the test could not run (no
+// steps, 0 s in all), in the format the path's suffix names.
 bool makeRefusedFile(const QString &kind, const QString &path)
 {
+    const bool fit = path.endsWith(".fit");
+    const auto exportAs = [fit, &path](const ErgoTestModel &workout) {
+        return fit ? !WorkoutFitFileExporter().exportWorkout(path, &workout)
+                   : !WorkoutErgFileExporter().exportWorkout(path, &workout);
+    };
     if (kind == "fifo")
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
     if (kind.startsWith("/dev/"))
         return QFile::link(kind, path);
-    const auto workout = namedWorkout("Unreadable", {60});
-    return !WorkoutErgFileExporter().exportWorkout(path, workout.get())
+    if (kind == "empty")
+        return DatabaseFolder::writeFile(path, QByteArray());
+    if (kind == "not xml")
+        return DatabaseFolder::writeFile(path, "no workout");
+    if (kind == "no steps" && fit)
+        return DatabaseFolder::writeFile(path,
+                                         FitFileBuilder().fileId(kFitManufacturerZav, 5).bytes());
+    if (kind == "no steps")
+        return DatabaseFolder::writeFile(path, "<ZAVErgoFile>\n    <Variable Name=\"Commentary\" "
+                                               "Value=\"Empty\"/>\n</ZAVErgoFile>\n");
+    if (kind == "0 s")
+        return exportAs(*namedWorkout("Zero", {0, 0}));
+    return exportAs(*namedWorkout("Unreadable", {60}))
            && QFile::setPermissions(path, QFileDevice::Permissions());
 }
 
@@ -155,8 +178,8 @@ private slots:
     void tableKeysActOnPress();
     void importThreeSecondBroken();
     void importNotStoredKeepsCurrent();
-    void importRefusesWhatIsNoFile_data();
-    void importRefusesWhatIsNoFile();
+    void importRefusesWhatIsNoWorkout_data();
+    void importRefusesWhatIsNoWorkout();
     void drops_data();
     void drops();
     void exportByFilterUnderTypedName_data();
@@ -589,7 +612,8 @@ void TstWorkoutForm::importThreeSecondBroken()
 
     QCOMPARE(names(), (QStringList{"First", "Third"}));
     QCOMPARE(answerer->seen().size(), 2);
-    QCOMPARE(answerer->seen().at(1).informativeText, QString("ERG file import failed!"));
+    QCOMPARE(answerer->seen().at(1).informativeText,
+             "ERG file import failed!\n" + files->filePath("b.erg") + kNotXml);
     QVERIFY(!waitCursorOverBox);
     QCOMPARE(current->workoutName(), QString("Third"));
     QCOMPARE(page->chart()->workout()->workoutName(), QString("Third"));
@@ -618,6 +642,8 @@ void TstWorkoutForm::drops_data()
                                        << "ERG file import failed!\n" + noFile;
     QTest::newRow("unreadable") << "u.erg" << "unreadable" << 0LL << false
                                 << "ERG file import failed!\n%1 cannot be read";
+    QTest::newRow("workout of 0 s") << "zero.erg" << "0 s" << 0LL << false
+                                    << "ERG file import failed!\nA workout must last longer than 0 s.";
     QTest::newRow("https url") << "plan.erg" << "url" << 0LL << false << "";
     QTest::newRow("text only") << "plan.erg" << "text" << 0LL << false << "";
     // Each format has its own cap, and a larger file is refused with a warning.
@@ -628,8 +654,9 @@ void TstWorkoutForm::drops_data()
                                << "ERG file import failed!\n%1 is larger than " + QString::number(ergCap)
                                       + " bytes";
     // 1.12 MB, under the cap: the reader refuses it before building it.
-    QTest::newRow("nested 160,000 deep") << "deep.erg" << "deep" << 0LL << false
-                                         << "ERG file import failed!";
+    QTest::newRow("nested 160,000 deep")
+        << "deep.erg" << "deep" << 0LL << false
+        << "ERG file import failed!\n%1 is nested deeper than 32 levels";
     QTest::newRow("fit at its cap") << "cap.fit" << "fit" << fitCap << true << "";
     QTest::newRow("fit over its cap") << "big.fit" << "fit" << fitCap + 1 << false
                                       << "FIT file import failed!\n%1 is larger than "
@@ -653,7 +680,8 @@ void TstWorkoutForm::drops()
         QVERIFY(!WorkoutFitFileExporter().exportWorkout(path, workout.get()));
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
-    } else if (kind == "fifo" || kind.startsWith("/dev/") || kind == "unreadable") {
+    } else if (kind == "fifo" || kind.startsWith("/dev/") || kind == "unreadable"
+               || kind == "0 s") {
         if (kind == "unreadable" && ::geteuid() == 0)
             QSKIP(kRootReadsEverything);
         QVERIFY(makeRefusedFile(kind, path));
@@ -765,7 +793,7 @@ void TstWorkoutForm::importNotStoredKeepsCurrent()
     QCOMPARE(page->chart()->workout()->workoutName(), QString("Ramp"));
 }
 
-void TstWorkoutForm::importRefusesWhatIsNoFile_data()
+void TstWorkoutForm::importRefusesWhatIsNoWorkout_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("kind");
@@ -778,11 +806,21 @@ void TstWorkoutForm::importRefusesWhatIsNoFile_data()
     QTest::newRow("link to /dev/null") << "*.erg" << "/dev/null"
                                        << ergFailed + "%1 is not a regular file";
     QTest::newRow("unreadable") << "*.erg" << "unreadable" << ergFailed + "%1 cannot be read";
+    QTest::newRow("empty erg") << "*.erg" << "empty" << ergFailed + "%1 is empty";
+    QTest::newRow("empty fit") << "*.fit" << "empty" << fitFailed + "%1 is empty";
+    QTest::newRow("erg that is no XML") << "*.erg" << "not xml" << ergFailed + "%1" + kNotXml;
+    // What Apply refuses, for the same reasons.
+    const QString noStep = "A workout needs at least one step.";
+    QTest::newRow("erg without sections") << "*.erg" << "no steps" << ergFailed + noStep;
+    QTest::newRow("fit without steps") << "*.fit" << "no steps" << fitFailed + noStep;
+    const QString tooShort = "A workout must last longer than 0 s.";
+    QTest::newRow("erg of 0 s") << "*.erg" << "0 s" << ergFailed + tooShort;
+    QTest::newRow("fit of 0 s") << "*.fit" << "0 s" << fitFailed + tooShort;
 }
 
 // Chosen with a workout after it: the refused file gets its box, the
 // workout is still imported and becomes current.
-void TstWorkoutForm::importRefusesWhatIsNoFile()
+void TstWorkoutForm::importRefusesWhatIsNoWorkout()
 {
     QFETCH(QString, filter);
     QFETCH(QString, kind);
@@ -805,7 +843,8 @@ void TstWorkoutForm::importRefusesWhatIsNoFile()
     QCOMPARE(answerer->pending(), 0);
     QCOMPARE(answerer->seen().size(), 2);
     QCOMPARE(answerer->seen().at(1).text, QString("Warning"));
-    QCOMPARE(answerer->seen().at(1).informativeText, warning.arg(refused));
+    QCOMPARE(answerer->seen().at(1).informativeText,
+             warning.contains("%1") ? warning.arg(refused) : warning);
     QCOMPARE(names(), QStringList{"After"});
     QCOMPARE(current->workoutName(), QString("After"));
 }

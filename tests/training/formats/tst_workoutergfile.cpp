@@ -264,38 +264,46 @@ void TstWorkoutErgFile::refusedFilesLeaveTheModel_data()
 {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<bool>("write");
-    QTest::newRow("missing file") << QByteArray() << false;
-    QTest::newRow("not XML") << QByteArray("FIT? no, plain text") << true;
-    QTest::newRow("unclosed root") << QByteArray("<?xml version=\"1.0\"?>\n<ZAVErgoFile>\n<Section>") << true;
+    QTest::addColumn<QString>("reason"); // how the reason the reader gives starts
+    const QString notXml = "is not XML: ";
+    QTest::newRow("missing file") << QByteArray() << false << "cannot be opened: ";
+    QTest::newRow("not XML") << QByteArray("FIT? no, plain text") << true << notXml;
+    QTest::newRow("unclosed root") << QByteArray("<?xml version=\"1.0\"?>\n<ZAVErgoFile>\n<Section>") << true
+                                   << notXml;
     QTest::newRow("external entity")
         << QByteArray("<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY x SYSTEM \"file:///etc/hostname\">]>\n"
                       "<ZAVErgoFile><Variable Name=\"Commentary\" Value=\"&x;\"/></ZAVErgoFile>\n")
-        << true;
+        << true << notXml;
     QByteArray laughs = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY l0 \"lol\">";
     for (int i = 1; i <= 9; ++i)
         laughs += QStringLiteral("<!ENTITY l%1 \"%2\">").arg(i).arg(QStringLiteral("&l%1;").arg(i - 1).repeated(10)).toUtf8();
     laughs += "]>\n<ZAVErgoFile><Variable Name=\"Commentary\" Value=\"&l9;\"/></ZAVErgoFile>\n";
-    QTest::newRow("entities that expand without end") << laughs << true;
+    QTest::newRow("entities that expand without end") << laughs << true << notXml;
     const int tooDeep = WorkoutErgFileImporter::kMaxElementDepth + 1;
-    QTest::newRow("a section nested deeper than a workout can be") << nestedFile(tooDeep) << true;
+    const QString deeper = "is nested deeper than 32 levels";
+    QTest::newRow("a section nested deeper than a workout can be") << nestedFile(tooDeep) << true << deeper;
     // 1.12 MB: before the depth was checked, a two-minute freeze and a stack overflow.
-    QTest::newRow("one element nested 160,000 deep") << chainFile(160000) << true;
+    QTest::newRow("one element nested 160,000 deep") << chainFile(160000) << true << deeper;
     // 700 KB: taken whole, step 65,537 was stored and run as step 1.
     const QByteArray tooMany = manySectionsFile(70000, "1600");
     QVERIFY(tooMany.size() < WorkoutErgFileImporter::kMaxFileBytes);
-    QTest::newRow("70,000 sections, more steps than a workout holds") << tooMany << true;
+    QTest::newRow("70,000 sections, more steps than a workout holds")
+        << tooMany << true << "holds more than 65535 sections, the steps a workout holds";
 }
 
 void TstWorkoutErgFile::refusedFilesLeaveTheModel()
 {
     QFETCH(QByteArray, contents);
     QFETCH(bool, write);
+    QFETCH(QString, reason);
     if (write)
         QVERIFY(writeAll(path("bad.erg"), contents));
     ErgoTestModel target;
     const QList<StepValues> kept = {{60, 100, 80, 0, 0.5f, 1, QStringLiteral("kept")}};
     QVERIFY(fillWorkout(target, QStringLiteral("Kept"), kept));
-    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("bad.erg"), &target), true);
+    WorkoutErgFileImporter importer;
+    QCOMPARE(importer.importWorkout(path("bad.erg"), &target), true);
+    QVERIFY2(importer.failureReason().startsWith(reason), qPrintable(importer.failureReason()));
     QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
     COMPARE_STEPS(stepsOf(target), kept);
     if (write)

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# try.sh itself, in a copy of the scripts whose build step is a stand-in:
+# however it ends (terminated, interrupted, hung up, or the program closing),
+# the program ends first, then the simulator, then the temporary folder goes,
+# and no process of the session is left. Stand-ins for the program and the
+# simulator note the order; the real program (offscreen) and ergo-sim show
+# that nothing is left of a real session.
+# Usage: try_test.sh <build dir> <source dir>
+set -euo pipefail
+build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
+# Job control puts try.sh in a process group of its own, where an
+# interrupt is not ignored as it is for a plain background command.
+set -m
+
+work=$(mktemp -d /tmp/zav-try-test-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}" $(cat "$work"/*/*.pid 2>/dev/null); do
+    kill -KILL "$pid" 2>/dev/null || true
+  done
+  for root in $(cat "$work"/*/root 2>/dev/null); do
+    case $root in /tmp/zav-try-*) rm -rf "$root" ;; esac
+  done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+passed=0 failed=0
+fail() { echo "FAIL: $*"; failed=$((failed + 1)); }
+
+# The tree try.sh runs in: its scripts as they are, but no install or build.
+tree=$work/tree
+mkdir -p "$tree"
+cp -r "$source/try.sh" "$source/scripts" "$tree/"
+printf '#!/bin/sh\nexit 0\n' > "$tree/scripts/setup.sh"
+
+# Stand-ins note in $ZAV_TRY_LOG what they saw when they were ended.
+standins=$work/standins
+mkdir -p "$standins/tests/support" "$standins/app"
+cat > "$standins/tests/support/ergo-sim" <<'SIM'
+#!/usr/bin/env bash
+echo $$ > "$ZAV_TRY_LOG/simulator.pid"
+ended() {
+  local root; root=$(cat "$ZAV_TRY_LOG/root" 2>/dev/null || true)
+  echo "simulator ended: folder $([ -n "$root" ] && [ -d "$root" ] && echo kept || echo gone)" \
+    >> "$ZAV_TRY_LOG/order"
+  exit 0
+}
+trap ended TERM
+while :; do sleep 0.1; done
+SIM
+cat > "$standins/app/zav-ergo" <<'APP'
+#!/usr/bin/env bash
+echo $$ > "$ZAV_TRY_LOG/program.pid"
+echo "$HOME" > "$ZAV_TRY_LOG/root"
+ended() {
+  sleep 0.5 # as the program stores what it holds when closed
+  local sim; sim=$(cat "$ZAV_TRY_LOG/simulator.pid")
+  echo "program ended: folder $([ -d "$HOME" ] && echo kept || echo gone)," \
+       "simulator $(kill -0 "$sim" 2>/dev/null && echo running || echo ended)" >> "$ZAV_TRY_LOG/order"
+  exit "$1"
+}
+trap 'ended 0' TERM INT
+while [ ! -e "$ZAV_TRY_LOG/quit" ]; do sleep 0.1; done
+ended 3
+APP
+chmod +x "$standins/tests/support/ergo-sim" "$standins/app/zav-ergo"
+
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+  local tenths=$1; shift
+  for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
+  return 1
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+ended() { ! alive "$1"; }
+# True once the job has ended; its exit status is then in $status.
+reaped() {
+  alive "$1" && return 1
+  status=0
+  wait "$1" || status=$?
+}
+
+# One session of try.sh with the stand-ins, ended by $1: a signal's name,
+# or "exit" for the program closing by itself.
+check_ending() {
+  local ending=$1 expected=$2 log before=$failed
+  log=$work/$ending
+  mkdir -p "$log"
+  ZAV_TRY_LOG=$log BUILD_DIR=$standins PORT=12345 "$tree/try.sh" > "$log/out" 2>&1 &
+  local try=$!
+  pids+=("$try")
+  if ! wait_for 100 test -s "$log/root" -a -s "$log/simulator.pid"; then
+    fail "$ending: the session did not start"; cat "$log/out"; return
+  fi
+  if [ "$ending" = exit ]; then touch "$log/quit"; else kill -"$ending" "$try"; fi
+  if ! wait_for 150 reaped "$try"; then
+    fail "$ending: try.sh did not end"; return
+  fi
+  local root; root=$(cat "$log/root")
+  ended "$(cat "$log/program.pid")" || fail "$ending: the program is still running"
+  ended "$(cat "$log/simulator.pid")" || fail "$ending: the simulator is still running"
+  [ ! -e "$root" ] || fail "$ending: $root is still there"
+  local order; order=$(cat "$log/order" 2>/dev/null || true)
+  [ "$order" = "program ended: folder kept, simulator running
+simulator ended: folder kept" ] || fail "$ending: ended in this order: ${order:-nothing noted}"
+  [ "$status" = "$expected" ] || fail "$ending: try.sh exited with $status, not $expected"
+  [ "$failed" -gt "$before" ] || passed=$((passed + 1))
+}
+
+check_ending TERM 143
+check_ending INT 130
+check_ending HUP 129
+check_ending exit 3
+
+# The real program and simulator, terminated through try.sh.
+real=$work/real
+mkdir -p "$real/tests/support" "$real/app"
+ln -s "$build/tests/support/ergo-sim" "$real/tests/support/ergo-sim"
+ln -s "$build/app/zav-ergo" "$real/app/zav-ergo"
+log=$work/real-log
+mkdir -p "$log"
+port=$((20000 + RANDOM % 20000))
+QT_QPA_PLATFORM=offscreen BUILD_DIR=$real PORT=$port "$tree/try.sh" > "$log/out" 2>&1 &
+try=$!
+pids+=("$try")
+root=
+if wait_for 150 grep -q "client connected" "$log/out"; then
+  root=$(sed -n 's/^Settings and data in \(.*\) (removed at exit)$/\1/p' "$log/out")
+  echo "$root" > "$log/root"
+  children=$(ps -o pid= --ppid "$try" | tr -d ' ')
+  for child in $children; do echo "$child" > "$log/$child.pid"; done
+  kill -TERM "$try"
+  if wait_for 200 reaped "$try"; then
+    before=$failed
+    for child in $children; do ended "$child" || fail "real: process $child is still running"; done
+    [ -n "$root" ] && [ ! -e "$root" ] || fail "real: the folder ${root:-(not named)} is still there"
+    [ "$status" = 143 ] || fail "real: try.sh exited with $status"
+    [ "$failed" -gt "$before" ] || passed=$((passed + 1))
+  else
+    fail "real: try.sh did not end"
+  fi
+else
+  fail "real: the program never connected to the simulator"; cat "$log/out"
+fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
