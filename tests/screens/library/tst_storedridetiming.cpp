@@ -371,12 +371,18 @@ void TstStoredRideTiming::everyPathGivesTheRideBack()
     checkRide(library, listed, expectedOf(plan, start, 0, plan.intervalTenths));
     checkLiteralReading(library);
 
-    const QString zavPath = exports.filePath("ride.zav");
-    QVERIFY(ActivityExport::write(zavPath, ActivityExport::kZavFilter, &library, {}));
-    FitActivityModel fromZav;
-    QCOMPARE(ActivityZavFileImporter().importFile(zavPath, &fromZav), 0);
-    FitActivityModel &zavBack = store(fromZav, &listed);
-    checkRide(zavBack, listed, expectedOf(plan, start, lostByBinaryFile(plan), plan.intervalTenths));
+    // Exported and imported again, twice: what the file cannot hold is lost
+    // once, and nothing moves further.
+    const Expected fromBinaryFile = expectedOf(plan, start, lostByBinaryFile(plan), plan.intervalTenths);
+    FitActivityModel *exported = &library;
+    for (int pass = 0; pass < 2; ++pass) {
+        const QString zavPath = exports.filePath(QStringLiteral("ride%1.zav").arg(pass));
+        QVERIFY(ActivityExport::write(zavPath, ActivityExport::kZavFilter, exported, {}));
+        FitActivityModel fromZav;
+        QCOMPARE(ActivityZavFileImporter().importFile(zavPath, &fromZav), 0);
+        exported = &store(fromZav, &listed);
+        checkRide(*exported, listed, fromBinaryFile);
+    }
 
     const QString fitPath = exports.filePath("ride.fit");
     QVERIFY(ActivityExport::write(fitPath, ActivityExport::kFitFilter, &library, {}));
