@@ -175,7 +175,6 @@ void FitActivityModel::clear()
     workoutComment.clear();
     identifier.clear();
     interval = 1;
-    recordedLive = false;
     recordsBegin = false;
     records.clear();
     activitySamples.clear();
@@ -195,7 +194,6 @@ void FitActivityModel::startRecording(const QString &athleteName, uint8_t age, u
     activitySamples.clear();
     interval = 1;
     identifier.clear();
-    recordedLive = true;
     recordsBegin = false;
 
     // One reading of the clock: the records count from the start's whole second.
@@ -318,7 +316,7 @@ void FitActivityModel::summarise()
 void FitActivityModel::setSamples(const QList<ActivitySample> &samples)
 {
     activitySamples = samples;
-    recordsBegin = !recordedLive && startsWithOwnSecond(activitySamples);
+    recordsBegin = !recording && startsWithOwnSecond(activitySamples);
     rebuildFitRecords();
 }
 
@@ -326,7 +324,7 @@ void FitActivityModel::setFitRecords(const QList<FIT_REC_MSG> &records)
 {
     this->records = records;
     rebuildSamples();
-    recordsBegin = !recordedLive && startsWithOwnSecond(activitySamples);
+    recordsBegin = !recording && startsWithOwnSecond(activitySamples);
 }
 
 // A record at the start instant with nothing else in its first second

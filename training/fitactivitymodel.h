@@ -153,7 +153,6 @@ private:
     QList<ActivitySample> activitySamples;
     uint8_t interval = 1;
     bool recording = false;
-    bool recordedLive = false;
     bool recordsBegin = false;
     QDateTime start;
     QString athlete;
