@@ -306,10 +306,15 @@ void ActivityZavFileImporter::buildSteps()
         }
     }
     // The ride after the last step is a step of its own where the workout
-    // has room for it; it is no step of the workout that was ridden.
+    // has room for it; it is no step of the workout that was ridden. It
+    // ends where the last record closes a step (past the whole ride's
+    // marker), else where that record holds the ride up to.
     if (!markers.isEmpty() && qint64(markers.last().lastIndex) < qint64(samples.size()) - 1
-        && ErgoTestModel::canHold(steps.size() + 1))
-        appendStep(stepEnd, stance.heldUntil(tenthsOf(samples.last().time)), nullptr);
+        && ErgoTestModel::canHold(steps.size() + 1)) {
+        const qint64 last = tenthsOf(samples.last().time);
+        const bool closesAStep = samples.size() - 1 > qsizetype(markers.first().lastIndex);
+        appendStep(stepEnd, closesAStep ? last : stance.heldUntil(last), nullptr);
+    }
 }
 
 // The format closes each step a ride did not reach with a record at the
