@@ -14,6 +14,12 @@ inline qint64 tenthsOf(double seconds)
     return std::llround(seconds * double(kTenthsPerSecond));
 }
 
+// A time in seconds held to the tenth it stands at.
+inline double toTheTenth(double seconds)
+{
+    return double(tenthsOf(seconds)) / double(kTenthsPerSecond);
+}
+
 // One live sample of a ride as it was received (or read back from a file).
 struct ActivitySample {
     // Channels a sample has no reading of: FIT files from other programs

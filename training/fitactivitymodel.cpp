@@ -244,7 +244,7 @@ void FitActivityModel::insertRecord(double time, uint16_t power, uint8_t cadence
     qDebug() << "insert Record cadevnt: " << int(cadenceEvents) << "torqueValues: " << 0
              << "torquq: " << torqueValue << "\n";
     ActivitySample sample;
-    sample.time = std::round(time * 10.0) / 10.0;
+    sample.time = toTheTenth(time);
     sample.power = power;
     sample.cadence = cadence;
     sample.heartRate = heartRate;

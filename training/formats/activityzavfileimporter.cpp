@@ -190,7 +190,7 @@ void ActivityZavFileImporter::placeRecords()
 {
     takeStart();
     for (ActivitySample &sample : samples)
-        sample.time = double(tenthsOf(leadSeconds + sample.time)) / double(kTenthsPerSecond);
+        sample.time = toTheTenth(leadSeconds + sample.time);
     stance = stanceOfRecords();
 }
 
