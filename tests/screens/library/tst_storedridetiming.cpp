@@ -221,14 +221,15 @@ void useZone(const QByteArray &zone)
 
 // A file as another program writes it from the format's description: three
 // steps of 100 W, 200 W and 150 W, 14 s, 42 s and 14 s long. In the second
-// the records of 14 s are missing (a second block begins after the gap);
-// the ride stopped after four records of the third, which the file closes
-// with a record of nothing ridden at its end.
+// the records of 14 s are missing (a new block begins after each gap); the
+// ride stopped after four records of the third, which the file closes with
+// a record of nothing ridden at its end.
 struct OtherFile {
     char version;
     uint8_t numerator;
     uint8_t denominator;
     int firstBlockHundredths; // after 10:00:00
+    bool outageAfterFirst;    // no record for 1.5 s after the first
 };
 
 constexpr uint32_t kTenOClock = 3600000; // hundredths of a second
@@ -238,6 +239,7 @@ constexpr int kOtherStepWatts[] = {100, 200, 150};
 constexpr int kGapFromSecond = 28;
 constexpr int kGapToSecond = 42;
 constexpr int kRecordsOfLastStep = 4;
+constexpr int kOutageTenths = 15;
 
 int tenthsOfInterval(const OtherFile &file)
 {
@@ -255,7 +257,8 @@ QList<OtherRecord> recordsOf(const OtherFile &file)
     const int stepTwoEnd = (kOtherStepSeconds[0] + kOtherStepSeconds[1]) * 10;
     QList<OtherRecord> records;
     for (int tenth = 0; tenth < stepTwoEnd + kRecordsOfLastStep * every; tenth += every) {
-        if (tenth >= kGapFromSecond * 10 && tenth < kGapToSecond * 10)
+        if ((tenth >= kGapFromSecond * 10 && tenth < kGapToSecond * 10)
+            || (file.outageAfterFirst && tenth > 0 && tenth <= kOutageTenths))
             continue;
         const int step = tenth < kOtherStepSeconds[0] * 10 ? 0 : tenth < stepTwoEnd ? 1 : 2;
         records << OtherRecord{tenth, kOtherStepWatts[step]};
@@ -279,11 +282,18 @@ QByteArray bytesOf(const OtherFile &file)
     const QList<OtherRecord> records = recordsOf(file);
     const int closing = int(records.size());
     const uint32_t first = kTenOClock + uint32_t(file.firstBlockHundredths);
-    const int afterGap = indexAt(records, kGapToSecond * 10);
     const int stepEnds[] = {indexAt(records, kOtherStepSeconds[0] * 10),
                             indexAt(records, (kOtherStepSeconds[0] + kOtherStepSeconds[1]) * 10), closing};
-    QByteArray bytes = header(v, 3, 3, QByteArray("ERGOTEST: \0Stufen", 17), 17, file.numerator,
-                              file.denominator, uint16_t(QDate(1880, 1, 1).daysTo(kOtherDay)));
+    // A block is a run of records without a gap; the closing record has one of its own.
+    QList<QPair<int, int>> blocks; // first tenth, record count
+    for (int i = 0; i < records.size(); ++i) {
+        if (i == 0 || records.at(i).tenth - records.at(i - 1).tenth > tenthsOfInterval(file))
+            blocks.append({records.at(i).tenth, 0});
+        ++blocks.last().second;
+    }
+    blocks.append({(kOtherStepSeconds[0] + kOtherStepSeconds[1] + kOtherStepSeconds[2]) * 10, 1});
+    QByteArray bytes = header(v, uint16_t(blocks.size()), 3, QByteArray("ERGOTEST: \0Stufen", 17), 17,
+                              file.numerator, file.denominator, uint16_t(QDate(1880, 1, 1).daysTo(kOtherDay)));
     bytes += marker(v, "Eva", 1, 0, uint32_t(closing - 1), {150, 140, 90, 30, 0});
     int from = 0;
     for (int step = 0; step < 3; ++step) {
@@ -291,10 +301,8 @@ QByteArray bytesOf(const OtherFile &file)
                         {uint16_t(kOtherStepWatts[step]), 140, 90, 30, 0});
         from = stepEnds[step];
     }
-    const int lastStepEnd = (kOtherStepSeconds[0] + kOtherStepSeconds[1] + kOtherStepSeconds[2]) * 10;
-    bytes += block(v, first, uint32_t(afterGap));
-    bytes += block(v, first + uint32_t(kGapToSecond * 100), uint32_t(closing - afterGap));
-    bytes += block(v, first + uint32_t(lastStepEnd * 10), 1);
+    for (const auto &[tenth, count] : std::as_const(blocks))
+        bytes += block(v, first + uint32_t(tenth * 10), uint32_t(count));
     bytes += calibration() + dataCount(v, uint32_t(closing + 1));
     for (const OtherRecord &each : records) {
         bytes += v < '7' ? packedRecord(260, uint16_t(each.watts), kCadence, kHeartRate)
@@ -614,10 +622,13 @@ void TstStoredRideTiming::otherProgramsFiles_data()
                 const QString name = QStringLiteral("version %1, %2, first block at 10:00:%3")
                                          .arg(version).arg(interval.name)
                                          .arg(hundredths ? "00.35" : "00");
-                QTest::newRow(qPrintable(name)) << OtherFile{version, interval.numerator, interval.denominator, hundredths};
+                QTest::newRow(qPrintable(name))
+                    << OtherFile{version, interval.numerator, interval.denominator, hundredths, false};
             }
         }
     }
+    QTest::newRow("version 7, 0.1 s, an outage after the first record") << OtherFile{'7', 1, 10, 0, true};
+    QTest::newRow("version 7, 1.0 s, an outage after the first record") << OtherFile{'7', 1, 1, 0, true};
 }
 
 void TstStoredRideTiming::otherProgramsFiles()
