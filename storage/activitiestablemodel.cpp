@@ -10,6 +10,7 @@
 
 #include <QSize>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QtDebug>
 
 namespace {
@@ -22,8 +23,13 @@ const char *const kSelectFiltered =
     "SELECT * FROM Activities WHERE                              name LIKE :nameStr ESCAPE '\\' OR "
     "                         comment LIKE :commentStr ESCAPE '\\' OR                      id "
     "LIKE :idStr ESCAPE '\\'";
-const char *const kInsert = "INSERT INTO Activities (startTime, name, comment, duration, uuid) "
-                            "VALUES (?, ?, ?, ?, ?)";
+const char *const kInsert = "INSERT INTO Activities (startTime, name, comment, duration, uuid, fileLayout) "
+                            "VALUES (?, ?, ?, ?, ?, ?)";
+// Which layout stored a row's binary file. Rows stored before the column
+// was added have none (NULL); those that keep their start with its offset
+// were stored with the records at the end of their intervals.
+const char *const kLayoutColumn = "fileLayout";
+constexpr int kRecordsBeginTheirInterval = 1;
 const char *const kSelectOne = "SELECT * FROM Activities WHERE uuid = :value1";
 const char *const kDelete = "DELETE FROM Activities WHERE uuid = :value1";
 
@@ -33,11 +39,19 @@ const char *const kHeaders[ActivitiesTableModel::ColumnCount] = {
     "Activity ID", "Start time", "Athlete name", "Workout name", "Activity duration"};
 const int kHeaderWidths[ActivitiesTableModel::ColumnCount] = {100, 250, 250, 250, 150};
 
-// Kept with its offset from UTC: in the hour the clocks repeat, a local
-// time alone names two moments. Rows kept as local time read as before.
+// Kept with its offset from UTC on this machine's clock, on which the
+// ride's file is written: in the hour the clocks repeat, a local time alone
+// names two moments. Rows kept as local time read as before.
 QDateTime withOffset(const QDateTime &start)
 {
-    return start.isValid() ? start.toOffsetFromUtc(start.offsetFromUtc()) : start;
+    const QDateTime local = start.toLocalTime();
+    return local.isValid() ? local.toOffsetFromUtc(local.offsetFromUtc()) : local;
+}
+
+// As stored: with its offset, or as a local time for rows kept without one.
+QDateTime storedStart(const QString &text)
+{
+    return QVariant(text).toDateTime();
 }
 
 // The test time ridden; a day or more wraps past midnight.
@@ -59,6 +73,7 @@ void ActivitiesTableModel::on_dbLoaded()
     LoggedQuery::createTableIfMissing(database->activitiesDb(), "Activities", kCreate,
                                       "Activities table created!",
                                       "Error creating Activities table.");
+    LoggedQuery::addColumnIfMissing(database->activitiesDb(), "Activities", kLayoutColumn, "integer");
     reload();
 }
 
@@ -133,7 +148,22 @@ QVariant ActivitiesTableModel::editData(int row, int column) const
 // On this machine's clock, however the row keeps it.
 QDateTime ActivitiesTableModel::startTimeAt(int row) const
 {
-    return QVariant(startTimeTexts.at(row)).toDateTime().toLocalTime();
+    return storedStart(startTimeTexts.at(row)).toLocalTime();
+}
+
+// How the row's file was laid out, and when its ride began on the clock
+// the file's blocks were written on.
+ZavLayout ActivitiesTableModel::layoutOf(int row) const
+{
+    ZavLayout layout;
+    layout.rideStart = storedStart(startTimeTexts.at(row));
+    if (fileLayouts.at(row) == kRecordsBeginTheirInterval)
+        layout.records = ZavLayout::Records::BeginTheirInterval;
+    else if (layout.rideStart.timeSpec() != Qt::LocalTime)
+        layout.records = ZavLayout::Records::EndTheirInterval;
+    else
+        layout.records = ZavLayout::Records::EndTheirIntervalOrBeginAtTheStart;
+    return layout;
 }
 
 bool ActivitiesTableModel::setData(const QModelIndex &index, const QVariant &value, int role)
@@ -187,6 +217,7 @@ bool ActivitiesTableModel::insertRows(int row, int count, const QModelIndex &par
         workoutNames.insert(row, QString());
         durations.insert(row, QTime(0, 0));
         identifiers.insert(row, QString());
+        fileLayouts.insert(row, 0);
     }
     endInsertRows();
     return true;
@@ -203,6 +234,7 @@ bool ActivitiesTableModel::removeRows(int row, int count, const QModelIndex &par
     workoutNames.remove(row, count);
     durations.remove(row, count);
     identifiers.remove(row, count);
+    fileLayouts.remove(row, count);
     endRemoveRows();
     return true;
 }
@@ -247,6 +279,7 @@ void ActivitiesTableModel::select(const QString &statement, const QString &patte
 
 void ActivitiesTableModel::readRows(QSqlQuery &query)
 {
+    const int layoutColumn = query.record().indexOf(kLayoutColumn);
     while (query.next()) {
         ids.append(query.value(0).toUInt());
         startTimeTexts.append(query.value(1).toString());
@@ -254,6 +287,7 @@ void ActivitiesTableModel::readRows(QSqlQuery &query)
         workoutNames.append(query.value(3).toString());
         durations.append(query.value(4).toTime());
         identifiers.append(query.value(5).toString());
+        fileLayouts.append(layoutColumn < 0 ? 0 : query.value(layoutColumn).toInt());
     }
 }
 
@@ -265,6 +299,7 @@ void ActivitiesTableModel::clearLists()
     workoutNames.clear();
     durations.clear();
     identifiers.clear();
+    fileLayouts.clear();
 }
 
 int ActivitiesTableModel::rowOfId(uint32_t id) const
@@ -295,7 +330,7 @@ bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *new
     const LoggedQuery::Insert inserted = LoggedQuery::insert(
         query, kInsert,
         {withOffset(activity->startTime()), activity->athleteName(), activity->comment(),
-         durationOf(*activity), uuid},
+         durationOf(*activity), uuid, kRecordsBeginTheirInterval},
         &rowId);
     // A row that cannot be taken out again keeps its file, so it still opens.
     const bool rowLeft = inserted == LoggedQuery::Insert::InsertedWithoutId && !deleteRow(uuid);
@@ -317,22 +352,20 @@ bool ActivitiesTableModel::loadActivity(const QModelIndex &index, FitActivityMod
         return false;
     QSqlQuery query(database->activitiesDb());
     if (!LoggedQuery::runWithValue(query, kSelectOne, uuid)
-        || !readFile(file, startTimeAt(index.row()), activity))
+        || !readFile(file, layoutOf(index.row()), activity))
         return false;
     activity->setUuid(uuid);
     return true;
 }
 
-// The binary file names no start before its first record; the row keeps
-// when the ride began.
-bool ActivitiesTableModel::readFile(const RowFile &file, const QDateTime &start,
+bool ActivitiesTableModel::readFile(const RowFile &file, const ZavLayout &layout,
                                     FitActivityModel *activity) const
 {
     // Each attempt reads into a model of its own: a file read half-way
     // never mixes with the other, nor with what the caller held.
     {
         FitActivityModel fromZav;
-        if (ActivityZavFileImporter().importFile(file.path(".zav"), &fromZav, start) == 0) {
+        if (ActivityZavFileImporter().importFile(file.path(".zav"), &fromZav, layout) == 0) {
             copyActivity(fromZav, activity, Source::Samples);
             qDebug("Activity zavfile parsed");
             return true;
@@ -356,10 +389,11 @@ void ActivitiesTableModel::copyActivity(const FitActivityModel &from, FitActivit
     // it, and the other is rebuilt from it as the importer's was.
     to->clear();
     to->setSessionMsg(from.sessionMsg());
+    to->setStartTime(from.startTime());
     if (source == Source::Samples)
-        to->setSamples(from.samples());
+        to->setSamples(from.samples(), from.sampleStance());
     else
-        to->setFitRecords(from.fitRecords());
+        to->setFitRecords(from.fitRecords(), from.sampleStance());
     to->setActivityMsg(from.activityMsg());
     to->setUserProfileMsg(from.userProfileMsg());
     to->setCommentMsg(from.commentMsg());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "training/formats/zavlayout.h"
+
 #include <QAbstractTableModel>
 #include <QDateTime>
 #include <QList>
@@ -70,8 +72,9 @@ private:
     QVariant displayData(int row, int column) const;
     QVariant editData(int row, int column) const;
     QDateTime startTimeAt(int row) const;
+    ZavLayout layoutOf(int row) const;
     RowFile fileOf(const QString &uuid) const;
-    bool readFile(const RowFile &file, const QDateTime &start, FitActivityModel *activity) const;
+    bool readFile(const RowFile &file, const ZavLayout &layout, FitActivityModel *activity) const;
     static void copyActivity(const FitActivityModel &from, FitActivityModel *to, Source source);
     bool deleteRow(const QString &uuid);
     void select(const QString &statement, const QString &pattern);
@@ -87,4 +90,5 @@ private:
     QList<QString> workoutNames;
     QList<QTime> durations;
     QList<QString> identifiers;
+    QList<int> fileLayouts; // 0 for rows stored before layouts were kept
 };

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 #include <QtDebug>
 
@@ -78,4 +79,13 @@ void LoggedQuery::createTableIfMissing(const QSqlDatabase &db, const QString &ta
         qDebug("%s", createdMessage);
     else
         qDebug() << failedMessage << query.lastError();
+}
+
+void LoggedQuery::addColumnIfMissing(const QSqlDatabase &db, const QString &table,
+                                     const QString &column, const QString &declaration)
+{
+    if (!db.tables(QSql::Tables).contains(table) || db.record(table).contains(column))
+        return;
+    QSqlQuery query(db);
+    run(query, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(table, column, declaration));
 }

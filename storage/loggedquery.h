@@ -41,4 +41,8 @@ public:
     static void createTableIfMissing(const QSqlDatabase &db, const QString &table,
                                      const QString &statement, const char *createdMessage,
                                      const char *failedMessage);
+    // Adds the column, declared as given, to a table that lacks it; logs
+    // the error text on failure.
+    static void addColumnIfMissing(const QSqlDatabase &db, const QString &table,
+                                   const QString &column, const QString &declaration);
 };

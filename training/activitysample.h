@@ -2,7 +2,23 @@
 
 #include <QMetaType>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+
+// Sample times are kept in tenths of a second.
+constexpr qint64 kTenthsPerSecond = 10;
+
+// The tenth of a second a time in seconds stands at, rounded.
+inline qint64 tenthsOf(double seconds)
+{
+    return std::llround(seconds * double(kTenthsPerSecond));
+}
+
+// A time in seconds held to the tenth it stands at.
+inline double toTheTenth(double seconds)
+{
+    return double(tenthsOf(seconds)) / double(kTenthsPerSecond);
+}
 
 // One live sample of a ride as it was received (or read back from a file).
 struct ActivitySample {

@@ -114,13 +114,6 @@ bool isUsableTime(double time)
     return std::isfinite(time) && std::fabs(time) < kMaxSampleSeconds;
 }
 
-constexpr qint64 kTenthsPerSecond = 10;
-
-qint64 tenthsOf(double time)
-{
-    return std::llround(time * 10.0);
-}
-
 // The first point of the grid at or after the time; 0 for the start itself
 // and anything before it.
 qint64 pointAtOrAfter(qint64 tenths, qint64 stepTenths)
@@ -175,7 +168,7 @@ void FitActivityModel::clear()
     workoutComment.clear();
     identifier.clear();
     interval = 1;
-    recordsBegin = false;
+    stance = SampleStance::endingAtEach();
     records.clear();
     activitySamples.clear();
     workoutCopy->clear();
@@ -194,7 +187,7 @@ void FitActivityModel::startRecording(const QString &athleteName, uint8_t age, u
     activitySamples.clear();
     interval = 1;
     identifier.clear();
-    recordsBegin = false;
+    stance = SampleStance::endingAtEach();
 
     // One reading of the clock: the records count from the start's whole second.
     start = QDateTime::currentDateTime();
@@ -251,7 +244,7 @@ void FitActivityModel::insertRecord(double time, uint16_t power, uint8_t cadence
     qDebug() << "insert Record cadevnt: " << int(cadenceEvents) << "torqueValues: " << 0
              << "torquq: " << torqueValue << "\n";
     ActivitySample sample;
-    sample.time = std::round(time * 10.0) / 10.0;
+    sample.time = toTheTenth(time);
     sample.power = power;
     sample.cadence = cadence;
     sample.heartRate = heartRate;
@@ -313,47 +306,28 @@ void FitActivityModel::summarise()
     activity.eventType = kFitEventTypeStop;
 }
 
-void FitActivityModel::setSamples(const QList<ActivitySample> &samples)
+void FitActivityModel::setSamples(const QList<ActivitySample> &samples, SampleStance stance)
 {
     activitySamples = samples;
-    recordsBegin = !recording && startsWithOwnSecond(activitySamples);
+    this->stance = stance;
     rebuildFitRecords();
 }
 
-void FitActivityModel::setFitRecords(const QList<FIT_REC_MSG> &records)
+void FitActivityModel::setFitRecords(const QList<FIT_REC_MSG> &records, SampleStance stance)
 {
     this->records = records;
+    this->stance = stance;
     rebuildSamples();
-    recordsBegin = !recording && startsWithOwnSecond(activitySamples);
-}
-
-// A record at the start instant with nothing else in its first second
-// cannot hold the time before the start: it holds the second after it.
-bool FitActivityModel::startsWithOwnSecond(const QList<ActivitySample> &samples)
-{
-    bool atStart = false;
-    for (const ActivitySample &sample : samples) {
-        if (!isUsableTime(sample.time))
-            continue;
-        const qint64 tenths = tenthsOf(sample.time);
-        if (tenths > 0)
-            return atStart && tenths >= kTenthsPerSecond;
-        atStart = true;
-    }
-    return atStart;
 }
 
 qint64 FitActivityModel::heldUntilTenths(const ActivitySample &sample) const
 {
-    return tenthsOf(sample.time) + (recordsBegin ? kTenthsPerSecond : 0);
+    return stance.heldUntil(tenthsOf(sample.time));
 }
 
-// An answer at the start instant, or before it, weighs into the first
-// interval; a record that begins its second keeps its place.
 qint64 FitActivityModel::pointOf(const ActivitySample &sample, qint64 stepTenths) const
 {
-    const qint64 point = pointAtOrAfter(tenthsOf(sample.time), stepTenths);
-    return point == 0 && !recordsBegin ? stepTenths : point;
+    return std::max(stepTenths, pointAtOrAfter(heldUntilTenths(sample), stepTenths));
 }
 
 // Two answers of the same tenth (the poll and the test clock are two
@@ -381,8 +355,9 @@ void FitActivityModel::forEachInterval(
         take(openPoint, *closing, sums);
 }
 
-// One record per second ridden, at the end of the second it holds, or at
-// its beginning where the records begin their second.
+// One record per second ridden, at the end of the second it holds, as a
+// live ride's: FIT's readers take the records of a file that does not
+// start at its session's start to end their seconds.
 void FitActivityModel::rebuildFitRecords()
 {
     records.clear();
@@ -482,7 +457,7 @@ qint64 FitActivityModel::riddenSeconds() const
     qint64 latest = 0;
     for (const ActivitySample &sample : activitySamples) {
         if (isUsableTime(sample.time))
-            latest = std::max(latest, pointAtOrAfter(heldUntilTenths(sample), kTenthsPerSecond));
+            latest = std::max(latest, pointOf(sample, kTenthsPerSecond));
     }
     return latest / kTenthsPerSecond;
 }

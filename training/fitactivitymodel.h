@@ -1,6 +1,7 @@
 #pragma once
 
 #include "training/activitysample.h"
+#include "training/samplestance.h"
 #include "training/formats/fitmessages.h"
 
 #include <QDateTime>
@@ -44,13 +45,16 @@ public:
     // Empties everything but the start time.
     void clear();
 
-    // Each replaces one list and rebuilds the other from it. The records
-    // take their timestamps from the session's start, and the samples count
-    // from it (or from the first record, where that is earlier): set the
-    // session first. Outside a recording, the list tells where its records
-    // stand in the time they hold (heldUntilTenths).
-    void setSamples(const QList<ActivitySample> &samples);
-    void setFitRecords(const QList<FIT_REC_MSG> &records);
+    // Each replaces one list and rebuilds the other from it, the list
+    // standing where its source placed it within the time it holds. The
+    // records take their timestamps from the session's start, and the
+    // samples count from it (or from the first record, where that is
+    // earlier): set the session first.
+    void setSamples(const QList<ActivitySample> &samples,
+                    SampleStance stance = SampleStance::endingAtEach());
+    void setFitRecords(const QList<FIT_REC_MSG> &records,
+                       SampleStance stance = SampleStance::endingAtEach());
+    SampleStance sampleStance() const { return stance; }
     const QList<ActivitySample> &samples() const { return activitySamples; }
     const QList<FIT_REC_MSG> &fitRecords() const { return records; }
     int sampleCount() const { return int(activitySamples.size()); }
@@ -73,6 +77,9 @@ public:
     // The workout's name, as a recorded ride has it.
     void setComment(const QString &comment) { workoutComment = comment; }
     const QDateTime &startTime() const { return start; }
+    // The moment the samples count from, where it is known more finely
+    // than the session's whole second; set after the session.
+    void setStartTime(const QDateTime &startTime) { start = startTime; }
     // The activity's own copy of the workout; owned by the model.
     ErgoTestModel *workout() const { return workoutCopy; }
 
@@ -80,16 +87,11 @@ public:
     void setRecordingInterval(uint8_t tenths) { interval = tenths; }
     uint8_t recordingInterval() const { return interval; }
 
-    // Where a record stands in the time it holds. An answer ridden live
-    // holds the time up to it: a record holds the interval that ends at it,
-    // and an answer at the start instant weighs into the first interval. A
-    // ride read from a file whose first record stands at the start instant,
-    // with none other in its first second (a FIT file's record a second),
-    // holds in each record the second that begins at it.
     // The tenth of a second up to which a sample holds the ride.
     qint64 heldUntilTenths(const ActivitySample &sample) const;
-    // The point of a grid of stepTenths, counted from the start, whose
-    // interval holds the sample.
+    // The point of a grid of stepTenths, counted from the start, that ends
+    // the interval holding the sample; the first point for a sample at the
+    // start instant or before it.
     qint64 pointOf(const ActivitySample &sample, qint64 stepTenths) const;
     // Runs through the samples in time order, interval by interval of the
     // grid: each interval that holds samples gives its point, its last
@@ -100,7 +102,8 @@ public:
                                                   const ActivitySums &sums)> &take) const;
 
     // The test time ridden, pauses excluded, in whole seconds: up to the
-    // latest sample's reach, rounded up. Link outages count as ridden.
+    // end of the second that holds the latest sample's reach. Link outages
+    // count as ridden.
     qint64 riddenSeconds() const;
 
     // Over the samples; 0 for an activity without samples.
@@ -140,7 +143,6 @@ private:
     void fillCommentMessage(const QString &workoutName, uint32_t now);
     void rebuildFitRecords();
     void rebuildSamples();
-    static bool startsWithOwnSecond(const QList<ActivitySample> &samples);
     FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, const ActivitySums &sums) const;
     void summarise();
     const ActivitySample *sampleAt(int index) const;
@@ -153,7 +155,7 @@ private:
     QList<ActivitySample> activitySamples;
     uint8_t interval = 1;
     bool recording = false;
-    bool recordsBegin = false;
+    SampleStance stance = SampleStance::endingAtEach();
     QDateTime start;
     QString athlete;
     QString workoutComment;

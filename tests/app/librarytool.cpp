@@ -104,11 +104,13 @@ struct RiddenSamples {
     double longestGap = 0;
 };
 
-RiddenSamples riddenSamples(const QList<ActivitySample> &samples, double riddenSeconds)
+// Each sample counts at the time it holds the ride up to.
+RiddenSamples riddenSamples(const FitActivityModel &ride, double riddenSeconds)
 {
     RiddenSamples result;
-    for (int i = 0; i < samples.size(); ++i) {
-        const double time = samples.at(i).time;
+    double before = 0;
+    for (int i = 0; i < ride.sampleCount(); ++i) {
+        const double time = double(ride.heldUntilTenths(ride.samples().at(i))) / 10.0;
         if (time > riddenSeconds + 0.5) {
             ++result.afterwards;
             continue;
@@ -116,7 +118,8 @@ RiddenSamples riddenSamples(const QList<ActivitySample> &samples, double riddenS
         ++result.ridden;
         result.last = time;
         if (i > 0)
-            result.longestGap = std::max(result.longestGap, time - samples.at(i - 1).time);
+            result.longestGap = std::max(result.longestGap, time - before);
+        before = time;
     }
     return result;
 }
@@ -151,7 +154,7 @@ int report(ActivitiesTableModel &activities)
         std::printf("newest ride could not be read\n");
         return 1;
     }
-    const RiddenSamples samples = riddenSamples(ride.samples(), riddenSeconds);
+    const RiddenSamples samples = riddenSamples(ride, riddenSeconds);
     std::printf("newest: athlete %s | ridden samples %d up to %.1f s | longest gap %.1f s | "
                 "step-end records %d | steps %d\n",
                 qPrintable(ride.athleteName()), samples.ridden, samples.last, samples.longestGap,

@@ -163,7 +163,9 @@ QByteArray fitRecordBody(uint32_t timestamp, uint16_t power)
 // millionth record.
 std::unique_ptr<FitActivityModel> tenHertzRide(int records)
 {
-    constexpr int kLongSteps = 34465; // 34,465 x 2 s + 31,070 x 1 s = 100,000 s
+    // 34,464 x 2 s + 31,071 x 1 s = 99,999 s: the ride goes on a second
+    // past its workout, so no record closes a step it did not finish.
+    constexpr int kLongSteps = 34464;
     const int steps = ErgoTestModel::kMaxSteps;
     QList<QTime> durations;
     for (int step = 0; step < steps; ++step)
@@ -290,11 +292,13 @@ QStringList TstActivitiesTableModel::activityFiles() const
 void TstActivitiesTableModel::newDatabaseGetsTheTableOnce()
 {
     QCOMPARE(model->rowCount(), 0);
+    // Created by exactly its statement; the column that names the layout of
+    // each row's file is added to it, as to every table stored before.
     QCOMPARE(DatabaseFolder::schema(folder->db()->activitiesDb(), "Activities"),
              QString("CREATE TABLE Activities        (            id INTEGER PRIMARY KEY "
                      "AUTOINCREMENT,            startTime timestamp,            name "
                      "varchar(255),            comment varchar(255),            duration time,"
-                     "            uuid varchar(255)        )"));
+                     "            uuid varchar(255)        , fileLayout integer)"));
     DebugCapture log;
     folder->open();
     QCOMPARE(log.count("Activities table created!"), 0);
@@ -424,8 +428,10 @@ void TstActivitiesTableModel::threeHourRideKeepsEverySecond()
     FitActivityModel loaded;
     QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
     QCOMPARE(loaded.sampleCount(), ride.sampleCount());
+    // Each record holds the tenth up to its answer.
     for (int i = 0; i < ride.sampleCount(); ++i) {
-        if (loaded.timeAt(i) != ride.timeAt(i) || loaded.powerAt(i) != ride.powerAt(i))
+        if (loaded.heldUntilTenths(loaded.samples().at(i)) != ride.heldUntilTenths(ride.samples().at(i))
+            || loaded.powerAt(i) != ride.powerAt(i))
             QFAIL(qPrintable(QString("sample %1 at %2 s back at %3 s").arg(i).arg(ride.timeAt(i)).arg(loaded.timeAt(i))));
     }
     QCOMPARE(loaded.fitRecords().size(), 10800);
@@ -696,12 +702,13 @@ void TstActivitiesTableModel::stoppedRideReadsBackAsRidden()
     FitActivityModel loaded;
     QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
     QCOMPARE(loaded.sampleCount(), samples);
-    QCOMPARE(loaded.samples().first().time, interval / 10.0);
-    QCOMPARE(loaded.samples().last().time, 24.0);
+    // Each record begins its interval, from the ride's start up to 24 s.
+    QCOMPARE(loaded.samples().first().time, 0.0);
+    QCOMPARE(loaded.heldUntilTenths(loaded.samples().last()), qint64(240));
     QCOMPARE(loaded.averagePower(), uint16_t(200));
     for (const ActivitySample &sample : loaded.samples())
         QCOMPARE(sample.power, uint16_t(200));
-    QCOMPARE(loaded.startTime(), FitActivityModel::fitTimeToDateTime(ride->sessionMsg().startTime));
+    QCOMPARE(loaded.startTime().toSecsSinceEpoch(), qint64(ride->sessionMsg().startTime) + FitActivityModel::kFitEpochOffset);
     QCOMPARE(loaded.fitRecords().size(), 24);
     QCOMPARE(loaded.fitRecords().last().timestamp, ride->fitRecords().last().timestamp);
     QCOMPARE(stepDurations(loaded.workout()), (QStringList{"10", "10", "10", "10", "10"}));
@@ -723,16 +730,16 @@ void TstActivitiesTableModel::otherProgramsStepEndRecordsAreNoRide()
     bytes += record('7', 0, 0, 0, 0, 0, 210).repeated(2);
     QVERIFY(DatabaseFolder::writeFile(base(0) + ".zav", bytes));
 
-    // The row's start is no start of this file: the ride begins a second
-    // before its first record, which stands alone in its second.
+    // The row's start is no start of this file: the ride begins at its
+    // first block, each record holding the second from it on.
     FitActivityModel loaded;
     QVERIFY(model->loadActivity(model->index(0, 0), &loaded));
     QCOMPARE(loaded.sampleCount(), 10);
-    QCOMPARE(loaded.samples().last().time, 10.0);
+    QCOMPARE(loaded.samples().last().time, 9.0);
+    QCOMPARE(loaded.riddenSeconds(), qint64(10));
     QCOMPARE(loaded.averagePower(), uint16_t(150));
     QCOMPARE(loaded.averageCadence(), uint8_t(90));
-    // The second before the first record is the first step's.
-    QCOMPARE(stepDurations(loaded.workout()), (QStringList{"6", "10", "5"}));
+    QCOMPARE(stepDurations(loaded.workout()), (QStringList{"5", "10", "5"}));
 }
 
 // A ride of ours exported as FIT and imported as a user would: stored, it
@@ -751,8 +758,8 @@ void TstActivitiesTableModel::importedFitRideKeepsItsLengthAndName()
     FitActivityModel loaded;
     QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
     QCOMPARE(loaded.sampleCount(), 50);
-    QCOMPARE(loaded.samples().first().time, 1.0);
-    QCOMPARE(loaded.samples().last().time, 50.0);
+    QCOMPARE(loaded.heldUntilTenths(loaded.samples().first()), qint64(10));
+    QCOMPARE(loaded.heldUntilTenths(loaded.samples().last()), qint64(500));
     QCOMPARE(loaded.averagePower(), uint16_t(200));
     QCOMPARE(loaded.startTime(), FitActivityModel::fitTimeToDateTime(ride->sessionMsg().startTime));
     QCOMPARE(loaded.fitRecords().size(), 50);
@@ -766,31 +773,32 @@ void TstActivitiesTableModel::importedFitRideKeepsItsLengthAndName()
 void TstActivitiesTableModel::everyAnswerReachesTheFile_data()
 {
     QTest::addColumn<int>("interval");
-    QTest::addColumn<double>("time");
+    QTest::addColumn<int>("reach"); // the tenth the record holds the ride up to
     QTest::addColumn<int>("power");
     // Ten answers of 200 W and one of 420 W in the second up to 6 s.
-    QTest::newRow("1 s") << 10 << 6.0 << 220;
+    QTest::newRow("1 s") << 10 << 60 << 220;
     // Both answers of 5.5 s weigh into its tenth.
-    QTest::newRow("0.1 s") << 1 << 5.5 << 310;
+    QTest::newRow("0.1 s") << 1 << 55 << 310;
 }
 
 void TstActivitiesTableModel::everyAnswerReachesTheFile()
 {
     QFETCH(int, interval);
-    QFETCH(double, time);
+    QFETCH(int, reach);
     QFETCH(int, power);
     const auto ride = rideOnFiveSteps(500, uint8_t(interval), {55, 255});
     FitActivityModel loaded;
     QVERIFY(model->loadActivity(model->index(model->rowOfId(add(*ride)), 0), &loaded));
     int found = 0;
     for (const ActivitySample &sample : loaded.samples()) {
-        if (std::abs(sample.time - time) < 0.01 || std::abs(sample.time - time - 20.0) < 0.01) {
+        const qint64 held = loaded.heldUntilTenths(sample);
+        if (held == reach || held == reach + 200) {
             QCOMPARE(int(sample.power), power);
             ++found;
         }
     }
     QCOMPARE(found, 2);
-    QCOMPARE(loaded.samples().last().time, 50.0);
+    QCOMPARE(loaded.riddenSeconds(), qint64(50));
 }
 
 // The list shows the test time ridden: a link outage is time ridden too.
@@ -942,7 +950,8 @@ void TstActivitiesTableModel::storedFileReadsAlikeEverywhere()
         QCOMPARE(placed.status, 0);
         for (const ZAV_FILE_BLOCK_HEADER_MSG &block : placed.blocks)
             QVERIFY(block.recordCount > 0);
-        QCOMPARE(placed.recordTimes.size(), ours.size());
+        // Behind the ride's own records comes the one closing its step.
+        QCOMPARE(placed.recordTimes.size(), ours.size() + 1);
         for (int i = 0; i < ours.size(); ++i)
             QVERIFY2(placed.recordTimes.at(i) == ours.at(i),
                      qPrintable(QString("record %1 at %2, ours at %3").arg(i)
@@ -958,18 +967,18 @@ void TstActivitiesTableModel::workoutReadsBackAsRidden_data()
 {
     QTest::addColumn<int>("interval");
     QTest::addColumn<int>("firstTenth");
-    QTest::addColumn<double>("firstTime");
-    QTest::newRow("1 s") << 10 << 1 << 1.0;
-    QTest::newRow("0.1 s") << 1 << 1 << 0.1;
-    QTest::newRow("1 s, first answer at 3 s") << 10 << 30 << 3.0;
-    QTest::newRow("0.1 s, first answer at 3 s") << 1 << 30 << 3.0;
+    QTest::addColumn<int>("firstReach"); // the tenth the first record holds the ride up to
+    QTest::newRow("1 s") << 10 << 1 << 10;
+    QTest::newRow("0.1 s") << 1 << 1 << 1;
+    QTest::newRow("1 s, first answer at 3 s") << 10 << 30 << 30;
+    QTest::newRow("0.1 s, first answer at 3 s") << 1 << 30 << 30;
 }
 
 void TstActivitiesTableModel::workoutReadsBackAsRidden()
 {
     QFETCH(int, interval);
     QFETCH(int, firstTenth);
-    QFETCH(double, firstTime);
+    QFETCH(int, firstReach);
     const auto ride = rideOn({{60, 200}, {1, 0}, {60, 250}}, firstTenth, 1210, uint8_t(interval));
     FitActivityModel loaded;
     QVERIFY(model->loadActivity(model->index(model->rowOfId(add(*ride)), 0), &loaded));
@@ -977,9 +986,10 @@ void TstActivitiesTableModel::workoutReadsBackAsRidden()
     QCOMPARE(loaded.workout()->stepPower(0), uint16_t(200));
     QCOMPARE(loaded.workout()->stepPower(1), uint16_t(0));
     QCOMPARE(loaded.workout()->stepPower(2), uint16_t(250));
-    QCOMPARE(loaded.startTime(), FitActivityModel::fitTimeToDateTime(ride->sessionMsg().startTime));
-    QCOMPARE(loaded.samples().first().time, firstTime);
-    QCOMPARE(loaded.samples().last().time, 121.0);
+    // The ride's start, to the hundredth of a second the file keeps.
+    QCOMPARE(ride->startTime().msecsTo(loaded.startTime()), -qint64(ride->startTime().time().msec() % 10));
+    QCOMPARE(loaded.heldUntilTenths(loaded.samples().first()), qint64(firstReach));
+    QCOMPARE(loaded.heldUntilTenths(loaded.samples().last()), qint64(1210));
 }
 
 // A ride's length covers its last record's own second: a FIT ride of one
@@ -1112,7 +1122,7 @@ void TstActivitiesTableModel::largestRideImportsAgain()
         FitActivityModel loaded;
         QVERIFY(model->loadActivity(model->index(row, 0), &loaded));
         QCOMPARE(loaded.sampleCount(), bound);
-        QCOMPARE(loaded.samples().last().time, 100000.0);
+        QCOMPARE(loaded.riddenSeconds(), qint64(100000));
         QCOMPARE(loaded.workout()->rowCount(), ErgoTestModel::kMaxSteps);
         QCOMPARE(ActivityZavFileExporter().exportActivity(exported, &loaded), 0);
         QVERIFY(QFileInfo(exported).size() <= ActivityZavFileImporter::kMaxFileBytes);

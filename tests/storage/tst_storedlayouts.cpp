@@ -6,11 +6,15 @@
 #include "training/fitactivitymodel.h"
 
 #include <QDate>
+#include <cstdlib>
+#include <ctime>
+#include <utility>
 #include <QTime>
 
 // Rides the library stored in the layouts its earlier versions wrote, each
-// a row (its start kept as local time, without an offset) and a file made
-// here byte by byte: they open as they always did.
+// a row (its start kept as local time without an offset, or, by the
+// version before this one, with its offset) and a file made here byte by
+// byte: they open as they always did, in any zone.
 namespace {
 struct Marker {
     uint8_t active;
@@ -81,6 +85,11 @@ class TstStoredLayouts : public QObject
     Q_OBJECT
 
 private slots:
+    void cleanup()
+    {
+        qunsetenv("TZ");
+        tzset();
+    }
     void opensAsBefore_data();
     void opensAsBefore();
 };
@@ -92,42 +101,69 @@ void TstStoredLayouts::opensAsBefore_data()
     QTest::addColumn<QList<double>>("times");
     QTest::addColumn<QString>("steps");
     QTest::addColumn<int>("ridden");
+    QTest::addColumn<QByteArray>("zone"); // opened under it; empty: this machine's
+    QTest::addColumn<QString>("shown");   // the list's start
+    const QString ten = QStringLiteral("19.02.2024 - 10:00:00");
 
     // 0.1 s, two steps of 2 s, stopped at 3.0 s; each file closes the
     // second step with a record at 4 s.
     QTest::newRow("first block at the start's millisecond")
         << Layout{1, {{kTenOClock + 43, 30}, {kTenOClock + 443, 1}}, {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}},
                   powersOf(20, 10, 1)}
-        << "2024-02-19T10:00:00.437" << timesFrom(0.4, 0.1, 30) << "2s 100W, 2s 200W" << 4;
+        << "2024-02-19T10:00:00.437" << timesFrom(0.4, 0.1, 30) << "2s 100W, 2s 200W" << 4 << QByteArray() << ten;
     QTest::newRow("first block at its first record, 0.1 s")
         << Layout{1, {{kTenOClock + 10, 30}, {kTenOClock + 400, 1}}, {{1, 0, 29, 150}, {1, 0, 19, 100}, {1, 19, 30, 200}},
                   powersOf(20, 10, 1)}
-        << "2024-02-19T10:00:00.437" << timesFrom(0.1, 0.1, 30) << "2s 100W, 2s 200W" << 3;
+        << "2024-02-19T10:00:00.437" << timesFrom(0.1, 0.1, 30) << "2s 100W, 2s 200W" << 3 << QByteArray() << ten;
     QTest::newRow("an answer at the start instant, 0.1 s")
         << Layout{1, {{kTenOClock, 30}, {kTenOClock + 400, 1}}, {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}},
                   powersOf(21, 9, 1)}
-        << "2024-02-19T10:00:00.020" << timesFrom(0.0, 0.1, 30) << "2s 100W, 2s 200W" << 3;
+        << "2024-02-19T10:00:00.020" << timesFrom(0.0, 0.1, 30) << "2s 100W, 2s 200W" << 3 << QByteArray() << ten;
+    // The link answered at the start instant, then not for 1.2 s: the
+    // record at the start instant holds the tenth up to it, not a second.
+    QTest::newRow("an answer at the start instant, the next 1.2 s later, 0.1 s")
+        << Layout{1, {{kTenOClock, 1}, {kTenOClock + 120, 19}, {kTenOClock + 400, 1}},
+                  {{1, 0, 19, 150}, {1, 0, 9, 100}, {1, 9, 20, 200}}, powersOf(10, 10, 1)}
+        << "2024-02-19T10:00:00.437" << (QList<double>{0.0} + timesFrom(1.2, 0.1, 19)) << "2s 100W, 2s 200W" << 3
+        << QByteArray() << ten;
     // 1.0 s, steps of 3 s and 5 s, ridden to 6 s.
     QTest::newRow("a block of no records at the start, 1.0 s")
         << Layout{10, {{kTenOClock, 0}, {kTenOClock + 100, 6}, {kTenOClock + 800, 1}},
                   {{1, 0, 5, 150}, {1, 0, 2, 100}, {1, 2, 6, 200}}, powersOf(3, 3, 1)}
-        << "2024-02-19T10:00:00.437" << timesFrom(1, 1, 6) << "3s 100W, 5s 200W" << 6;
+        << "2024-02-19T10:00:00.437" << timesFrom(1, 1, 6) << "3s 100W, 5s 200W" << 6 << QByteArray() << ten;
     QTest::newRow("first block at its first record, 1.0 s")
         << Layout{10, {{kTenOClock + 100, 6}, {kTenOClock + 800, 1}}, {{1, 0, 5, 150}, {1, 0, 2, 100}, {1, 2, 6, 200}},
                   powersOf(3, 3, 1)}
-        << "2024-02-19T10:00:00.437" << timesFrom(1, 1, 6) << "3s 100W, 5s 200W" << 6;
+        << "2024-02-19T10:00:00.437" << timesFrom(1, 1, 6) << "3s 100W, 5s 200W" << 6 << QByteArray() << ten;
     // A FIT ride, or answers once a second from the start instant: each
     // record holds the second that begins at it.
     QTest::newRow("records a second from the start instant")
         << Layout{10, {{kTenOClock, 6}, {kTenOClock + 800, 1}}, {{1, 0, 5, 150}, {1, 0, 3, 100}, {1, 3, 6, 200}},
                   powersOf(3, 3, 1)}
-        << "2024-02-19T10:00:00.000" << timesFrom(0, 1, 6) << "3s 100W, 5s 200W" << 6;
+        << "2024-02-19T10:00:00.000" << timesFrom(0, 1, 6) << "3s 100W, 5s 200W" << 6 << QByteArray() << ten;
+    // Kept with the offset of its clock, each record at the end of the
+    // interval it holds, the blocks from the start's whole second; opened
+    // where it was stored and under other zones.
+    const Layout endOfInterval{1, {{kTenOClock + 10, 30}, {kTenOClock + 400, 1}},
+                               {{1, 0, 29, 150}, {1, 0, 19, 100}, {1, 19, 30, 200}}, powersOf(20, 10, 1)};
+    for (const auto &[zone, shown] : {std::pair{"Europe/Berlin", "19.02.2024 - 10:00:00"},
+                                      std::pair{"Europe/London", "19.02.2024 - 09:00:00"},
+                                      std::pair{"Europe/Helsinki", "19.02.2024 - 11:00:00"}}) {
+        QTest::newRow(qPrintable(QStringLiteral("start with its offset, 0.1 s, opened under %1").arg(zone)))
+            << endOfInterval << "2024-02-19T10:00:00.437+01:00" << timesFrom(0.1, 0.1, 30) << "2s 100W, 2s 200W"
+            << 3 << QByteArray(zone) << QString(shown);
+    }
 }
 
 void TstStoredLayouts::opensAsBefore()
 {
     QFETCH(Layout, layout);
     QFETCH(QString, rowStart);
+    QFETCH(QByteArray, zone);
+    if (!zone.isEmpty()) {
+        qputenv("TZ", zone);
+        tzset();
+    }
     DatabaseFolder folder;
     QVERIFY(folder.isValid());
     ActivitiesTableModel activities(folder.db());
@@ -139,12 +175,12 @@ void TstStoredLayouts::opensAsBefore()
                                  "VALUES (?, 'Erika', 'Ramp', '00:00:06.000', ?)",
                                  {rowStart, uuid}));
     activities.reload();
-    QCOMPARE(activities.index(0, ActivitiesTableModel::StartTimeColumn).data().toString(),
-             QStringLiteral("19.02.2024 - 10:00:00"));
+    QTEST(activities.index(0, ActivitiesTableModel::StartTimeColumn).data().toString(), "shown");
 
     FitActivityModel ride;
     QVERIFY(activities.loadActivity(activities.index(0, 0), &ride));
-    QCOMPARE(ride.startTime(), QDateTime(kDay, QTime(10, 0)));
+    const QDateTime stored = QVariant(rowStart).toDateTime();
+    QCOMPARE(ride.startTime(), stored.addMSecs(-stored.time().msec()));
     QList<double> times;
     for (const ActivitySample &sample : ride.samples())
         times << sample.time;

@@ -275,7 +275,7 @@ void TestFitActivityModel::invalidValuesCountAsAbsent()
         records[i].speed = speeds[i];
     }
     FitActivityModel model;
-    model.setFitRecords(records);
+    model.setFitRecords(records, SampleStance::beginningEach(10)); // a second each from the ride's start
     QCOMPARE(model.fitAveragePower(), uint16_t(200));
     QCOMPARE(model.fitMaxPower(), uint16_t(300));
     QCOMPARE(model.fitAverageCadence(), uint8_t(85));
@@ -294,7 +294,7 @@ void TestFitActivityModel::invalidValuesCountAsAbsent()
     QCOMPARE(model.averageSpeed(), FitActivityModel::speedToKmh(6000));
 
     // Condensed again, a second without a reading keeps the invalid value.
-    model.setSamples(model.samples());
+    model.setSamples(model.samples(), model.sampleStance());
     QCOMPARE(model.fitRecords().size(), 3);
     QCOMPARE(model.fitRecords()[1].power, uint16_t(0xFFFF));
     QCOMPARE(model.fitRecords()[0].cadence, uint8_t(0xFF));

@@ -99,19 +99,33 @@ int ActivityFitFileImporter::decode(const QString &path)
     return decoder.decodeDevice(&file);
 }
 
+// The first record's timestamp; 0 when no record has one.
+uint32_t ActivityFitFileImporter::firstRecordTime() const
+{
+    for (const FIT_REC_MSG &record : records) {
+        if (record.timestamp != 0)
+            return record.timestamp;
+    }
+    return 0;
+}
+
 // The ride starts at its first session's start, or at its first record
 // where that is earlier or there is no session; the samples count from it.
 uint32_t ActivityFitFileImporter::rideStart() const
 {
-    uint32_t start = sessionCount > 0 ? session.startTime : 0;
-    for (const FIT_REC_MSG &record : records) {
-        if (record.timestamp != 0) {
-            if (start == 0 || record.timestamp < start)
-                start = record.timestamp;
-            break;
-        }
-    }
-    return start;
+    const uint32_t start = sessionCount > 0 ? session.startTime : 0;
+    const uint32_t first = firstRecordTime();
+    return first != 0 && (start == 0 || first < start) ? first : start;
+}
+
+// A record at the ride's start instant cannot hold time before it: then
+// each record holds the second that begins at it, as a device writes them.
+// Records that start later hold the second that ends at each, as ours.
+SampleStance ActivityFitFileImporter::stanceOfRecords() const
+{
+    const uint32_t first = firstRecordTime();
+    return first == 0 || first == rideStart() ? SampleStance::beginningEach(kTenthsPerRecord)
+                                               : SampleStance::endingAtEach();
 }
 
 bool ActivityFitFileImporter::fill(FitActivityModel *activity) const
@@ -120,7 +134,7 @@ bool ActivityFitFileImporter::fill(FitActivityModel *activity) const
     FIT_SESSION_MSG first = session;
     first.startTime = rideStart();
     activity->setSessionMsg(first);
-    activity->setFitRecords(records);
+    activity->setFitRecords(records, stanceOfRecords());
     activity->setActivityMsg(activityMsg);
     activity->setUserProfileMsg(userProfile);
     activity->setCommentMsg(comment);

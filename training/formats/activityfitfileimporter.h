@@ -2,6 +2,7 @@
 
 #include "training/formats/fitmessages.h"
 #include "training/formats/fitworkoutcollector.h"
+#include "training/samplestance.h"
 
 #include <QList>
 #include <QObject>
@@ -42,7 +43,9 @@ private:
     void reset();
     int decode(const QString &path);
     bool putRecordsInTimeOrder();
+    uint32_t firstRecordTime() const;
     uint32_t rideStart() const;
+    SampleStance stanceOfRecords() const;
     bool fill(FitActivityModel *activity) const;
 
     FitWorkoutCollector workoutCollector;

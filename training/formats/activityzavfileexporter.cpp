@@ -6,6 +6,7 @@
 #include "training/fitactivitymodel.h"
 #include "training/fixedtext.h"
 #include "training/formats/stagedfile.h"
+#include "training/formats/zavlayout.h"
 #include "training/formats/zavzavdecoder.h"
 #include "training/formats/zavzavencoder.h"
 
@@ -77,7 +78,8 @@ int ActivityZavFileExporter::exportActivity(const QString &path, const FitActivi
     // A ride our own reader would refuse is not written.
     if (grid.size() > qsizetype(ZAVZavDecoder::kMaxRecords))
         return 1;
-    // Blocks are kept as times of day on the ride's own clock.
+    // Blocks are kept as times of day on this machine's clock, on which a
+    // file read on its own is read.
     const QDateTime start = activity->startTime().toLocalTime();
     const int date = fileDate(start.date());
     if (!buildBlocks(start, step) || date < 0)
@@ -95,17 +97,18 @@ bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &sam
                return std::isfinite(sample.time) && std::fabs(sample.time) <= kMaxSampleSeconds;
            })
            && std::any_of(samples.cbegin(), samples.cend(),
-                          [](const ActivitySample &sample) { return std::llround(sample.time * 10.0) >= 0; });
+                          [](const ActivitySample &sample) { return tenthsOf(sample.time) >= 0; });
 }
 
 // The grid is kept in whole tenths of a second, so it never drifts however
-// long the ride. Each point holds the means of the samples of its interval,
-// as the ride's FIT records hold theirs.
+// long the ride. Each record holds the means of the samples of its
+// interval, as the ride's FIT records hold theirs, and stands where the
+// format places it: at the beginning of that interval.
 void ActivityZavFileExporter::resample(const FitActivityModel *activity, qint64 step)
 {
     grid.reserve(activity->sampleCount());
-    activity->forEachInterval(step, [this](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
-        grid.append(gridPoint(last, point, sums));
+    activity->forEachInterval(step, [this, step](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
+        grid.append(gridPoint(last, point - step, sums));
     });
 }
 
@@ -165,8 +168,10 @@ void ActivityZavFileExporter::buildMarkers(const FitActivityModel *activity)
     }
 }
 
-// The index at which a step that ends at endTenths ends. A ride that stops
-// before the step does gets a record at the step's end, with nothing ridden.
+// The index at which a step that ends at endTenths ends: the first record
+// that begins at or after that, which begins the next step. A ride that
+// stops before the step ends gets a record at the step's end, with nothing
+// ridden, as the format closes a step.
 qint64 ActivityZavFileExporter::closeStep(qint64 index, qint64 endTenths)
 {
     const qint64 last = grid.size() - 1;
@@ -187,13 +192,13 @@ qint64 ActivityZavFileExporter::closeStep(qint64 index, qint64 endTenths)
 }
 
 // A new block begins after a gap in the grid, or where a block is full.
-// Every block, the first too, starts at the start plus its first sample's
-// time, and every block holds records: another program takes the ride's
-// start from the first block and its first record as lying there. The
-// start is taken at its whole second, as the records count from it.
+// Every block, the first too, starts at the ride's start plus its first
+// record's time, and every block holds records: another program takes the
+// ride's start from the first block and its first record as lying there.
 bool ActivityZavFileExporter::buildBlocks(const QDateTime &start, qint64 step)
 {
-    const qint64 startOfDayMs = start.time().isValid() ? start.time().msecsSinceStartOfDay() / 1000 * 1000 : 0;
+    const QDateTime from = ZavLayout::blocksCountFrom(start, ZavLayout::Records::BeginTheirInterval);
+    const qint64 startOfDayMs = from.time().isValid() ? from.time().msecsSinceStartOfDay() : 0;
     for (qsizetype i = 0; i < grid.size(); ++i) {
         const qint64 gap = i == 0 ? 0 : grid.at(i).tenths - grid.at(i - 1).tenths;
         if (i == 0 || gap > step || blocks.last().recordCount == kMaxBlockRecords) {

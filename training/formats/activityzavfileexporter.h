@@ -40,7 +40,7 @@ public:
 
 private:
     struct GridSample {
-        qint64 tenths = 0; // time on the grid, in tenths of a second
+        qint64 tenths = 0; // where the record's interval begins, in tenths of a second
         ActivitySample values;
     };
     struct Block {

@@ -18,7 +18,6 @@ namespace {
 constexpr int kFriendlyNameBytes = 29;
 // Record times are held in tenths of a second.
 constexpr double kHalfTenth = 0.05;
-constexpr qint64 kTenthsPerSecond = 10;
 constexpr qint64 kMsPerDay = 86400000;
 const char kCommentPrefix[] = "ERGOTEST: ";
 constexpr int kCommentPrefixLength = sizeof kCommentPrefix - 1;
@@ -67,6 +66,7 @@ void ActivityZavFileImporter::reset()
     samples.clear();
     fileDate = QDate();
     startDateTime = QDateTime();
+    stance = SampleStance::endingAtEach();
     markers.clear();
     blockHeaders.clear();
     calibration = ZAV_FILE_CALIBRATION_DATA_MSG();
@@ -82,11 +82,11 @@ void ActivityZavFileImporter::reset()
 }
 
 int ActivityZavFileImporter::importFile(const QString &path, FitActivityModel *activity,
-                                        const QDateTime &rideStart)
+                                        const ZavLayout &layout)
 {
-    knownStart = rideStart;
+    this->layout = layout;
     const int status = import(activity, [&path](ZAVZavDecoder &decoder) { return decoder.decodeFile(path); });
-    knownStart = QDateTime();
+    this->layout = ZavLayout();
     return status;
 }
 
@@ -161,34 +161,27 @@ void ActivityZavFileImporter::on_zavFileCalibrationDataMsg(ZAV_FILE_CALIBRATION_
     calibration = msg;
 }
 
-// The library knows when a ride began: its records are timed from that
-// whole second, by the time from it to the first block, which the writer
-// counted on the ride's own clock (and so across a change of the clocks).
-// A file read on its own names no start: the ride starts at the whole
-// second of its first record. A record holds the interval that ends at it,
-// so a first record that stands on a whole second with that second to
-// itself holds the second before it, where the ride began. Never before a
-// first block of no records, nor before the file's date.
+// A file read on its own names no start before its first block: the ride
+// starts there, on this machine's clock. The library knows when a ride
+// began: its records are timed from the moment its layout counts the blocks
+// from, by the time from it to the first block, counted on the clock the
+// blocks were written on (and so across a change of the clocks, and in any
+// zone the library is opened in).
 void ActivityZavFileImporter::takeStart()
 {
     const qint64 firstBlockMs = blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
-    if (knownStart.isValid()) {
-        const QDateTime local = knownStart.toLocalTime();
-        const QDateTime wholeSecond = local.addMSecs(-local.time().msec());
-        const qint64 leadMs = local.date().daysTo(fileDate) * kMsPerDay + firstBlockMs
-                              - wholeSecond.time().msecsSinceStartOfDay();
+    if (layout.rideStart.isValid()) {
+        const QDateTime from = ZavLayout::blocksCountFrom(layout.rideStart, layout.records);
+        const qint64 leadMs = from.date().daysTo(fileDate) * kMsPerDay + firstBlockMs
+                              - from.time().msecsSinceStartOfDay();
         if (leadMs >= 0 && leadMs < kMsPerDay) {
-            startDateTime = wholeSecond;
+            startDateTime = from;
             leadSeconds = double(leadMs) / 1000.0;
             return;
         }
     }
-    const qint64 recordMs = firstRecordMs();
-    const bool aloneInItsSecond = samples.size() == 1 || samples.at(1).time - samples.first().time > 1.0 - kHalfTenth;
-    const qint64 startMs = recordMs % 1000 == 0 && aloneInItsSecond ? recordMs - 1000 : recordMs / 1000 * 1000;
-    const qint64 wholeStartMs = std::max<qint64>(0, std::min(startMs, firstBlockMs / 1000 * 1000));
-    startDateTime = wallClockTime(fileDate, wholeStartMs);
-    leadSeconds = double(firstBlockMs - wholeStartMs) / 1000.0;
+    startDateTime = wallClockTime(fileDate, firstBlockMs);
+    leadSeconds = 0.0;
 }
 
 // The records were timed from the first block; now from the ride's start,
@@ -197,17 +190,23 @@ void ActivityZavFileImporter::placeRecords()
 {
     takeStart();
     for (ActivitySample &sample : samples)
-        sample.time = std::round((leadSeconds + sample.time) * 10.0) / 10.0;
+        sample.time = toTheTenth(leadSeconds + sample.time);
+    stance = stanceOfRecords();
 }
 
-// The start of the first block that holds records.
-qint64 ActivityZavFileImporter::firstRecordMs() const
+SampleStance ActivityZavFileImporter::stanceOfRecords() const
 {
-    for (const ZAV_FILE_BLOCK_HEADER_MSG &block : blockHeaders) {
-        if (block.recordCount > 0)
-            return block.startTime;
+    switch (layout.records) {
+    case ZavLayout::Records::BeginTheirInterval:
+        return SampleStance::beginningEach(intervalTenths);
+    case ZavLayout::Records::EndTheirInterval:
+        break;
+    case ZavLayout::Records::EndTheirIntervalOrBeginAtTheStart:
+        if (intervalMs == 1000 && tenthsOf(samples.first().time) == 0)
+            return SampleStance::beginningEach(kTenthsPerSecond);
+        break;
     }
-    return blockHeaders.isEmpty() ? 0 : blockHeaders.first().startTime;
+    return SampleStance::endingAtEach();
 }
 
 // The time of day read on the clock of that date, however long the day was
@@ -262,13 +261,14 @@ void ActivityZavFileImporter::on_zavFileBlockMsg(ZAV_FILE_BLOCK_MSG msg)
 qint64 ActivityZavFileImporter::tenthsAtIndex(uint32_t index) const
 {
     if (index < uint32_t(samples.size()))
-        return std::llround(samples.at(index).time * 10.0);
-    return std::llround(double(index) * intervalSeconds * 10.0);
+        return tenthsOf(samples.at(index).time);
+    return tenthsOf(double(index) * intervalSeconds);
 }
 
 // The whole second at which the step that ends at this record's index
-// ends: the writer ends a step at the first record at or after its end, so
-// the end lies after the record before. Steps last whole seconds.
+// ends: the writer ends a step at the first record at or after its end (or
+// closes it with a record at its end), so the end lies after the record
+// before, and steps last whole seconds.
 qint64 ActivityZavFileImporter::stepEndTenths(uint32_t index) const
 {
     const qint64 at = tenthsAtIndex(index);
@@ -306,10 +306,15 @@ void ActivityZavFileImporter::buildSteps()
         }
     }
     // The ride after the last step is a step of its own where the workout
-    // has room for it; it is no step of the workout that was ridden.
+    // has room for it; it is no step of the workout that was ridden. It
+    // ends where the last record closes a step (past the whole ride's
+    // marker), else where that record holds the ride up to.
     if (!markers.isEmpty() && qint64(markers.last().lastIndex) < qint64(samples.size()) - 1
-        && ErgoTestModel::canHold(steps.size() + 1))
-        appendStep(stepEnd, std::llround(samples.last().time * 10.0), nullptr);
+        && ErgoTestModel::canHold(steps.size() + 1)) {
+        const qint64 last = tenthsOf(samples.last().time);
+        const bool closesAStep = samples.size() - 1 > qsizetype(markers.first().lastIndex);
+        appendStep(stepEnd, closesAStep ? last : stance.heldUntil(last), nullptr);
+    }
 }
 
 // The format closes each step a ride did not reach with a record at the
@@ -380,7 +385,7 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
     session.startTime = start;
     // The records take their timestamps from the session's start time.
     activity->setSessionMsg(session);
-    activity->setSamples(samples);
+    activity->setSamples(samples, stance);
 
     const qint64 recordCount = activity->fitRecords().size();
     const uint32_t totalMs = clampTo<uint32_t>(recordCount * 1000);
@@ -416,6 +421,8 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
 
     activity->setUserProfileMsg(profile);
     activity->setSessionMsg(session);
+    // The session keeps whole seconds; the samples count from the moment.
+    activity->setStartTime(startDateTime.toLocalTime());
     activity->setActivityMsg(summary);
     if (!steps.isEmpty())
         steps.applyTo(activity->workout());

@@ -3,6 +3,8 @@
 #include "training/activitysample.h"
 #include "training/formats/workoutsteplists.h"
 #include "training/formats/zavfilemessages.h"
+#include "training/formats/zavlayout.h"
+#include "training/samplestance.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,10 +32,10 @@ public:
     static constexpr qint64 kMaxFileBytes = 40LL * 1024 * 1024;
 
     // 0 on success, 1 on failure; the activity is cleared first and filled
-    // only when the whole file was read. A file names no start before its
-    // first record: where the caller knows when the ride began (the library
-    // keeps it), the records are timed from then.
-    int importFile(const QString &path, FitActivityModel *activity, const QDateTime &rideStart = QDateTime());
+    // only when the whole file was read. Read on its own, a file is read as
+    // the format places its records; the library names the layout each of
+    // its files was stored in, and when the ride began.
+    int importFile(const QString &path, FitActivityModel *activity, const ZavLayout &layout = ZavLayout());
     int importDevice(QIODevice *device, FitActivityModel *activity);
     // Why the last import failed, as words that follow the file's name, where
     // a bound was passed; empty otherwise.
@@ -52,7 +54,7 @@ private:
     void reset();
     void takeStart();
     void placeRecords();
-    qint64 firstRecordMs() const;
+    SampleStance stanceOfRecords() const;
     static QDateTime wallClockTime(const QDate &date, qint64 msSinceMidnight);
     void enterNextBlocks();
     qint64 tenthsAtIndex(uint32_t index) const;
@@ -68,7 +70,8 @@ private:
     QList<ActivitySample> samples;
     QDate fileDate;
     QDateTime startDateTime;
-    QDateTime knownStart;
+    ZavLayout layout;
+    SampleStance stance = SampleStance::endingAtEach();
     QList<ZAV_FILE_MARKER_MSG> markers;
     QList<ZAV_FILE_BLOCK_HEADER_MSG> blockHeaders;
     ZAV_FILE_CALIBRATION_DATA_MSG calibration;

@@ -476,14 +476,16 @@ void TstActivityForm::exportWritesTheChosenFormat()
         QCOMPARE(back.workout()->totalDuration(), 900u);
         // A ride recorded once a second is read back and written again as such.
         QCOMPARE(int(back.recordingInterval()), 10);
-        // Every value as it was ridden.
+        // Every value as it was ridden, each holding the ride up to the same
+        // moment. FIT keeps the start's whole second.
         const FitActivityModel *shown = ridden.get();
-        QCOMPARE(back.startTime(), FitActivityModel::fitTimeToDateTime(shown->sessionMsg().startTime));
+        const QDateTime start = pageRide()->startTime();
+        QCOMPARE(back.startTime(), filter == "*.fit" ? start.addMSecs(-start.time().msec()) : start);
         QCOMPARE(back.sampleCount(), shown->sampleCount());
         for (int i = 0; i < shown->sampleCount(); ++i) {
             const ActivitySample &a = shown->samples().at(i);
             const ActivitySample &b = back.samples().at(i);
-            if (a.time != b.time || a.power != b.power || a.cadence != b.cadence
+            if (shown->heldUntilTenths(a) != back.heldUntilTenths(b) || a.power != b.power || a.cadence != b.cadence
                 || a.heartRate != b.heartRate || a.speed != b.speed)
                 QFAIL(qPrintable(QString("sample %1 at %2 s: %3 W %4 rpm %5 bpm, back at %6 s: %7 W %8 rpm %9 bpm")
                                      .arg(i).arg(a.time).arg(a.power).arg(a.cadence).arg(a.heartRate)
@@ -600,7 +602,8 @@ void TstActivityForm::chartShowsTheTargetsAndTheRideAsRidden()
     QCOMPARE(chart->timeAxis()->range().upper, 60.0);
     const QList<QPointF> power = pointsOf(chart->powerGraph());
     QCOMPARE(power.size(), 30);
-    QCOMPARE(power.last(), QPointF(30, 165));
+    // Stored, the last record holds the second from 29 s on.
+    QCOMPARE(power.last(), QPointF(29, 165));
 }
 
 void TstActivityForm::recordingIntervalSetsTheRide()

@@ -488,13 +488,15 @@ void TstAnalysisForm::storedRideStoppedEarly()
                                   "00:00:10|00:00:10|200 W|" + figuresOf(101, 200) + "|step",
                                   "00:00:20|00:00:10|200 W|" + figuresOf(201, 300) + "|step",
                                   "00:00:30|00:00:04|200 W|" + figuresOf(301, 340) + "|step"}));
-    // The chart runs to the workout's end; the ride's last point is its last sample.
+    // The chart runs to the workout's end; the ride's last point is its last
+    // record, which holds the tenth from 33.9 s.
     QCOMPARE(chart()->timeAxis()->range().upper, 50.0);
-    QCOMPARE((chart()->powerGraph()->data()->constEnd() - 1)->key, 34.0);
+    QCOMPARE((chart()->powerGraph()->data()->constEnd() - 1)->key, 33.9);
 
-    mouse(QEvent::MouseMove, 32.26, Qt::NoButton); // the sample at 32.3 s
+    // The record at 32.3 s holds the tenth up to the answer of 32.4 s.
+    mouse(QEvent::MouseMove, 32.26, Qt::NoButton);
     QCOMPARE(label("timeValueLabel"), QString("0:00:32:300"));
-    QCOMPARE(label("powerLabel"), QString("%1W").arg(answerAt(323).power));
+    QCOMPARE(label("powerLabel"), QString("%1W").arg(answerAt(324).power));
     mouse(QEvent::MouseMove, 40.0, Qt::NoButton);
     QCOMPARE(label("timeValueLabel"), QString("0:00:32:300"));
 
@@ -590,8 +592,8 @@ void TstAnalysisForm::heartRateGapCountsAlike()
     show(stored);
     QCOMPARE(rows(), (QStringList{"00:00:00|00:01:40|Total Ride|200 W|200 W|90 rpm|90 rpm|150 bpm|150 bpm|Strap",
                                   "00:00:00|00:01:40|200 W|200 W|200 W|90 rpm|90 rpm|150 bpm|150 bpm|steady"}));
-    drag(0.3, {50.0, 99.6});
-    QVERIFY2(rows().contains("00:00:00|00:01:39||200 W|200 W|90 rpm|90 rpm|150 bpm|150 bpm|"),
+    drag(0.3, {50.0, 98.6});
+    QVERIFY2(rows().contains("00:00:00|00:01:38||200 W|200 W|90 rpm|90 rpm|150 bpm|150 bpm|"),
              qPrintable(rows().join('\n')));
 }
 

@@ -5,7 +5,9 @@
 #include "storage/appsettings.h"
 #include "tests/support/databasefolder.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/filebytes.h"
 #include "tests/training/formats/literalzavreader.h"
+#include "tests/training/formats/zavfixture.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileexporter.h"
@@ -19,11 +21,13 @@
 #include <list>
 #include <memory>
 
-// One table of rides, each ridden as a test records it, stored in the
-// library and taken along every path a stored ride travels: opened from
-// the library, exported as a binary file and imported again, exported as
-// FIT and imported again. What each path must give back is worked out
-// here from the ride as ridden: the answers, their times and the workout.
+// One table of rides taken along every path a stored ride travels: opened
+// from the library, exported as a binary file and imported again, exported
+// as FIT and imported again. The rides are ridden as a test records them,
+// or are files of other programs written here from the format's
+// description. What each path must give back is worked out here from the
+// ride as ridden (the answers, their times and the workout) or from the
+// file's description.
 namespace {
 struct PlanStep {
     int seconds;
@@ -120,44 +124,55 @@ std::unique_ptr<FitActivityModel> ride(const Plan &plan)
     return activity;
 }
 
-// What a path must give back. A binary file keeps no start of its own: a
-// ride imported from one begins one interval before its first record, at
-// that second, so what came before that is not kept (`lostSeconds`).
+// What a path must give back.
 struct Expected {
     QDateTime start;
-    int length = 0;         // whole seconds: the last answer, rounded up
+    int length = 0; // whole seconds
+    // False where the steps' bounds fall inside records: only their sum
+    // is known then.
+    bool stepsKept = true;
     QList<int> stepSeconds; // the steps shown, the last one as far as it was ridden
-    QList<int> stepWatts;
-    qint64 meanWatts = 0; // the integer mean
+    QList<int> stepWatts;   // each step's mean and maximum
+    qint64 meanWatts = -1;  // the integer mean; -1 where not known
     int maxWatts = 0;
 };
 
-// The file keeps one record per interval of its grid, and FIT one a
-// second: the ride's mean is that of its answers, each interval holding
-// answers counting once; an answer at or before the start weighs into the
-// first. An interval never spans two steps.
-qint64 meanOverIntervals(const QList<Answer> &answers, int intervalTenths, int lostSeconds)
+// A file's blocks keep the start to the hundredth of a second.
+QDateTime toTheHundredth(const QDateTime &start)
 {
-    qint64 sum = 0, intervals = 0;
-    int openInterval = -1;
-    for (const Answer &answer : answers) {
-        const int interval = std::max(1, ceilDiv(answer.tenth - lostSeconds * 10, intervalTenths));
-        if (interval != openInterval) {
-            sum += answer.watts;
-            ++intervals;
-        }
-        openInterval = interval;
-    }
-    return sum / intervals;
+    return start.addMSecs(-(start.time().msec() % 10));
 }
 
-Expected expectedOf(const Plan &plan, const QDateTime &start, int lostSeconds, int heldTenths)
+// The interval of a grid of gridTenths that holds an answer: each answer
+// holds the time up to it, so it falls in the interval that ends at or
+// after it; one at the start instant falls in the first.
+int intervalOf(int tenth, int gridTenths)
 {
-    const QList<Answer> answers = answersOf(plan);
-    Expected expected;
-    expected.start = start.addSecs(lostSeconds);
-    expected.length = ceilDiv(answers.last().tenth, 10) - lostSeconds;
-    int stepStart = -lostSeconds;
+    return std::max(0, ceilDiv(tenth, gridTenths) - 1);
+}
+
+// A file keeps one record per interval of its grid that holds answers,
+// the mean of those answers; the ride's mean is the mean of its records.
+qint64 meanOfRecords(const QList<Answer> &answers, int gridTenths)
+{
+    QMap<int, QPair<qint64, qint64>> records; // interval: sum, count
+    for (const Answer &answer : answers) {
+        auto &record = records[intervalOf(answer.tenth, gridTenths)];
+        record.first += answer.watts;
+        ++record.second;
+    }
+    qint64 sum = 0;
+    for (const auto &record : std::as_const(records))
+        sum += record.first / record.second;
+    return sum / records.size();
+}
+
+// The steps as far as the ride reached, from its first record on where the
+// time before that is lost.
+void expectSteps(Expected &expected, int lostTenths)
+{
+    expected.stepsKept = lostTenths % 10 == 0;
+    int stepStart = -lostTenths / 10;
     for (const PlanStep &step : kWorkout) {
         const int from = std::max(stepStart, 0);
         const int to = std::min(stepStart + step.seconds, expected.length);
@@ -167,27 +182,30 @@ Expected expectedOf(const Plan &plan, const QDateTime &start, int lostSeconds, i
         expected.stepSeconds << to - from;
         expected.stepWatts << step.watts;
     }
+}
+
+// A ride on a grid of gridTenths lasts to the end of the last answer's
+// interval, rounded up to a whole second; the time before lostTenths is
+// not kept.
+Expected expectedOf(const Plan &plan, const QDateTime &start, int lostTenths, int gridTenths)
+{
+    const QList<Answer> answers = answersOf(plan);
+    Expected expected;
+    expected.start = start.addMSecs(lostTenths * 100);
+    const int reach = std::max(1, ceilDiv(answers.last().tenth, gridTenths)) * gridTenths;
+    expected.length = ceilDiv(reach - lostTenths, 10);
+    expectSteps(expected, lostTenths);
     for (const Answer &answer : answers)
         expected.maxWatts = std::max(expected.maxWatts, answer.watts);
-    expected.meanWatts = meanOverIntervals(answers, heldTenths, lostSeconds);
+    expected.meanWatts = meanOfRecords(answers, gridTenths);
     return expected;
 }
 
-// The seconds before the first record that a binary file read on its own
-// does not keep: the ride is taken to start at its first record's whole
-// second, or a second before where that record stands alone in its second
-// on a whole one.
-int lostByBinaryFile(const Plan &plan)
+// Read on its own, a binary file starts at its first record, which begins
+// the interval that holds the first answer: the time before it is lost.
+int lostByBinaryFile(const Plan &plan, int gridTenths)
 {
-    const auto recordOf = [&plan](int tenth) {
-        return std::max(plan.intervalTenths, ceilDiv(tenth, plan.intervalTenths) * plan.intervalTenths);
-    };
-    const int first = recordOf(plan.firstTenth);
-    int next = first;
-    for (int tenth = plan.firstTenth; next == first; tenth += plan.everyTenths)
-        next = recordOf(tenth);
-    const bool alone = next - first >= 10;
-    return first % 10 == 0 && alone ? first / 10 - 1 : first / 10;
+    return intervalOf(plan.firstTenth, gridTenths) * gridTenths;
 }
 
 QString hms(int seconds)
@@ -200,9 +218,125 @@ void useZone(const QByteArray &zone)
     qputenv("TZ", zone);
     tzset();
 }
+
+// A file as another program writes it from the format's description: three
+// steps of 100 W, 200 W and 150 W, 14 s, 42 s and 14 s long. In the second
+// the records of 14 s are missing (a new block begins after each gap); the
+// ride stopped after four records of the third, which the file closes with
+// a record of nothing ridden at its end.
+struct OtherFile {
+    char version;
+    uint8_t numerator;
+    uint8_t denominator;
+    int firstBlockHundredths; // after 10:00:00
+    bool outageAfterFirst;    // no record for 1.5 s after the first
+};
+
+constexpr uint32_t kTenOClock = 3600000; // hundredths of a second
+const QDate kOtherDay(2024, 5, 14);
+constexpr int kOtherStepSeconds[] = {14, 42, 14};
+constexpr int kOtherStepWatts[] = {100, 200, 150};
+constexpr int kGapFromSecond = 28;
+constexpr int kGapToSecond = 42;
+constexpr int kRecordsOfLastStep = 4;
+constexpr int kOutageTenths = 15;
+
+int tenthsOfInterval(const OtherFile &file)
+{
+    return 10 * file.numerator / file.denominator;
+}
+
+struct OtherRecord {
+    int tenth; // from the first block
+    int watts;
+};
+
+QList<OtherRecord> recordsOf(const OtherFile &file)
+{
+    const int every = tenthsOfInterval(file);
+    const int stepTwoEnd = (kOtherStepSeconds[0] + kOtherStepSeconds[1]) * 10;
+    QList<OtherRecord> records;
+    for (int tenth = 0; tenth < stepTwoEnd + kRecordsOfLastStep * every; tenth += every) {
+        if ((tenth >= kGapFromSecond * 10 && tenth < kGapToSecond * 10)
+            || (file.outageAfterFirst && tenth > 0 && tenth <= kOutageTenths))
+            continue;
+        const int step = tenth < kOtherStepSeconds[0] * 10 ? 0 : tenth < stepTwoEnd ? 1 : 2;
+        records << OtherRecord{tenth, kOtherStepWatts[step]};
+    }
+    return records;
+}
+
+int indexAt(const QList<OtherRecord> &records, int tenth)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        if (records.at(i).tenth >= tenth)
+            return i;
+    }
+    return int(records.size()); // the record closing the last step
+}
+
+QByteArray bytesOf(const OtherFile &file)
+{
+    using namespace ZavFixture;
+    const char v = file.version;
+    const QList<OtherRecord> records = recordsOf(file);
+    const int closing = int(records.size());
+    const uint32_t first = kTenOClock + uint32_t(file.firstBlockHundredths);
+    const int stepEnds[] = {indexAt(records, kOtherStepSeconds[0] * 10),
+                            indexAt(records, (kOtherStepSeconds[0] + kOtherStepSeconds[1]) * 10), closing};
+    // A block is a run of records without a gap; the closing record has one of its own.
+    QList<QPair<int, int>> blocks; // first tenth, record count
+    for (int i = 0; i < records.size(); ++i) {
+        if (i == 0 || records.at(i).tenth - records.at(i - 1).tenth > tenthsOfInterval(file))
+            blocks.append({records.at(i).tenth, 0});
+        ++blocks.last().second;
+    }
+    blocks.append({(kOtherStepSeconds[0] + kOtherStepSeconds[1] + kOtherStepSeconds[2]) * 10, 1});
+    QByteArray bytes = header(v, uint16_t(blocks.size()), 3, QByteArray("ERGOTEST: \0Stufen", 17), 17,
+                              file.numerator, file.denominator, uint16_t(QDate(1880, 1, 1).daysTo(kOtherDay)));
+    bytes += marker(v, "Eva", 1, 0, uint32_t(closing - 1), {150, 140, 90, 30, 0});
+    int from = 0;
+    for (int step = 0; step < 3; ++step) {
+        bytes += marker(v, "", 1, uint32_t(from), uint32_t(stepEnds[step]),
+                        {uint16_t(kOtherStepWatts[step]), 140, 90, 30, 0});
+        from = stepEnds[step];
+    }
+    for (const auto &[tenth, count] : std::as_const(blocks))
+        bytes += block(v, first + uint32_t(tenth * 10), uint32_t(count));
+    bytes += calibration() + dataCount(v, uint32_t(closing + 1));
+    for (const OtherRecord &each : records) {
+        bytes += v < '7' ? packedRecord(260, uint16_t(each.watts), kCadence, kHeartRate)
+                         : record(v, uint16_t(each.watts), kCadence, kHeartRate, 8333, 0, 210);
+    }
+    bytes += v < '7' ? packedRecord(0, 0, 0, 0) : record(v, 0, 0, 0, 0, 0, 210);
+    return bytes;
+}
+
+// From the file's description: the ride starts at its first block and
+// lasts to the end of its last record's interval.
+Expected expectedOf(const OtherFile &file)
+{
+    const QList<OtherRecord> records = recordsOf(file);
+    Expected expected;
+    expected.start = QDateTime(kOtherDay, QTime(10, 0).addMSecs(file.firstBlockHundredths * 10));
+    expected.length = ceilDiv(records.last().tenth + tenthsOfInterval(file), 10);
+    int stepStart = 0;
+    for (int step = 0; step < 3; ++step) {
+        expected.stepSeconds << std::min(kOtherStepSeconds[step], expected.length - stepStart);
+        expected.stepWatts << kOtherStepWatts[step];
+        stepStart += kOtherStepSeconds[step];
+    }
+    qint64 sum = 0;
+    for (const OtherRecord &record : records)
+        sum += record.watts;
+    expected.meanWatts = sum / records.size();
+    expected.maxWatts = 200;
+    return expected;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Plan)
+Q_DECLARE_METATYPE(OtherFile)
 
 class TstStoredRideTiming : public QObject
 {
@@ -214,8 +348,14 @@ private slots:
     void cleanupTestCase();
     void everyPathGivesTheRideBack_data();
     void everyPathGivesTheRideBack();
+    void exportedAtEveryInterval_data();
+    void exportedAtEveryInterval();
+    void otherProgramsFiles_data();
+    void otherProgramsFiles();
     void aroundTheClockChange_data();
     void aroundTheClockChange();
+    void openedInAnotherZone_data();
+    void openedInAnotherZone();
     void lengthAsRidden_data();
     void lengthAsRidden();
     void fitRideKeepsItsSeconds_data();
@@ -223,8 +363,12 @@ private slots:
 
 private:
     FitActivityModel &store(FitActivityModel &ride, QString *listedLength);
+    FitActivityModel &reopen(int row);
     void checkRide(FitActivityModel &activity, const QString &listedLength, const Expected &expected);
-    void checkLiteralReading(const FitActivityModel &activity);
+    void checkLiteralReading(const FitActivityModel &activity, const QString &path);
+    FitActivityModel &binaryRoundTrip(FitActivityModel &activity, const QString &name, const Expected &expected);
+    FitActivityModel &fitRoundTrip(FitActivityModel &activity, const Expected &expected);
+    std::unique_ptr<FitActivityModel> rideOnceASecond(const QDateTime &start, int seconds);
 
     QTemporaryDir exports;
     std::unique_ptr<DatabaseFolder> folder;
@@ -232,6 +376,7 @@ private:
     std::unique_ptr<AnalysisTableModel> analysis;
     std::unique_ptr<ActivitiesTableModel> activities;
     std::list<std::unique_ptr<FitActivityModel>> loaded;
+    int readAlone = 0;
 };
 
 void TstStoredRideTiming::init()
@@ -251,6 +396,8 @@ void TstStoredRideTiming::cleanup()
     analysis.reset();
     settings.reset();
     folder.reset();
+    qunsetenv("TZ");
+    tzset();
 }
 
 void TstStoredRideTiming::cleanupTestCase()
@@ -266,6 +413,11 @@ FitActivityModel &TstStoredRideTiming::store(FitActivityModel &ride, QString *li
     [&] { QVERIFY(!activities->addActivity(&ride, &id)); }();
     const int row = activities->rowOfId(id);
     *listedLength = activities->index(row, ActivitiesTableModel::DurationColumn).data().toString();
+    return reopen(row);
+}
+
+FitActivityModel &TstStoredRideTiming::reopen(int row)
+{
     loaded.push_back(std::make_unique<FitActivityModel>());
     [&] { QVERIFY(activities->loadActivity(activities->index(row, 0), loaded.back().get())); }();
     return *loaded.back();
@@ -275,11 +427,15 @@ FitActivityModel &TstStoredRideTiming::store(FitActivityModel &ride, QString *li
 void TstStoredRideTiming::checkRide(FitActivityModel &activity, const QString &listedLength,
                                     const Expected &expected)
 {
+    // A ride read from a file on its own has no row yet: its analysis rows
+    // are kept under a name of its own.
+    if (activity.uuid().isEmpty())
+        activity.setUuid(QStringLiteral("read on its own %1").arg(++readAlone));
     QCOMPARE(activity.startTime(), expected.start);
     QCOMPARE(listedLength, hms(expected.length));
     for (const ActivitySample &sample : activity.samples()) {
-        if (sample.time > expected.length + 1e-6)
-            QFAIL(qPrintable(QStringLiteral("a record at %1 s after the ride's end").arg(sample.time)));
+        if (activity.heldUntilTenths(sample) > expected.length * 10)
+            QFAIL(qPrintable(QStringLiteral("a record at %1 s past the ride's end").arg(sample.time)));
     }
 
     AnalysisForm page(nullptr, analysis.get(), settings.get());
@@ -291,42 +447,79 @@ void TstStoredRideTiming::checkRide(FitActivityModel &activity, const QString &l
         rowsOfRide << row;
     }
     const auto cell = [this](int row, int column) { return analysis->index(row, column).data().toString(); };
-    QCOMPARE(rowsOfRide.size(), expected.stepSeconds.size() + 1);
+    const auto watts = [](qint64 value) { return QStringLiteral("%1 W").arg(value); };
+    QVERIFY(!rowsOfRide.isEmpty());
     const int total = rowsOfRide.first();
     QCOMPARE(cell(total, AnalysisTableModel::DurationColumn), hms(expected.length));
-    QCOMPARE(cell(total, AnalysisTableModel::AvgPowerColumn), QStringLiteral("%1 W").arg(expected.meanWatts));
-    QCOMPARE(cell(total, AnalysisTableModel::MaxPowerColumn), QStringLiteral("%1 W").arg(expected.maxWatts));
+    if (expected.meanWatts >= 0)
+        QCOMPARE(cell(total, AnalysisTableModel::AvgPowerColumn), watts(expected.meanWatts));
+    QCOMPARE(cell(total, AnalysisTableModel::MaxPowerColumn), watts(expected.maxWatts));
 
     int sum = 0;
+    for (int i = 1; i < rowsOfRide.size(); ++i)
+        sum += QTime(0, 0).secsTo(QTime::fromString(cell(rowsOfRide.at(i), AnalysisTableModel::DurationColumn)));
+    QCOMPARE(sum, expected.length);
+    if (!expected.stepsKept)
+        return;
+    QCOMPARE(rowsOfRide.size(), expected.stepSeconds.size() + 1);
+    int start = 0;
     for (int i = 0; i < expected.stepSeconds.size(); ++i) {
         const int row = rowsOfRide.at(i + 1);
-        const QString watts = QStringLiteral("%1 W").arg(expected.stepWatts.at(i));
-        QCOMPARE(cell(row, AnalysisTableModel::StartTimeColumn), hms(sum));
+        QCOMPARE(cell(row, AnalysisTableModel::StartTimeColumn), hms(start));
         QCOMPARE(cell(row, AnalysisTableModel::DurationColumn), hms(expected.stepSeconds.at(i)));
-        QCOMPARE(cell(row, AnalysisTableModel::DescriptionColumn), watts);
-        QCOMPARE(cell(row, AnalysisTableModel::AvgPowerColumn), watts);
-        sum += expected.stepSeconds.at(i);
+        QCOMPARE(cell(row, AnalysisTableModel::DescriptionColumn), watts(expected.stepWatts.at(i)));
+        QCOMPARE(cell(row, AnalysisTableModel::AvgPowerColumn), watts(expected.stepWatts.at(i)));
+        QCOMPARE(cell(row, AnalysisTableModel::MaxPowerColumn), watts(expected.stepWatts.at(i)));
+        start += expected.stepSeconds.at(i);
     }
-    QCOMPARE(sum, expected.length);
 }
 
 // Another program that reads the format word for word places every record
-// at the moment we do, or all of them one interval from ours.
-void TstStoredRideTiming::checkLiteralReading(const FitActivityModel &activity)
+// of the file at the moment we do.
+void TstStoredRideTiming::checkLiteralReading(const FitActivityModel &activity, const QString &path)
 {
-    const QString path = folder->db()->activitiesPath() + activity.uuid() + ".zav";
-    const LiteralZavReader::Placed placed = LiteralZavReader::read(path, LiteralZavReader::Reach::Equals);
-    QCOMPARE(placed.status, 0);
-    // Behind the ride's own records come those that close the steps not reached.
-    QVERIFY(placed.recordTimes.size() >= activity.sampleCount());
-    QList<qint64> apart;
-    for (int i = 0; i < activity.sampleCount(); ++i) {
-        const QDateTime ours = activity.startTime().addMSecs(std::llround(activity.timeAt(i) * 1000.0));
-        apart << ours.msecsTo(placed.recordTimes.at(i));
+    for (const auto reach : {LiteralZavReader::Reach::Equals, LiteralZavReader::Reach::AtLeast}) {
+        const LiteralZavReader::Placed placed = LiteralZavReader::read(path, reach);
+        QCOMPARE(placed.status, 0);
+        // Behind the ride's own records come those that close the steps not reached.
+        QVERIFY(placed.recordTimes.size() >= activity.sampleCount());
+        for (int i = 0; i < activity.sampleCount(); ++i) {
+            const QDateTime ours = activity.startTime().addMSecs(std::llround(activity.timeAt(i) * 1000.0));
+            if (ours != placed.recordTimes.at(i))
+                QFAIL(qPrintable(QStringLiteral("record %1 read at %2 ms from ours")
+                                     .arg(i).arg(ours.msecsTo(placed.recordTimes.at(i)))));
+        }
     }
-    const qint64 intervalMs = activity.recordingInterval() * 100;
-    QVERIFY2(apart.count(apart.first()) == apart.size() && (apart.first() == 0 || std::abs(apart.first()) == intervalMs),
-             qPrintable(QStringLiteral("the first record %1 ms apart, the last %2 ms").arg(apart.first()).arg(apart.last())));
+}
+
+// Exported from the activities page as a binary file and imported again,
+// as the page imports one: read on its own, then stored and opened.
+FitActivityModel &TstStoredRideTiming::binaryRoundTrip(FitActivityModel &activity, const QString &name,
+                                                        const Expected &expected)
+{
+    const QString path = exports.filePath(name + ".zav");
+    [&] { QVERIFY(ActivityExport::write(path, ActivityExport::kZavFilter, &activity, {})); }();
+    FitActivityModel &alone = *loaded.emplace_back(std::make_unique<FitActivityModel>());
+    [&] { QCOMPARE(ActivityZavFileImporter().importFile(path, &alone), 0); }();
+    checkRide(alone, hms(int(alone.riddenSeconds())), expected);
+    checkLiteralReading(alone, path);
+    alone.setUuid(QString());
+    QString listed;
+    FitActivityModel &stored = store(alone, &listed);
+    checkRide(stored, listed, expected);
+    return stored;
+}
+
+FitActivityModel &TstStoredRideTiming::fitRoundTrip(FitActivityModel &activity, const Expected &expected)
+{
+    const QString path = exports.filePath("ride.fit");
+    [&] { QVERIFY(ActivityExport::write(path, ActivityExport::kFitFilter, &activity, {})); }();
+    FitActivityModel fromFit;
+    [&] { QCOMPARE(ActivityFitFileImporter().importActivity(path, &fromFit), 0); }();
+    QString listed;
+    FitActivityModel &back = store(fromFit, &listed);
+    checkRide(back, listed, expected);
+    return back;
 }
 
 void TstStoredRideTiming::everyPathGivesTheRideBack_data()
@@ -364,32 +557,122 @@ void TstStoredRideTiming::everyPathGivesTheRideBack()
 {
     QFETCH(Plan, plan);
     std::unique_ptr<FitActivityModel> ridden = ride(plan);
-    const QDateTime start = FitActivityModel::fitTimeToDateTime(ridden->sessionMsg().startTime);
+    const QDateTime start = toTheHundredth(ridden->startTime());
 
     QString listed;
     FitActivityModel &library = store(*ridden, &listed);
     checkRide(library, listed, expectedOf(plan, start, 0, plan.intervalTenths));
-    checkLiteralReading(library);
+    checkLiteralReading(library, folder->db()->activitiesPath() + library.uuid() + ".zav");
 
     // Exported and imported again, twice: what the file cannot hold is lost
     // once, and nothing moves further.
-    const Expected fromBinaryFile = expectedOf(plan, start, lostByBinaryFile(plan), plan.intervalTenths);
+    const Expected fromBinaryFile =
+        expectedOf(plan, start, lostByBinaryFile(plan, plan.intervalTenths), plan.intervalTenths);
     FitActivityModel *exported = &library;
-    for (int pass = 0; pass < 2; ++pass) {
-        const QString zavPath = exports.filePath(QStringLiteral("ride%1.zav").arg(pass));
-        QVERIFY(ActivityExport::write(zavPath, ActivityExport::kZavFilter, exported, {}));
-        FitActivityModel fromZav;
-        QCOMPARE(ActivityZavFileImporter().importFile(zavPath, &fromZav), 0);
-        exported = &store(fromZav, &listed);
-        checkRide(*exported, listed, fromBinaryFile);
-    }
+    for (int pass = 0; pass < 2; ++pass)
+        exported = &binaryRoundTrip(*exported, QStringLiteral("ride%1").arg(pass), fromBinaryFile);
 
-    const QString fitPath = exports.filePath("ride.fit");
-    QVERIFY(ActivityExport::write(fitPath, ActivityExport::kFitFilter, &library, {}));
-    FitActivityModel fromFit;
-    QCOMPARE(ActivityFitFileImporter().importActivity(fitPath, &fromFit), 0);
-    FitActivityModel &fitBack = store(fromFit, &listed);
-    checkRide(fitBack, listed, expectedOf(plan, start, 0, 10));
+    // FIT keeps whole seconds, a record each.
+    const QDateTime wholeSecond = FitActivityModel::fitTimeToDateTime(ridden->sessionMsg().startTime);
+    fitRoundTrip(library, expectedOf(plan, wholeSecond, 0, 10));
+}
+
+// The activities page exports at the interval the settings choose. Where
+// the interval divides a second, every step comes back as ridden; where it
+// does not, a record can hold the end of one step and the start of the
+// next, and only the ride as a whole is known.
+void TstStoredRideTiming::exportedAtEveryInterval_data()
+{
+    QTest::addColumn<Plan>("plan");
+    for (int interval = 1; interval <= 10; ++interval) {
+        const QString name = QStringLiteral("%1 s, ").arg(interval / 10.0, 0, 'f', 1);
+        QTest::newRow(qPrintable(name + "10 a second, stall, stopped in 20 s")) << Plan{interval, 1, 1, true, 353};
+        QTest::newRow(qPrintable(name + "once a second at .7 s, stopped after the 1 s steps"))
+            << Plan{interval, 7, 10, false, 220};
+        QTest::newRow(qPrintable(name + "10 a second, stopped at 22.0 s")) << Plan{interval, 1, 1, false, 220};
+    }
+}
+
+void TstStoredRideTiming::exportedAtEveryInterval()
+{
+    QFETCH(Plan, plan);
+    std::unique_ptr<FitActivityModel> ridden = ride(plan);
+    ridden->setRecordingInterval(1); // as the test page stores every ride
+    QString listed;
+    FitActivityModel &library = store(*ridden, &listed);
+    library.setRecordingInterval(uint8_t(plan.intervalTenths));
+
+    const int lost = lostByBinaryFile(plan, plan.intervalTenths);
+    Expected expected = expectedOf(plan, toTheHundredth(ridden->startTime()), lost, plan.intervalTenths);
+    expected.stepsKept = expected.stepsKept && 10 % plan.intervalTenths == 0;
+    binaryRoundTrip(library, QStringLiteral("every"), expected);
+}
+
+void TstStoredRideTiming::otherProgramsFiles_data()
+{
+    QTest::addColumn<OtherFile>("file");
+    const struct {
+        const char *name;
+        uint8_t numerator;
+        uint8_t denominator;
+    } intervals[] = {{"0.1 s", 1, 10}, {"0.2 s", 1, 5}, {"0.5 s", 1, 2}, {"0.7 s", 7, 10}, {"1.0 s", 1, 1}, {"2.0 s", 2, 1}};
+    for (char version : {'5', '6', '7', '9'}) {
+        for (const auto &interval : intervals) {
+            for (int hundredths : {0, 35}) {
+                const QString name = QStringLiteral("version %1, %2, first block at 10:00:%3")
+                                         .arg(version).arg(interval.name)
+                                         .arg(hundredths ? "00.35" : "00");
+                QTest::newRow(qPrintable(name))
+                    << OtherFile{version, interval.numerator, interval.denominator, hundredths, false};
+            }
+        }
+    }
+    QTest::newRow("version 7, 0.1 s, an outage after the first record") << OtherFile{'7', 1, 10, 0, true};
+    QTest::newRow("version 7, 1.0 s, an outage after the first record") << OtherFile{'7', 1, 1, 0, true};
+}
+
+void TstStoredRideTiming::otherProgramsFiles()
+{
+    QFETCH(OtherFile, file);
+    const QString path = exports.filePath("other.zav");
+    QVERIFY(writeAll(path, bytesOf(file)));
+    const Expected expected = expectedOf(file);
+
+    FitActivityModel imported;
+    QCOMPARE(ActivityZavFileImporter().importFile(path, &imported), 0);
+    checkRide(imported, hms(int(imported.riddenSeconds())), expected);
+    checkLiteralReading(imported, path);
+    imported.setUuid(QString());
+    QString listed;
+    FitActivityModel &library = store(imported, &listed);
+    checkRide(library, listed, expected);
+    binaryRoundTrip(library, QStringLiteral("other"), expected);
+
+    // FIT keeps whole seconds: a second holds the records that end in it.
+    // Records longer than a second come back a second each with a gap
+    // before each, in which a step's end cannot be told.
+    Expected asFit = expected;
+    asFit.start = expected.start.addMSecs(-expected.start.time().msec());
+    asFit.meanWatts = -1;
+    asFit.stepsKept = tenthsOfInterval(file) <= 10;
+    fitRoundTrip(library, asFit);
+}
+
+// A ride once a second from 1 s, started at the given moment.
+std::unique_ptr<FitActivityModel> TstStoredRideTiming::rideOnceASecond(const QDateTime &start, int seconds)
+{
+    const std::unique_ptr<ErgoTestModel> workout = workoutModel();
+    auto ridden = std::make_unique<FitActivityModel>();
+    ridden->startRecording(QStringLiteral("Erika"), 40, 1, workout->workoutName(), workout.get());
+    FIT_SESSION_MSG session = ridden->sessionMsg();
+    session.startTime = FitActivityModel::dateTimeToFitTime(start);
+    ridden->setSessionMsg(session);
+    QLoggingCategory::setFilterRules("default.debug=false");
+    for (int second = 1; second <= seconds; ++second)
+        ridden->insertRecord(second, 150, kCadence, kHeartRate, kSpeed, 21.0f, 150, 0, 0);
+    ridden->stopRecording();
+    QLoggingCategory::setFilterRules(QString());
+    return ridden;
 }
 
 // Rides under Europe/Berlin, stored and opened: once a second from 1 s.
@@ -397,11 +680,11 @@ void TstStoredRideTiming::aroundTheClockChange_data()
 {
     QTest::addColumn<QDateTime>("startUtc");
     QTest::addColumn<int>("seconds");
-    QTest::addColumn<bool>("rowInUtc"); // the start handed over as a UTC time
+    QTest::addColumn<bool>("storedUnderUtc"); // then opened under Europe/Berlin
     const QDateTime autumn(QDate(2024, 10, 27), QTime(0, 59, 59), Qt::UTC); // 02:59:59 summer time
     const QDateTime spring(QDate(2024, 3, 31), QTime(0, 59, 30), Qt::UTC);  // 01:59:30 winter time
     QTest::newRow("autumn, the last summer second") << autumn << 30 << false;
-    QTest::newRow("autumn, start given in UTC") << autumn << 30 << true;
+    QTest::newRow("autumn, stored under UTC") << autumn << 30 << true;
     QTest::newRow("autumn, first pass of the hour") << autumn.addSecs(-1800) << 3000 << false;
     QTest::newRow("autumn, second pass of the hour") << autumn.addSecs(1800) << 60 << false;
     QTest::newRow("spring, through the change") << spring << 120 << false;
@@ -411,41 +694,72 @@ void TstStoredRideTiming::aroundTheClockChange()
 {
     QFETCH(QDateTime, startUtc);
     QFETCH(int, seconds);
-    QFETCH(bool, rowInUtc);
-    useZone("Europe/Berlin");
+    QFETCH(bool, storedUnderUtc);
+    useZone(storedUnderUtc ? "UTC" : "Europe/Berlin");
+    std::unique_ptr<FitActivityModel> ridden = rideOnceASecond(startUtc.toLocalTime(), seconds);
+    QString listed;
+    FitActivityModel *opened = &store(*ridden, &listed);
+    if (storedUnderUtc) {
+        useZone("Europe/Berlin");
+        activities->reload();
+        opened = &reopen(0);
+    }
     const QDateTime start = startUtc.toLocalTime();
     QVERIFY(start.offsetFromUtc() != 0); // the zone took
-
-    const std::unique_ptr<ErgoTestModel> workout = workoutModel();
-    FitActivityModel ridden;
-    ridden.startRecording(QStringLiteral("Erika"), 40, 1, workout->workoutName(), workout.get());
-    FIT_SESSION_MSG session = ridden.sessionMsg();
-    session.startTime = FitActivityModel::dateTimeToFitTime(start);
-    ridden.setSessionMsg(session);
-    QLoggingCategory::setFilterRules("default.debug=false");
-    for (int second = 1; second <= seconds; ++second)
-        ridden.insertRecord(second, 150, kCadence, kHeartRate, kSpeed, 21.0f, 150, 0, 0);
-    ridden.stopRecording();
-    QLoggingCategory::setFilterRules(QString());
-
-    QString listed;
-    FitActivityModel &back = store(ridden, &listed);
-    if (rowInUtc) {
-        DatabaseFolder::exec(folder->db()->activitiesDb(), "UPDATE Activities SET startTime = ?",
-                             {startUtc.toString(Qt::ISODateWithMs)});
-        activities->reload();
-        loaded.push_back(std::make_unique<FitActivityModel>());
-        QVERIFY(activities->loadActivity(activities->index(0, 0), loaded.back().get()));
-    }
-    FitActivityModel &opened = rowInUtc ? *loaded.back() : back;
-    QCOMPARE(opened.startTime().toUTC(), startUtc);
-    QCOMPARE(opened.sampleCount(), seconds);
+    QCOMPARE(opened->startTime().toUTC(), startUtc);
+    QCOMPARE(opened->sampleCount(), seconds);
+    // Each answer holds the tenth up to it, the interval the ride was stored at.
     for (int i = 0; i < seconds; ++i)
-        QCOMPARE(opened.timeAt(i), double(i + 1));
-    QCOMPARE(opened.riddenSeconds(), qint64(seconds));
+        QCOMPARE(opened->heldUntilTenths(opened->samples().at(i)), qint64(i + 1) * 10);
+    QCOMPARE(opened->riddenSeconds(), qint64(seconds));
     QCOMPARE(listed, hms(seconds));
     QCOMPARE(activities->index(0, ActivitiesTableModel::StartTimeColumn).data().toString(),
              start.toString("dd.MM.yyyy - hh:mm:ss"));
+}
+
+// A library stored under one zone and opened under another (a lab's laptop
+// travels; a library is copied) shows every ride as it was ridden.
+void TstStoredRideTiming::openedInAnotherZone_data()
+{
+    QTest::addColumn<QByteArray>("storedIn");
+    QTest::addColumn<QByteArray>("openedIn");
+    QTest::addColumn<QDateTime>("startUtc");
+    const QDateTime winter(QDate(2024, 2, 19), QTime(9, 0, 0, 437), Qt::UTC);
+    const QDateTime beforeAutumnChange(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC); // 02:30 summer time
+    QTest::newRow("Berlin to London") << QByteArray("Europe/Berlin") << QByteArray("Europe/London") << winter;
+    QTest::newRow("Berlin to Helsinki") << QByteArray("Europe/Berlin") << QByteArray("Europe/Helsinki") << winter;
+    QTest::newRow("UTC to Kolkata") << QByteArray("UTC") << QByteArray("Asia/Kolkata") << winter;
+    QTest::newRow("the hour before the autumn change, Berlin to London")
+        << QByteArray("Europe/Berlin") << QByteArray("Europe/London") << beforeAutumnChange;
+}
+
+void TstStoredRideTiming::openedInAnotherZone()
+{
+    QFETCH(QByteArray, storedIn);
+    QFETCH(QByteArray, openedIn);
+    QFETCH(QDateTime, startUtc);
+    constexpr int kSeconds = 60;
+    useZone(storedIn);
+    std::unique_ptr<FitActivityModel> ridden = rideOnceASecond(startUtc.toLocalTime(), kSeconds);
+    QString listed;
+    const FitActivityModel &before = store(*ridden, &listed);
+    const QList<ActivitySample> samplesBefore = before.samples();
+    const QDateTime startBefore = before.startTime().toUTC();
+
+    useZone(openedIn);
+    activities->reload();
+    FitActivityModel &opened = reopen(0);
+    QCOMPARE(opened.startTime().toUTC(), startBefore);
+    QCOMPARE(opened.sampleCount(), kSeconds);
+    for (int i = 0; i < kSeconds; ++i)
+        QCOMPARE(opened.timeAt(i), samplesBefore.at(i).time);
+    QCOMPARE(opened.riddenSeconds(), qint64(kSeconds));
+    QCOMPARE(activities->index(0, ActivitiesTableModel::StartTimeColumn).data().toString(),
+             startUtc.toLocalTime().toString("dd.MM.yyyy - hh:mm:ss"));
+    AnalysisForm page(nullptr, analysis.get(), settings.get());
+    page.setActivity(&opened);
+    QCOMPARE(analysis->index(1, AnalysisTableModel::StartTimeColumn).data().toString(), hms(0));
+    QCOMPARE(analysis->index(1, AnalysisTableModel::DurationColumn).data().toString(), hms(20));
 }
 
 // A live ride lasts until its last answer, rounded up to a whole second.
@@ -465,10 +779,16 @@ void TstStoredRideTiming::lengthAsRidden_data()
     QList<int> atThree;
     for (int second = 0; second <= 20; ++second)
         atThree << second * 10 + 3;
+    QList<int> hiccup{0};
+    for (int tenth = 12; tenth <= 220; ++tenth)
+        hiccup << tenth;
     QTest::newRow("from 0.0 s, a stall after the first, to 60.0 s") << stalled << 1 << 60;
     QTest::newRow("once a second from 0 s to 24 s") << onceASecond << 10 << 24;
     QTest::newRow("ten a second to 64.2 s") << toLate << 1 << 65;
     QTest::newRow("once a second at .3 s, stored at 0.5 s") << atThree << 5 << 21;
+    // The answer weighs into the first interval, which the ride fills.
+    QTest::newRow("one answer, at the start instant") << QList<int>{0} << 1 << 1;
+    QTest::newRow("at the start instant, then from 1.2 s to 22.0 s") << hiccup << 1 << 22;
 }
 
 void TstStoredRideTiming::lengthAsRidden()
@@ -488,6 +808,7 @@ void TstStoredRideTiming::lengthAsRidden()
     QString listed;
     FitActivityModel &back = store(ridden, &listed);
     QCOMPARE(listed, hms(seconds));
+    QCOMPARE(back.riddenSeconds(), qint64(seconds));
     AnalysisForm page(nullptr, analysis.get(), settings.get());
     page.setActivity(&back);
     QCOMPARE(analysis->index(0, AnalysisTableModel::DurationColumn).data().toString(), hms(seconds));
@@ -561,3 +882,4 @@ void TstStoredRideTiming::fitRideKeepsItsSeconds()
 
 ZAV_TEST_MAIN(TstStoredRideTiming)
 #include "tst_storedridetiming.moc"
+

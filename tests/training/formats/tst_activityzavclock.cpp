@@ -97,8 +97,9 @@ void TestActivityZavClock::startComesBackOnItsWallClock()
     QCOMPARE(back.startTime(), localStart);
     QCOMPARE(back.sessionMsg().startTime, session.startTime);
     QCOMPARE(back.sampleCount(), model.sampleCount());
+    // Each record holds the tenth its answer ended.
     for (int i = 0; i < model.sampleCount(); ++i) {
-        if (back.timeAt(i) != model.timeAt(i))
+        if (back.heldUntilTenths(back.samples().at(i)) != model.heldUntilTenths(model.samples().at(i)))
             QFAIL(qPrintable(QStringLiteral("sample %1 at %2 s back at %3 s").arg(i).arg(model.timeAt(i)).arg(back.timeAt(i))));
     }
     QCOMPARE(back.fitRecords().last().timestamp, model.fitRecords().last().timestamp);

@@ -69,14 +69,37 @@ QList<ActivitySample> samplesFromTo(double from, double to, double spacing = 1.0
     return samples;
 }
 
+const QDateTime kStart(QDate(2024, 2, 19), QTime(12, 34, 56, 780));
+
+// Samples as a live ride holds them, or records each a second from their time on.
 void fill(FitActivityModel &model, const QList<ActivitySample> &samples, uint8_t interval,
-          const QDateTime &start = QDateTime(QDate(2024, 2, 19), QTime(12, 34, 56, 780)))
+          SampleStance stance = SampleStance::endingAtEach(), const QDateTime &start = kStart)
 {
     FIT_SESSION_MSG session;
     session.startTime = FitActivityModel::dateTimeToFitTime(start);
     model.setSessionMsg(session);
-    model.setSamples(samples);
+    model.setSamples(samples, stance);
     model.setRecordingInterval(interval);
+}
+
+const SampleStance kSecondEach = SampleStance::beginningEach(10);
+
+// A second each, up to 1 s, 2 s, and so on.
+QList<qint64> reachesOfSeconds(int seconds)
+{
+    QList<qint64> reaches;
+    for (int second = 1; second <= seconds; ++second)
+        reaches << second * 10;
+    return reaches;
+}
+
+// The tenth up to which each sample holds the ride.
+QList<qint64> reachesOf(const FitActivityModel &model)
+{
+    QList<qint64> reaches;
+    for (const ActivitySample &sample : model.samples())
+        reaches << model.heldUntilTenths(sample);
+    return reaches;
 }
 
 // Everything the decoder announces for a written file.
@@ -141,6 +164,7 @@ private slots:
     void init() { QVERIFY(dir.isValid()); }
     void export_resamplesOntoTheInterval();
     void export_gapsStartBlocks();
+    void export_stepsBecomeMarkers_data();
     void export_stepsBecomeMarkers();
     void export_powerlessStepLeavesNoMarker();
     void export_headerComment_data();
@@ -192,14 +216,14 @@ void TestActivityZavFile::export_resamplesOntoTheInterval()
     QCOMPARE(file.records[0].altitude, 200.0);
     QCOMPARE(file.records[0].temperature, 21.0);
     QCOMPARE(file.blocks.size(), 1);
-    QCOMPARE(file.blocks[0].startTime, 45297000u); // 12:34:57, a second after the session start
+    QCOMPARE(file.blocks[0].startTime, 45296000u); // 12:34:56, the ride's start
     QCOMPARE(file.blocks[0].recordCount, 2u);
 }
 
 void TestActivityZavFile::export_gapsStartBlocks()
 {
     FitActivityModel model;
-    fill(model, samplesFromTo(0, 9) + samplesFromTo(20, 29), 10);
+    fill(model, samplesFromTo(0, 9) + samplesFromTo(20, 29), 10, kSecondEach);
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("gap.zav"), &model), 0);
     const Decoded file = decode(path("gap.zav"));
     QCOMPARE(file.blocks.size(), 2);
@@ -207,56 +231,68 @@ void TestActivityZavFile::export_gapsStartBlocks()
     QCOMPARE(file.blocks[1].recordCount, 10u);
     QCOMPARE(file.blocks[1].startTime - file.blocks[0].startTime, 20000u);
 
-    // Read on its own, the ride begins a second before its first record,
-    // which stands alone in its second; the gap stays as it was.
+    // Read on its own, the ride begins at its first block; the gap stays
+    // as it was.
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("gap.zav"), &back), 0);
-    QCOMPARE(back.sampleCount(), 20);
-    QCOMPARE(back.timeAt(9), 10.0);
-    QCOMPARE(back.timeAt(10), 21.0);
-    QCOMPARE(back.timeAt(19), 30.0);
+    QCOMPARE(timesOf(back), timesOf(model));
+    QCOMPARE(back.startTime(), kStart.addMSecs(-780));
+}
+
+// Records at 0 to 9 s, as a file's or a device's FIT ride holds them, and
+// answers at 1 to 10 s, each holding the second up to it, are one file.
+void TestActivityZavFile::export_stepsBecomeMarkers_data()
+{
+    QTest::addColumn<QList<ActivitySample>>("samples");
+    QTest::addColumn<bool>("live");
+    QTest::newRow("records at 0 to 9 s") << samplesFromTo(0, 9) << false;
+    QTest::newRow("answers at 1 to 10 s") << samplesFromTo(1, 10) << true;
 }
 
 void TestActivityZavFile::export_stepsBecomeMarkers()
 {
+    QFETCH(QList<ActivitySample>, samples);
+    QFETCH(bool, live);
     FitActivityModel model;
-    fill(model, samplesFromTo(1, 9), 10);
+    fill(model, samples, 10, live ? SampleStance::endingAtEach() : kSecondEach);
     setWorkout(model.workout(), QStringLiteral("Two"),
                {{5, 150, 85, 0, 1.5f, 1, QStringLiteral("first")}, {5, 90, 95, 0, 0.3f, 2, QStringLiteral("second")}});
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("steps.zav"), &model), 0);
     const Decoded file = decode(path("steps.zav"));
     QCOMPARE(file.markers.size(), 3);
     QCOMPARE(file.markers[0].firstIndex, 0u);
-    QCOMPARE(file.markers[0].lastIndex, 8u);
+    QCOMPARE(file.markers[0].lastIndex, 9u);
     QCOMPARE(file.markers[1].firstIndex, 0u);
-    QCOMPARE(file.markers[1].lastIndex, 4u); // the record at 5 s ends the first step
-    QCOMPARE(file.markers[2].firstIndex, 4u);
-    QCOMPARE(file.markers[2].lastIndex, 9u);
+    QCOMPARE(file.markers[1].lastIndex, 5u); // the record at 5 s begins the second step
+    QCOMPARE(file.markers[2].firstIndex, 5u);
+    QCOMPARE(file.markers[2].lastIndex, 10u);
     QCOMPARE(file.markers[2].values[ZavMarkerStepValue], uint16_t(3)); // 0.3 in tenths, rounded
     // A step marker repeats marker 0's mean speed (5000 mm/s = 18 km/h).
     QCOMPARE(file.markers[2].values[ZavMarkerSpeed], uint16_t(18));
-    QCOMPARE(file.records.size(), 10); // the ride ended before the second step did
+    // The scan for the second step reached the last record: one more closes it.
+    QCOMPARE(file.records.size(), 11);
     QCOMPARE(file.records.last().power, 0u);
 
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("steps.zav"), &back), 0);
     QCOMPARE(stepsOf(back.workout()), QStringLiteral("5s 150W 85rpm 0bpm v1.5 c1 'first' | 5s 90W 95rpm 0bpm v0.3 c2 'second'"));
     QCOMPARE(back.workout()->workoutName(), QStringLiteral("Two"));
-    // Read back: the nine samples ridden; the record closing the second
-    // step lies past the whole ride's marker and is no part of the ride.
-    QCOMPARE(timesOf(back), (QList<double>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
-    QCOMPARE(back.powerAt(8), uint16_t(108));
+    // Read back: the ten records ridden; the record closing the second step
+    // lies past the whole ride's marker and is no part of the ride.
+    QCOMPARE(timesOf(back), (QList<double>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    QCOMPARE(reachesOf(back), reachesOf(model));
+    QCOMPARE(back.powerAt(9), uint16_t(109));
     QCOMPARE(back.averagePower(), uint16_t(104));
     QCOMPARE(back.speedAt(4), 18.0f);
     QCOMPARE(back.maxHeartRate(), uint8_t(140));
-    QCOMPARE(back.samples().at(8).altitude, int16_t(200));
-    QCOMPARE(back.riddenSeconds(), qint64(9));
+    QCOMPARE(back.samples().at(9).altitude, int16_t(200));
+    QCOMPARE(back.riddenSeconds(), qint64(10));
 }
 
 void TestActivityZavFile::export_powerlessStepLeavesNoMarker()
 {
     FitActivityModel model;
-    fill(model, samplesFromTo(1, 15), 10);
+    fill(model, samplesFromTo(0, 14), 10, kSecondEach);
     setWorkout(model.workout(), QStringLiteral("W"),
                {{5, 100, 80, 0, 0.0f, 1, QStringLiteral("a")}, {5, 0, 80, 0, 0.0f, 1, QStringLiteral("rest")},
                 {5, 120, 80, 0, 0.0f, 1, QStringLiteral("b")}});
@@ -343,7 +379,7 @@ void TestActivityZavFile::export_refuses()
     QFETCH(int, interval);
     QFETCH(QDateTime, start);
     FitActivityModel model;
-    fill(model, samples, uint8_t(interval), start);
+    fill(model, samples, uint8_t(interval), SampleStance::endingAtEach(), start);
     const QString file = path("refused.zav");
     QVERIFY(writeAll(file, "an older file"));
     QCOMPARE(ActivityZavFileExporter().exportActivity(file, &model), 1);
@@ -382,7 +418,7 @@ void TestActivityZavFile::export_valuesAFitFileLacks()
         records[i].speed = 0xFFFF;
     }
     FitActivityModel model;
-    model.setFitRecords(records);
+    model.setFitRecords(records, kSecondEach); // from the ride's first record on
     model.setRecordingInterval(10);
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("other.zav"), &model), 0);
     const Decoded file = decode(path("other.zav"));
@@ -423,11 +459,10 @@ void TestActivityZavFile::import_deviceFiles_data()
     QTest::addColumn<QString>("athlete");
     QTest::addColumn<int>("interval"); // tenths of a second
     QTest::addColumn<QTime>("start");
-    // Version 5 at 1 s: 236 mm/s, no temperature (held at -128). The first
-    // record, alone in its second, holds the second before it.
-    QTest::newRow("5") << deviceFile('5', QByteArray::fromHex("7FF3125A82").repeated(4), 4, 1, 1) << 4 << 4.0
+    // Version 5 at 1 s: 236 mm/s, no temperature (held at -128).
+    QTest::newRow("5") << deviceFile('5', QByteArray::fromHex("7FF3125A82").repeated(4), 4, 1, 1) << 4 << 3.0
                        << 291u << 236 << 0 << -128 << 0 << 94 << QStringLiteral("Ramp")
-                       << QStringLiteral("Ann") << 10 << QTime(0, 59, 59); // three comment bytes in version 5
+                       << QStringLiteral("Ann") << 10 << QTime(1, 0); // three comment bytes in version 5
     // Version 7 at 0.5 s, 10000 mm/s: 5 m a record. 23.5 degrees round to 24;
     // 65486 is the 16-bit form of -50.
     QTest::newRow("7") << deviceFile('7', record('7', 250, 90, 140, 10000, 65486, 235).repeated(3), 3, 1, 2)
@@ -461,6 +496,8 @@ void TestActivityZavFile::import_deviceFiles()
     QFETCH(QTime, start);
     QCOMPARE(model.startTime(), QDateTime(QDate(1880, 1, 1).addDays(52000), start));
     QTEST(int(model.recordingInterval()), "interval");
+    // Each record holds its interval from its own time on.
+    QCOMPARE(model.heldUntilTenths(last), qint64(std::llround(last.time * 10)) + model.recordingInterval());
 }
 
 // Block starts decide the times between blocks; a block without records,
@@ -483,32 +520,36 @@ void TestActivityZavFile::import_blockTimes()
 }
 
 // A ride at 1 s, its first record a second after the start, as written
-// with a block of no records at the start and as written without one: both
-// read as they did, and where the ride's start is known the records are
-// timed from it. A start after the first record, or a day before it, is no
+// with a block of no records at the start and as written without one. Read
+// on its own it starts at its first block; where the library knows the
+// ride's start, the records are timed from it as the layout that stored
+// them counts. A start after the first block, or a day before it, is no
 // start of this file.
 void TestActivityZavFile::import_knownStart_data()
 {
     const QDate date = QDate(1880, 1, 1).addDays(52000);
     QTest::addColumn<bool>("leadIn");
+    QTest::addColumn<int>("records"); // ZavLayout::Records
     QTest::addColumn<QDateTime>("known");
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<double>("firstTime");
+    const int ours = int(ZavLayout::Records::BeginTheirInterval);
+    const int earlier = int(ZavLayout::Records::EndTheirIntervalOrBeginAtTheStart);
     const QDateTime ten(date, QTime(10, 0));
     const QDateTime tenPast(date, QTime(10, 0, 0, 370));
-    QTest::newRow("lead-in, start unknown") << true << QDateTime() << ten << 1.0;
-    QTest::newRow("lead-in, start known") << true << tenPast << ten << 1.0;
-    // Unknown, the start lies a second before the first record, which
-    // stands alone in its second and holds the second before it.
-    QTest::newRow("first block first, start unknown") << false << QDateTime() << ten << 1.0;
-    QTest::newRow("first block first, start known") << false << tenPast << ten << 1.0;
-    QTest::newRow("first block first, late start") << false << ten.addSecs(5) << ten << 1.0;
-    QTest::newRow("first block first, day before") << false << ten.addDays(-1) << ten << 1.0;
+    QTest::newRow("lead-in, on its own") << true << ours << QDateTime() << ten << 1.0;
+    QTest::newRow("lead-in, start known") << true << earlier << tenPast << ten << 1.0;
+    QTest::newRow("first block first, on its own") << false << ours << QDateTime() << ten.addSecs(1) << 0.0;
+    QTest::newRow("first block first, start known") << false << earlier << tenPast << ten << 1.0;
+    QTest::newRow("first block first, start known to the hundredth") << false << ours << ten << ten << 1.0;
+    QTest::newRow("first block first, late start") << false << earlier << ten.addSecs(5) << ten.addSecs(1) << 0.0;
+    QTest::newRow("first block first, day before") << false << earlier << ten.addDays(-1) << ten.addSecs(1) << 0.0;
 }
 
 void TestActivityZavFile::import_knownStart()
 {
     QFETCH(bool, leadIn);
+    QFETCH(int, records);
     QFETCH(QDateTime, known);
     QByteArray bytes = header('7', leadIn ? 2 : 1, 0, QByteArray("ERGOTEST: \0Ramp", 15), 15, 10, 10)
                        + marker('7', "A", 1, 0, 4);
@@ -518,7 +559,8 @@ void TestActivityZavFile::import_knownStart()
              + record('7', 200, 90, 140, 0, 0, 0).repeated(5);
     QVERIFY(writeAll(path("known.zav"), bytes));
     FitActivityModel model;
-    QCOMPARE(ActivityZavFileImporter().importFile(path("known.zav"), &model, known), 0);
+    const ZavLayout layout{ZavLayout::Records(records), known};
+    QCOMPARE(ActivityZavFileImporter().importFile(path("known.zav"), &model, layout), 0);
     QTEST(model.startTime(), "start");
     QFETCH(double, firstTime);
     QCOMPARE(timesOf(model), (QList<double>{firstTime, firstTime + 1, firstTime + 2, firstTime + 3, firstTime + 4}));
@@ -563,30 +605,32 @@ void TestActivityZavFile::roundTrip_tenMinutesAtOneSecondStaysOneBlock()
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("ten.zav"), &model), 0);
     const Decoded file = decode(path("ten.zav"));
     // The first record holds the first second and its block starts with it,
-    // a second after the start.
+    // at the ride's start.
     QCOMPARE(file.blocks.size(), 1);
-    const QDateTime start = FitActivityModel::fitTimeToDateTime(model.sessionMsg().startTime);
-    QCOMPARE(qint64(file.blocks[0].startTime), start.time().msecsSinceStartOfDay() + 1000);
+    const QDateTime start = model.startTime().addMSecs(-(model.startTime().time().msec() % 10));
+    QCOMPARE(qint64(file.blocks[0].startTime), start.time().msecsSinceStartOfDay());
 
-    // Without the ride's start the file starts a second before its first
-    // record, which holds that second: where the ride began.
+    // Without the ride's start the file starts at its first block, which is
+    // where the ride began.
     FitActivityModel alone;
     QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &alone), 0);
     QCOMPARE(alone.startTime(), start);
-    QCOMPARE(alone.timeAt(0), 1.0);
+    QCOMPARE(alone.timeAt(0), 0.0);
+    QCOMPARE(reachesOf(alone), reachesOfSeconds(600));
 
+    const ZavLayout stored{ZavLayout::Records::BeginTheirInterval, model.startTime()};
     FitActivityModel back;
-    QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &back, model.startTime()), 0);
+    QCOMPARE(ActivityZavFileImporter().importFile(path("ten.zav"), &back, stored), 0);
     QCOMPARE(back.recordingInterval(), uint8_t(10));
     QCOMPARE(back.startTime(), start);
-    QCOMPARE(back.timeAt(0), 1.0);
-    QCOMPARE(back.timeAt(599), 600.0);
+    QCOMPARE(reachesOf(back), reachesOfSeconds(600));
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("again.zav"), &back), 0);
     const Decoded again = decode(path("again.zav"));
     QCOMPARE(again.blocks.size(), 1);
     QCOMPARE(again.records.size(), 600);
+    QCOMPARE(readAll(path("again.zav")), readAll(path("ten.zav")));
     FitActivityModel twice;
-    QCOMPARE(ActivityZavFileImporter().importFile(path("again.zav"), &twice, back.startTime()), 0);
+    QCOMPARE(ActivityZavFileImporter().importFile(path("again.zav"), &twice, stored), 0);
     QCOMPARE(twice.fitRecords().size(), model.fitRecords().size());
     QCOMPARE(twice.fitRecords().first().timestamp, model.fitRecords().first().timestamp);
     QCOMPARE(twice.fitRecords().last().timestamp, model.fitRecords().last().timestamp);
@@ -640,7 +684,7 @@ void TestActivityZavFile::roundTrip_rideBeyondAFullWorkout()
     QCOMPARE(imported.sampleCount(), 70000);
     QCOMPARE(imported.workout()->rowCount(), steps);
     QCOMPARE(imported.workout()->stepPower(uint16_t(steps - 1)), uint16_t(150));
-    QCOMPARE(imported.workout()->stepDuration(0), 1u); // its marker ends at record 0
+    QCOMPARE(imported.workout()->stepDuration(0), 1u); // the record at 1 s begins the next step
     QCOMPARE(imported.workout()->totalDuration(), uint32_t(steps));
 }
 
@@ -656,7 +700,7 @@ void TestActivityZavFile::import_summaries()
     FitActivityModel model;
     QCOMPARE(ActivityZavFileImporter().importFile(path("summary.zav"), &model), 0);
 
-    QCOMPARE(model.fitRecords().size(), 2); // whole seconds 0 and 1 of 0.0 to 1.9
+    QCOMPARE(model.fitRecords().size(), 2); // the seconds of 0.0 to 0.9 and of 1.0 to 1.9
     const FIT_SESSION_MSG session = model.sessionMsg();
     QCOMPARE(session.totalTimerTime, 2000u);
     QCOMPARE(session.totalElapsedTime, 2000u);
@@ -705,27 +749,30 @@ void TestActivityZavFile::roundTrip_twoHourRideWithWorkout()
     QCOMPARE(file.status, 0);
     // Indexes past 65535 need the 32-bit fields of version 9.
     QCOMPARE(file.header.version, '9');
-    // The answer at the start instant weighs into the first tenth; one
-    // record closes the last step at 7200 s.
+    // The answer at the start instant weighs into the first tenth, so the
+    // ride reaches 7199.9 s; one record closes the last step at 7200 s, in
+    // a block of its own.
     QCOMPARE(file.records.size(), 72000);
-    QCOMPARE(file.blocks.size(), 2);
+    QCOMPARE(file.blocks.size(), 3);
     QCOMPARE(file.blocks[0].recordCount, 65535u);
+    QCOMPARE(file.blocks[2].recordCount, 1u);
     QCOMPARE(file.markers.size(), 6);
 
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("long.zav"), &back), 0);
     QCOMPARE(back.sampleCount(), 71999);
-    QCOMPARE(back.timeAt(0), 0.1);
+    QCOMPARE(back.timeAt(0), 0.0);
     QCOMPARE(back.cadenceAt(0), uint8_t((model.cadenceAt(0) + model.cadenceAt(1)) / 2));
     for (int i = 1; i < 71999; ++i) {
         const ActivitySample &a = model.samples().at(i + 1);
         const ActivitySample &b = back.samples().at(i);
-        if (a.time != b.time || a.power != b.power || a.cadence != b.cadence || a.heartRate != b.heartRate
-            || a.speed != b.speed || a.altitude != b.altitude || a.temperature != b.temperature)
+        if (model.heldUntilTenths(a) != back.heldUntilTenths(b) || a.power != b.power || a.cadence != b.cadence
+            || a.heartRate != b.heartRate || a.speed != b.speed || a.altitude != b.altitude
+            || a.temperature != b.temperature)
             QFAIL(qPrintable(QStringLiteral("sample %1 differs: %2 s %3 W back as %4 s %5 W")
                                  .arg(i).arg(a.time).arg(a.power).arg(b.time).arg(b.power)));
     }
-    QCOMPARE(back.timeAt(71998), 7199.9);
+    QCOMPARE(back.timeAt(71998), 7199.8);
     QCOMPARE(stepsOf(back.workout()), stepsOf(&workout));
     QCOMPARE(back.workout()->workoutName(), QStringLiteral("Zwei Stunden"));
     QCOMPARE(back.athleteName(), QStringLiteral("Anna Berg"));
@@ -756,16 +803,18 @@ void TestActivityZavFile::roundTrip_threeHourRideFromTheFirstTick()
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("three.zav"), &model), 0);
     const Decoded file = decode(path("three.zav"));
     QCOMPARE(file.blocks.size(), 2);
-    const QDateTime wholeSecond = FitActivityModel::fitTimeToDateTime(model.sessionMsg().startTime);
-    QCOMPARE(qint64(file.blocks[0].startTime), wholeSecond.time().msecsSinceStartOfDay() + 100);
+    // The first record begins at the ride's start, which the block keeps to the hundredth.
+    const QDateTime start = model.startTime().addMSecs(-(model.startTime().time().msec() % 10));
+    QCOMPARE(qint64(file.blocks[0].startTime), start.time().msecsSinceStartOfDay());
     QCOMPARE(file.blocks[0].recordCount, 65535u);
 
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("three.zav"), &back), 0);
-    QCOMPARE(back.startTime(), wholeSecond);
+    QCOMPARE(back.startTime(), start);
     QCOMPARE(back.sampleCount(), 108000);
     for (int i = 0; i < 108000; ++i) {
-        if (back.timeAt(i) != model.timeAt(i) || back.powerAt(i) != model.powerAt(i))
+        const qint64 reach = back.heldUntilTenths(back.samples().at(i));
+        if (reach != model.heldUntilTenths(model.samples().at(i)) || back.powerAt(i) != model.powerAt(i))
             QFAIL(qPrintable(QStringLiteral("sample %1 at %2 s back at %3 s").arg(i).arg(model.timeAt(i)).arg(back.timeAt(i))));
     }
     QCOMPARE(back.fitRecords().size(), 10800);
@@ -799,10 +848,10 @@ void TestActivityZavFile::roundTrip_stampsThatRepeatAndSkip()
     QCOMPARE(ActivityZavFileExporter().exportActivity(path("jitter.zav"), &model), 0);
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path("jitter.zav"), &back), 0);
-    QList<double> times;
-    for (const ActivitySample &sample : back.samples())
-        times << sample.time;
-    QCOMPARE(times, distinct);
+    QList<qint64> reaches;
+    for (double time : std::as_const(distinct))
+        reaches << std::llround(time * 10);
+    QCOMPARE(reachesOf(back), reaches);
     QCOMPARE(back.fitRecords().size(), 60);
     for (int i = 0; i < 60; ++i) {
         QCOMPARE(back.fitRecords()[i].timestamp, model.fitRecords()[i].timestamp);

@@ -90,4 +90,16 @@ inline QByteArray record(char version, uint16_t power, uint8_t cadence, uint8_t 
     return bytes;
 }
 
+// A version 5 or 6 record: speed value (11 bits), power (12 bits), cadence
+// and heart rate in five bytes.
+inline QByteArray packedRecord(uint16_t speedValue, uint16_t power, uint8_t cadence, uint8_t heartRate)
+{
+    QByteArray bytes;
+    bytes.append(char(speedValue & 0x7F));
+    bytes.append(char(((speedValue >> 3) & 0xF0) | (power & 0x0F)));
+    bytes.append(char(power >> 4));
+    bytes.append(char(cadence)).append(char(heartRate));
+    return bytes;
+}
+
 } // namespace ZavFixture
