@@ -78,6 +78,8 @@ public:
     bool deleteFile(QString name);
 
     bool isTransferRunning() const { return activeTransfer != NoTransfer; }
+    // The names downloads and deletes are looked up in; a list request empties them.
+    const QMap<uint32_t, QString> &listedFiles() const { return fileNames; }
 
     // Tests shorten the limits; the program keeps the defaults.
     void setResponseTimeout(int ms) { responseTimer.setInterval(ms); }

@@ -116,17 +116,32 @@ FileTransferForm::~FileTransferForm()
 
 void FileTransferForm::on_getFileListButtonClicked()
 {
-    fileTransfer->getFileList();
+    requestFileList();
+}
+
+// The engine forgets its names as soon as a list is asked for, and a list
+// may wait behind a saved download's closing result or fail: a row left
+// from before would only be refused as not listed. A refused request
+// leaves the names, and so the rows and their selection, as they were.
+void FileTransferForm::requestFileList()
+{
+    if (!fileTransfer->getFileList())
+        showFileList(fileTransfer->listedFiles());
 }
 
 void FileTransferForm::on_fileTransferFileList(QMap<uint32_t, QString> &keyList)
 {
+    showFileList(keyList);
+    followTransferState();
+}
+
+void FileTransferForm::showFileList(const QMap<uint32_t, QString> &names)
+{
     ui->fileListWidget->clear();
-    for (const QString &name : std::as_const(keyList))
+    for (const QString &name : names)
         ui->fileListWidget->addItem(name);
     // The names are date and time, so the newest ride comes first.
     ui->fileListWidget->sortItems(Qt::DescendingOrder);
-    followTransferState();
 }
 
 QString FileTransferForm::currentFileName() const
@@ -220,7 +235,7 @@ void FileTransferForm::on_fileTransferDeleteFileResponse(bool success)
 {
     if (success) {
         ui->statusLabel->setText(QStringLiteral("File was deleted successfully."));
-        fileTransfer->getFileList();
+        requestFileList();
     } else {
         ui->statusLabel->setText(QStringLiteral("Delete file failed!"));
     }

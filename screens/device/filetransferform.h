@@ -47,6 +47,8 @@ private slots:
     void on_sysStatusResp(uint16_t sysStatus, uint16_t param);
 
 private:
+    void requestFileList();
+    void showFileList(const QMap<uint32_t, QString> &names);
     QString currentFileName() const;
     QString chooseDownloadTarget(const QString &name);
     void handleDragEnter(QDragEnterEvent *event) const;

@@ -127,6 +127,8 @@ private slots:
     void deviceResultAnswersTheRequest();
     void deleteAsksFirst_data();
     void deleteAsksFirst();
+    void rowsShownAreTheEnginesList_data();
+    void rowsShownAreTheEnginesList();
     void drops_data();
     void drops();
     void uploadButtonAppliesTheSuffixRule_data();
@@ -151,6 +153,7 @@ private:
     void selectFile(const QString &name);
     bool prepareRequest(const QString &firmware);
     bool startRequest(const QString &request, const QString &firmware, DialogAnswerer &answerer);
+    void pressDownloadAndDelete();
 
     std::unique_ptr<FileTransferLink> link;
     std::unique_ptr<FileTransferForm> page;
@@ -406,6 +409,64 @@ void TstFileTransferForm::deleteAsksFirst()
     QTRY_COMPARE(fileList()->count(), 1);
     QCOMPARE(fileList()->item(0)->text(), kNewerName);
     QVERIFY(!link->store.files().contains(kOlderKey));
+}
+
+void TstFileTransferForm::rowsShownAreTheEnginesList_data()
+{
+    QTest::addColumn<QString>("before"); // what the list request follows
+    QTest::addColumn<int>("rowsAfter");  // rows once the request is over
+    QTest::newRow("saved download, closing result due") << "download" << 2;
+    QTest::newRow("delete") << "delete" << 1;
+    QTest::newRow("list refused") << "refused list" << 0;
+}
+
+// The engine forgets its names when a list is asked for: until the answer
+// comes, and after a failed list, the page offers no row the engine would refuse.
+void TstFileTransferForm::rowsShownAreTheEnginesList()
+{
+    QFETCH(QString, before);
+    QFETCH(int, rowsAfter);
+    QVERIFY(listFiles());
+    selectFile(kOlderName);
+    DialogAnswerer answerer;
+    if (before == "download") {
+        link->store.setClosingResult(-1);
+        answerer.answerWith(saveProposedName(QMessageBox::Yes));
+        QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
+        QTRY_COMPARE(status(), fileTransferStatusText(FakeFileStore::DownloadSuccess));
+        QTest::mouseClick(button("getFileListButton"), Qt::LeftButton);
+    } else if (before == "delete") {
+        link->device.setAnswerDelay(300);
+        answerer.answer(QMessageBox::Yes);
+        QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
+        QTRY_COMPARE(status(), QString("File was deleted successfully."));
+    } else {
+        link->device.setAnswer(0xE0, 0, 0xE9, 0, QByteArray(1, char(FakeFileStore::TransferError)));
+        QTest::mouseClick(button("getFileListButton"), Qt::LeftButton);
+        QTRY_COMPARE(status(), fileTransferStatusText(FakeFileStore::TransferError));
+    }
+    QCOMPARE(fileList()->count(), 0);
+    pressDownloadAndDelete();
+
+    QTRY_COMPARE_WITH_TIMEOUT(fileList()->count(), rowsAfter, 3000);
+    QTest::qWait(100);
+    QCOMPARE(fileList()->count(), rowsAfter);
+}
+
+// Presses both buttons on whatever row is current, saying yes to every dialog.
+void TstFileTransferForm::pressDownloadAndDelete()
+{
+    link->sentIds.clear();
+    const QString shown = status();
+    DialogAnswerer answerer;
+    answerer.answerWith(saveProposedName(QMessageBox::Yes));
+    QTest::mouseClick(button("downloadActivityFileButton"), Qt::LeftButton);
+    answerer.answer(QMessageBox::Yes);
+    QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
+    QTest::qWait(50);
+    QCOMPARE(answerer.seen().size(), 0);
+    QVERIFY(link->sentIds.isEmpty());
+    QCOMPARE(status(), shown);
 }
 
 void TstFileTransferForm::drops_data()
