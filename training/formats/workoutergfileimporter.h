@@ -53,6 +53,7 @@ private:
     enum class VariableLog { None, Attributes, NameAndValue };
 
     bool readDocument(const QString &path, QDomDocument &document);
+    static QString decodedText(const QByteArray &fileBytes);
     static bool isNestedDeeperThan(const QString &text, int maxDepth);
     void readName(const QDomDocument &document);
     void readSection(const QDomElement &section);

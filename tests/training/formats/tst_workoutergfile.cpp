@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -93,6 +94,8 @@ private slots:
     void unclosedCommentaryIsRepairedInMemory();
     void readerRules_data();
     void readerRules();
+    void otherUnicodeEncodingsAreRead_data();
+    void otherUnicodeEncodingsAreRead();
     void refusedFilesLeaveTheModel_data();
     void refusedFilesLeaveTheModel();
     void nestingUpToTheLimitIsRead();
@@ -258,6 +261,31 @@ void TstWorkoutErgFile::readerRules()
     QCOMPARE(WorkoutErgFileImporter().importWorkout(path("r.erg"), &target), false);
     QCOMPARE(target.workoutName(), QStringLiteral("Hand made"));
     COMPARE_STEPS(stepsOf(target), QList<StepValues>{step});
+}
+
+void TstWorkoutErgFile::otherUnicodeEncodingsAreRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QString::fromUtf8(sectionFile(element("Time", "6000", "0")))
+                             .replace("Hand made", QString::fromUtf8("Stufe \xc3\xbc""ber 90"))
+                             .replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    using C = QStringConverter;
+    QTest::newRow("UTF-16, little-endian, with its mark")
+        << QByteArray(QStringEncoder(C::Utf16LE, C::Flag::WriteBom).encode(text));
+    QTest::newRow("UTF-16, big-endian, with its mark")
+        << QByteArray(QStringEncoder(C::Utf16BE, C::Flag::WriteBom).encode(text));
+    QTest::newRow("UTF-16 without a mark") << QByteArray(QStringEncoder(C::Utf16LE).encode(text));
+}
+
+void TstWorkoutErgFile::otherUnicodeEncodingsAreRead()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(writeAll(path("u.erg"), bytes));
+    ErgoTestModel target;
+    WorkoutErgFileImporter importer;
+    QVERIFY2(!importer.importWorkout(path("u.erg"), &target), qPrintable(importer.failureReason()));
+    QCOMPARE(target.workoutName(), QString::fromUtf8("Stufe \xc3\xbc""ber 90"));
+    COMPARE_STEPS(stepsOf(target), (QList<StepValues>{{60, 0, 0, 0, 0.0f, 0, QString()}}));
 }
 
 void TstWorkoutErgFile::refusedFilesLeaveTheModel_data()
