@@ -161,9 +161,8 @@ void WorkoutErgFileImporter::readSection(const QDomElement &section)
         }
     }
     using E = WorkoutErgFileExporter;
-    steps.append(values.time / E::kTimeScale, uint16_t(values.power / E::kPowerScale),
-                 uint8_t(values.cadence / E::kCadenceScale), uint8_t(values.heartRate / E::kHeartRateScale),
-                 0.0f, values.controlBy, QString());
+    steps.append(values.time / E::kTimeScale, values.power / E::kPowerScale, values.cadence / E::kCadenceScale,
+                 values.heartRate / E::kHeartRateScale, 0.0f, values.controlBy, QString());
 }
 
 // Reads the "Value" variable of a scaled element (a text that is not a
