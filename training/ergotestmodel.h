@@ -19,6 +19,10 @@ public:
     // Durations travel as 16-bit seconds (device, FIT and binary files), so a
     // longer step would run shorter than the table shows.
     static constexpr uint32_t kMaxStepSeconds = 65535;
+    // The targets a step takes, as the workout editor offers them; a file
+    // that sets more is not imported.
+    static constexpr uint32_t kMaxStepPower = 4096;
+    static constexpr uint32_t kMaxStepCadence = 250;
 
     // Steps are addressed by a 16-bit index (device, files, test clock); a
     // table is held to what it reaches.

@@ -29,9 +29,9 @@ QWidget *editorFor(int column, QWidget *parent)
         return timeEdit;
     }
     case ErgoTestModel::PowerColumn:
-        return spinBoxUpTo(ErgoTestItemDelegate::kMaxPower, parent);
+        return spinBoxUpTo(int(ErgoTestModel::kMaxStepPower), parent);
     case ErgoTestModel::CadenceColumn:
-        return spinBoxUpTo(ErgoTestItemDelegate::kMaxCadence, parent);
+        return spinBoxUpTo(int(ErgoTestModel::kMaxStepCadence), parent);
     case ErgoTestModel::ControlByColumn: {
         auto *comboBox = new QComboBox(parent);
         comboBox->addItems({QStringLiteral("Control By Idle"), QStringLiteral("Control By Power"),

@@ -9,9 +9,6 @@ class ErgoTestItemDelegate : public ItemRectDelegate
     Q_OBJECT
 
 public:
-    static constexpr int kMaxPower = 4096;
-    static constexpr int kMaxCadence = 250;
-
     explicit ErgoTestItemDelegate(QObject *parent = nullptr);
 
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,

@@ -41,6 +41,30 @@ void setWorkoutFileFilters(QFileDialog &dialog)
     dialog.setNameFilters({kErgFilter, kFitFilter});
 }
 
+// Reads a workout file for the page: true when its workout may be taken in,
+// else false with why, after the file's name. A file is refused as well
+// when the editor could not hold a value it sets, or when Apply would not
+// store its workout.
+template <typename Importer>
+bool readImport(const QString &path, ErgoTestModel *imported, QString *refusal)
+{
+    Importer importer;
+    if (importer.importWorkout(path, imported)) {
+        *refusal = namedFileReason(path, importer.failureReason());
+        return false;
+    }
+    if (!importer.stepProblem().isEmpty()) {
+        *refusal = namedFileReason(path, importer.stepProblem());
+        return false;
+    }
+    const QString unridable = WorkoutEditDialog::unridableReason(*imported);
+    if (!unridable.isEmpty()) {
+        *refusal = QStringLiteral("%1 holds no workout to ride. %2").arg(path, unridable);
+        return false;
+    }
+    return true;
+}
+
 // Only ASCII letters, digits and spaces, so no suggested name leaves the
 // chosen folder or upsets a file system.
 QString suggestedFileName(const QString &workoutName)
@@ -368,14 +392,10 @@ void WorkoutForm::importWorkoutFile(const QString &path, FileFormat format)
     }
     WaitCursor wait;
     ErgoTestModel imported;
-    WorkoutErgFileImporter ergImporter;
-    const bool failed = erg ? ergImporter.importWorkout(path, &imported)
-                            : WorkoutFitFileImporter().importWorkout(path, &imported);
-    // What Apply would not store is not taken in from a file either; of the
-    // readers only the XML one names why it failed.
-    const QString refusal = failed ? namedFileReason(path, ergImporter.failureReason())
-                                   : WorkoutEditDialog::unridableReason(imported);
-    if (failed || !refusal.isEmpty()) {
+    QString refusal;
+    const bool taken = erg ? readImport<WorkoutErgFileImporter>(path, &imported, &refusal)
+                           : readImport<WorkoutFitFileImporter>(path, &imported, &refusal);
+    if (!taken) {
         wait.restore();
         showImportFailure(format, refusal);
         return;

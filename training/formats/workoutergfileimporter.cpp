@@ -8,6 +8,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 
 namespace {
@@ -100,9 +101,19 @@ bool WorkoutErgFileImporter::isNestedDeeperThan(const QString &text, int maxDept
     return false;
 }
 
+// Files of other tools may come in UTF-16 or UTF-32, told by their byte-order
+// mark or their first '<'; every other file is read as UTF-8.
+QString WorkoutErgFileImporter::decodedText(const QByteArray &fileBytes)
+{
+    const std::optional<QStringConverter::Encoding> encoding =
+        QStringConverter::encodingForData(fileBytes, u'<');
+    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
+    return decoder.decode(fileBytes);
+}
+
 QString WorkoutErgFileImporter::repairedText(const QByteArray &fileBytes)
 {
-    QStringList lines = QString::fromUtf8(fileBytes).split(QLatin1Char('\n'));
+    QStringList lines = decodedText(fileBytes).split(QLatin1Char('\n'));
     for (QString &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
@@ -150,9 +161,8 @@ void WorkoutErgFileImporter::readSection(const QDomElement &section)
         }
     }
     using E = WorkoutErgFileExporter;
-    steps.append(values.time / E::kTimeScale, uint16_t(values.power / E::kPowerScale),
-                 uint8_t(values.cadence / E::kCadenceScale), uint8_t(values.heartRate / E::kHeartRateScale),
-                 0.0f, values.controlBy, QString());
+    steps.append(values.time / E::kTimeScale, values.power / E::kPowerScale, values.cadence / E::kCadenceScale,
+                 values.heartRate / E::kHeartRateScale, 0.0f, values.controlBy, QString());
 }
 
 // Reads the "Value" variable of a scaled element (a text that is not a

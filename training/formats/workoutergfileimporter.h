@@ -36,6 +36,10 @@ public:
     // Why the last import failed, as words that follow the file's name
     // ("is not XML: ..."); empty after a success or where none is known.
     const QString &failureReason() const { return reason; }
+    // After a success: the first step value beyond what a workout step
+    // takes, which the workout holds cut to fit (WorkoutStepLists::problem);
+    // empty when the workout is the file's.
+    const QString &stepProblem() const { return steps.problem(); }
 
     // The file's text with every unclosed commentary tag closed.
     static QString repairedText(const QByteArray &fileBytes);
@@ -53,6 +57,7 @@ private:
     enum class VariableLog { None, Attributes, NameAndValue };
 
     bool readDocument(const QString &path, QDomDocument &document);
+    static QString decodedText(const QByteArray &fileBytes);
     static bool isNestedDeeperThan(const QString &text, int maxDepth);
     void readName(const QDomDocument &document);
     void readSection(const QDomElement &section);

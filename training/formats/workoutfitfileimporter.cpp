@@ -14,23 +14,46 @@ bool WorkoutFitFileImporter::importWorkout(const QString &path, ErgoTestModel *m
 {
     workoutCollector.clear();
     manufacturer = -1;
+    reason.clear();
     if (!model)
         return true;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        reason = QStringLiteral("cannot be opened: %1").arg(file.errorString());
         return true;
+    }
     ZAVFitDecoder decoder;
     using D = ZAVFitDecoder;
     using I = WorkoutFitFileImporter;
     connect(&decoder, &D::sig_fitFileIdMsg, this, &I::on_fitFileIdMsg);
     workoutCollector.listenTo(&decoder);
     connect(&decoder, &D::sig_fitPowerZoneMsg, this, &I::on_fitPowerZoneMsg);
-    if (decoder.decodeDevice(&file) != ZAVFitDecoder::StatusOk || manufacturer != kFitManufacturerZav)
+    const int status = decoder.decodeDevice(&file);
+    if (status != ZAVFitDecoder::StatusOk) {
+        reason = ZAVFitDecoder::statusText(status);
         return true;
-    if (!workoutCollector.steps().applyTo(model))
+    }
+    if (manufacturer != kFitManufacturerZav) {
+        reason = makerProblem();
         return true;
+    }
+    if (!workoutCollector.steps().applyTo(model)) {
+        reason = QStringLiteral("holds more than %1 steps, the steps a workout holds")
+                     .arg(ErgoTestModel::kMaxSteps);
+        return true;
+    }
     model->setWorkoutName(workoutCollector.workoutName());
     return false;
+}
+
+// A file_id without a manufacturer names it as invalid (0xFFFF): none.
+QString WorkoutFitFileImporter::makerProblem() const
+{
+    if (manufacturer == -1)
+        return QStringLiteral("has no file identity (file_id) naming its maker");
+    return QStringLiteral("comes from another maker (manufacturer %1); only workouts of manufacturer %2 are read")
+        .arg(uint16_t(manufacturer))
+        .arg(kFitManufacturerZav);
 }
 
 void WorkoutFitFileImporter::on_fitFileIdMsg(FIT_FILE_ID_MSG msg)

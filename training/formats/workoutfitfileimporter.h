@@ -25,12 +25,22 @@ public:
     // decode, or one whose file_id is missing or names another maker. The
     // model is changed only on success.
     bool importWorkout(const QString &path, ErgoTestModel *model);
+    // Why the last import failed, as words that follow the file's name
+    // ("is not a FIT file"); empty after a success or without a model.
+    const QString &failureReason() const { return reason; }
+    // After a success: the first step value beyond what a workout step
+    // takes, which the workout holds cut to fit (WorkoutStepLists::problem);
+    // empty when the workout is the file's. Stored workouts load all the same.
+    const QString &stepProblem() const { return workoutCollector.steps().problem(); }
 
 public slots:
     void on_fitFileIdMsg(FIT_FILE_ID_MSG msg);
     void on_fitPowerZoneMsg(FIT_POWER_ZONE_MSG msg);
 
 private:
+    QString makerProblem() const;
+
     FitWorkoutCollector workoutCollector;
     int16_t manufacturer = -1;
+    QString reason;
 };

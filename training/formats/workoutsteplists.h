@@ -23,7 +23,9 @@ public:
     bool isEmpty() const { return durations.isEmpty(); }
     qsizetype size() const { return durations.size(); }
 
-    void append(uint32_t seconds, uint16_t power, uint8_t cadence, uint8_t heartRate, float value,
+    // The values as the file holds them; a step keeps what of them the
+    // workout can hold (durations held, targets cut to their width).
+    void append(uint32_t seconds, uint32_t power, uint32_t cadence, uint32_t heartRate, float value,
                 uint8_t controlBy, const QString &comment);
     void appendZavStep(const FIT_ZAV_WORKOUT_STEP_MSG &msg);
     // Only steps that last a time are taken; false for any other.
@@ -32,7 +34,14 @@ public:
     // The model's setSteps with the lists; false when it refused them.
     bool applyTo(ErgoTestModel *model) const;
 
+    // The first value read beyond what a workout step takes (the workout
+    // editor's limits), as words that follow the file's name ("sets step 2
+    // to 5000 W; ..."); empty when every value fits.
+    const QString &problem() const { return firstProblem; }
+
 private:
+    void noteProblem(uint32_t value, uint32_t limit, const char *unit);
+
     QList<QTime> durations;
     QList<uint16_t> powers;
     QList<uint8_t> cadences;
@@ -40,4 +49,5 @@ private:
     QList<float> values;
     QList<uint8_t> controlByCodes;
     QList<QString> comments;
+    QString firstProblem;
 };

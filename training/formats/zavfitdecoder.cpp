@@ -26,6 +26,24 @@ ZAVFitDecoder::ZAVFitDecoder()
     registerFitMessageTypes();
 }
 
+QString ZAVFitDecoder::statusText(int status)
+{
+    switch (status) {
+    case StatusBadHeader: return QStringLiteral("is not a FIT file");
+    case StatusBadRecordHeader: return QStringLiteral("holds a record header this reader does not take");
+    case StatusTruncatedData: return QStringLiteral("is cut short: it ends inside a message");
+    case StatusNoDefinition: return QStringLiteral("holds a message without its definition");
+    case StatusNoRecords: return QStringLiteral("holds nothing after its FIT header");
+    case StatusTooManyFields: return QStringLiteral("holds a definition of more than %1 fields").arg(kMaxFields);
+    case StatusCrcMismatch: return QStringLiteral("is damaged: its checksum does not match");
+    case StatusTruncated: return QStringLiteral("is cut short: it ends before the data its header announces");
+    case StatusOverrun: return QStringLiteral("holds a record that runs past the data its header announces");
+    case StatusMissingCrc: return QStringLiteral("is cut short: it ends where its checksum is due");
+    case StatusRecordLimit: return QStringLiteral("holds more than %1 data messages").arg(kMaxRecords);
+    default: return QStringLiteral("could not be read (status %1)").arg(status);
+    }
+}
+
 int ZAVFitDecoder::decodeFile(const QString &path)
 {
     file.setFileName(path);

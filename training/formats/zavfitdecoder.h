@@ -39,6 +39,10 @@ public:
 
     ZAVFitDecoder();
 
+    // What a status other than StatusOk says of the file, as words that
+    // follow its name ("is not a FIT file").
+    static QString statusText(int status);
+
     int decodeFile(const QString &path);
     // The same for an open device positioned at the file's first byte.
     int decodeDevice(QIODevice *device);

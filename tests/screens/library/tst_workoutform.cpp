@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStringEncoder>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -106,10 +107,60 @@ const QString kNotXml = " is not XML: Start tag expected. (line 1, column 1)";
 const char *const kRootReadsEverything =
     "Runs as root, who reads a file of mode 000: no unreadable file can be made here";
 
+// A workout file whose one step sets a value the editor cannot hold: what
+// the workout itself holds is exported, the rest written by hand.
+bool makeBeyondTheEditorFile(const QString &kind, const QString &path, bool fit)
+{
+    if (kind == "5000 W" || kind == "251 rpm") {
+        const WorkoutStep step = kind == "5000 W" ? WorkoutStep{60, 5000, 90, 1} : WorkoutStep{60, 200, 251, 1};
+        const auto workout = workoutOf({step});
+        return fit ? !WorkoutFitFileExporter().exportWorkout(path, workout.get())
+                   : !WorkoutErgFileExporter().exportWorkout(path, workout.get());
+    }
+    if (fit) {
+        FitFileBuilder file;
+        file.fileId(kFitManufacturerZav, 5)
+            .definition(0, 27, FitFileBuilder::workoutStepFields())
+            .data(0, FitFileBuilder::workoutStep("Long", 0, 70000 * 1000, 4, 200));
+        return DatabaseFolder::writeFile(path, file.bytes());
+    }
+    // 60 s at 90 rpm, with the time or the cadence written larger.
+    if (WorkoutErgFileExporter().exportWorkout(path, workoutOf({{60, 200, 90, 1}}).get()))
+        return false;
+    QByteArray text = DatabaseFolder::readFile(path);
+    if (kind == "300 rpm")
+        text.replace("\"2880\"", "\"9600\"");
+    else
+        text.replace("\"6000\"", "\"7000000\"");
+    return DatabaseFolder::writeFile(path, text);
+}
+
+// A FIT workout file spoilt as named: its checksum, its end, its file_id.
+bool makeDamagedFitFile(const QString &kind, const QString &path)
+{
+    if (kind == "no file id" || kind == "other maker") {
+        FitFileBuilder file;
+        if (kind == "other maker")
+            file.fileId(1, 5);
+        file.definition(0, 27, FitFileBuilder::workoutStepFields())
+            .data(0, FitFileBuilder::workoutStep("Go", 0, 60000, 4, 200));
+        return DatabaseFolder::writeFile(path, file.bytes());
+    }
+    if (WorkoutFitFileExporter().exportWorkout(path, namedWorkout("Spoilt", {60}).get()))
+        return false;
+    QByteArray bytes = DatabaseFolder::readFile(path);
+    if (kind == "bad crc")
+        bytes[bytes.size() - 1] = char(bytes.at(bytes.size() - 1) ^ 0x01);
+    else
+        bytes.chop(12);
+    return DatabaseFolder::writeFile(path, bytes);
+}
+
 // What the page must not take as a workout, under path: a FIFO (opening it
 // would block), a link to a device, a workout file nobody may read, an
-// empty file, one that is no XML, or a workout the test could not run (no
-// steps, 0 s in all), in the format the path's suffix names.
+// empty file, one that is no XML, a FIT file that is damaged or not the
+// maker's, a workout the test could not run (no steps, 0 s in all) or one
+// the editor could not hold, in the format the path's suffix names.
 bool makeRefusedFile(const QString &kind, const QString &path)
 {
     const bool fit = path.endsWith(".fit");
@@ -133,6 +184,10 @@ bool makeRefusedFile(const QString &kind, const QString &path)
                                                "Value=\"Empty\"/>\n</ZAVErgoFile>\n");
     if (kind == "0 s")
         return exportAs(*namedWorkout("Zero", {0, 0}));
+    if (kind == "5000 W" || kind == "300 rpm" || kind == "251 rpm" || kind == "70000 s")
+        return makeBeyondTheEditorFile(kind, path, fit);
+    if (kind == "bad crc" || kind == "cut short" || kind == "no file id" || kind == "other maker")
+        return makeDamagedFitFile(kind, path);
     return exportAs(*namedWorkout("Unreadable", {60}))
            && QFile::setPermissions(path, QFileDevice::Permissions());
 }
@@ -642,8 +697,10 @@ void TstWorkoutForm::drops_data()
                                        << "ERG file import failed!\n" + noFile;
     QTest::newRow("unreadable") << "u.erg" << "unreadable" << 0LL << false
                                 << "ERG file import failed!\n%1 cannot be read";
-    QTest::newRow("workout of 0 s") << "zero.erg" << "0 s" << 0LL << false
-                                    << "ERG file import failed!\nA workout must last longer than 0 s.";
+    QTest::newRow("workout of 0 s")
+        << "zero.erg" << "0 s" << 0LL << false
+        << "ERG file import failed!\n%1 holds no workout to ride. A workout must last longer than 0 s.";
+    QTest::newRow("UTF-16 erg") << "plan16.erg" << "utf-16" << 0LL << true << "";
     QTest::newRow("https url") << "plan.erg" << "url" << 0LL << false << "";
     QTest::newRow("text only") << "plan.erg" << "text" << 0LL << false << "";
     // Each format has its own cap, and a larger file is refused with a warning.
@@ -675,6 +732,11 @@ void TstWorkoutForm::drops()
     mime->setUrls({QUrl::fromLocalFile(path)});
     if (kind == "erg") {
         QVERIFY(!writeErg(name, "Dropped").isEmpty());
+    } else if (kind == "utf-16") {
+        QVERIFY(!writeErg(name, "Dropped").isEmpty());
+        const QString text = QString::fromUtf8(DatabaseFolder::readFile(path));
+        QVERIFY(DatabaseFolder::writeFile(
+            path, QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom).encode(text)));
     } else if (kind == "fit") {
         const auto workout = namedWorkout("Dropped", {60});
         QVERIFY(!WorkoutFitFileExporter().exportWorkout(path, workout.get()));
@@ -809,13 +871,34 @@ void TstWorkoutForm::importRefusesWhatIsNoWorkout_data()
     QTest::newRow("empty erg") << "*.erg" << "empty" << ergFailed + "%1 is empty";
     QTest::newRow("empty fit") << "*.fit" << "empty" << fitFailed + "%1 is empty";
     QTest::newRow("erg that is no XML") << "*.erg" << "not xml" << ergFailed + "%1" + kNotXml;
+    QTest::newRow("fit with a bad CRC") << "*.fit" << "bad crc"
+                                        << fitFailed + "%1 is damaged: its checksum does not match";
+    QTest::newRow("fit cut short") << "*.fit" << "cut short"
+                                   << fitFailed + "%1 is cut short: it ends inside a message";
+    QTest::newRow("fit that is text") << "*.fit" << "not xml" << fitFailed + "%1 is not a FIT file";
+    QTest::newRow("fit without a file identity")
+        << "*.fit" << "no file id" << fitFailed + "%1 has no file identity (file_id) naming its maker";
+    QTest::newRow("fit of another maker")
+        << "*.fit" << "other maker"
+        << fitFailed + "%1 comes from another maker (manufacturer 1); only workouts of manufacturer 6 are read";
     // What Apply refuses, for the same reasons.
-    const QString noStep = "A workout needs at least one step.";
+    const QString noStep = "%1 holds no workout to ride. A workout needs at least one step.";
     QTest::newRow("erg without sections") << "*.erg" << "no steps" << ergFailed + noStep;
     QTest::newRow("fit without steps") << "*.fit" << "no steps" << fitFailed + noStep;
-    const QString tooShort = "A workout must last longer than 0 s.";
+    const QString tooShort = "%1 holds no workout to ride. A workout must last longer than 0 s.";
     QTest::newRow("erg of 0 s") << "*.erg" << "0 s" << ergFailed + tooShort;
     QTest::newRow("fit of 0 s") << "*.fit" << "0 s" << fitFailed + tooShort;
+    // What the editor cannot hold is not changed to fit.
+    const QString power = "%1 sets step 1 to 5000 W; a workout step takes at most 4096 W";
+    QTest::newRow("erg of 5000 W") << "*.erg" << "5000 W" << ergFailed + power;
+    QTest::newRow("fit of 5000 W") << "*.fit" << "5000 W" << fitFailed + power;
+    QTest::newRow("erg of 300 rpm")
+        << "*.erg" << "300 rpm" << ergFailed + "%1 sets step 1 to 300 rpm; a workout step takes at most 250 rpm";
+    QTest::newRow("fit of 251 rpm")
+        << "*.fit" << "251 rpm" << fitFailed + "%1 sets step 1 to 251 rpm; a workout step takes at most 250 rpm";
+    const QString tooLong = "%1 sets step 1 to 70000 s; a workout step takes at most 65535 s";
+    QTest::newRow("erg step of 70000 s") << "*.erg" << "70000 s" << ergFailed + tooLong;
+    QTest::newRow("fit step of 70000 s") << "*.fit" << "70000 s" << fitFailed + tooLong;
 }
 
 // Chosen with a workout after it: the refused file gets its box, the

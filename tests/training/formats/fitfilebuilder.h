@@ -47,6 +47,24 @@ public:
         return *this;
     }
 
+    // The fields of a standard workout_step (global 27) as workoutStep writes them.
+    static QList<Field> workoutStepFields()
+    {
+        return {{0, 16, 0x07}, {1, 1, 0x00}, {2, 4, 0x86}, {3, 1, 0x00}, {4, 4, 0x86}};
+    }
+
+    // A workout_step body: name, duration type and value, target type and value.
+    static QByteArray workoutStep(const char *name, uint8_t durationType, uint32_t durationValue,
+                                  uint8_t targetType, uint32_t targetValue)
+    {
+        QByteArray body = text(name, 16);
+        body.append(char(durationType));
+        appendInt(body, durationValue, 4);
+        body.append(char(targetType));
+        appendInt(body, targetValue, 4);
+        return body;
+    }
+
     // A file_id of the given manufacturer and file type, local type 0.
     FitFileBuilder &fileId(uint16_t manufacturer, uint8_t type)
     {

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -93,6 +94,8 @@ private slots:
     void unclosedCommentaryIsRepairedInMemory();
     void readerRules_data();
     void readerRules();
+    void otherUnicodeEncodingsAreRead_data();
+    void otherUnicodeEncodingsAreRead();
     void refusedFilesLeaveTheModel_data();
     void refusedFilesLeaveTheModel();
     void nestingUpToTheLimitIsRead();
@@ -227,37 +230,86 @@ void TstWorkoutErgFile::readerRules_data()
 {
     QTest::addColumn<QByteArray>("children");
     QTest::addColumn<StepValues>("step");
-    QTest::newRow("time in hundredths, cut") << element("Time", "12345", "0") << StepValues{123, 0, 0, 0, 0, 0, ""};
+    QTest::addColumn<QString>("problem"); // a value the workout editor cannot hold
+    QTest::newRow("time in hundredths, cut") << element("Time", "12345", "0")
+                                             << StepValues{123, 0, 0, 0, 0, 0, ""} << "";
     QTest::newRow("attributes in either order")
         << QByteArray("<Power><Variable Value=\"1600\" Name=\"Value\"/><Variable Value=\"1\" Name=\"Checked\"/></Power>")
-        << StepValues{0, 200, 0, 0, 0, 1, ""};
+        << StepValues{0, 200, 0, 0, 0, 1, ""} << "";
     QTest::newRow("attribute names do not count")
         << QByteArray("<Cadence><Variable A=\"Value\" B=\"3200\"/><Variable C=\"1\" D=\"Checked\"/></Cadence>")
-        << StepValues{0, 0, 100, 0, 0, 2, ""};
-    QTest::newRow("not a number reads as 0") << element("Power", "lots", "1") << StepValues{0, 0, 0, 0, 0, 1, ""};
-    QTest::newRow("negative reads as 0") << element("Time", "-500", "0") << StepValues{0, 0, 0, 0, 0, 0, ""};
+        << StepValues{0, 0, 100, 0, 0, 2, ""} << "";
+    QTest::newRow("not a number reads as 0") << element("Power", "lots", "1")
+                                             << StepValues{0, 0, 0, 0, 0, 1, ""} << "";
+    QTest::newRow("negative reads as 0") << element("Time", "-500", "0") << StepValues{0, 0, 0, 0, 0, 0, ""}
+                                         << "";
     QTest::newRow("the later flag wins") << element("Cadence", "2880", "1") + element("Power", "2000", "1")
-                                         << StepValues{0, 250, 90, 0, 0, 1, ""};
+                                         << StepValues{0, 250, 90, 0, 0, 1, ""} << "";
     QTest::newRow("heart rate flag is passed over") << element("Heartrate", "9600", "1")
-                                                    << StepValues{0, 0, 0, 150, 0, 0, ""};
+                                                    << StepValues{0, 0, 0, 150, 0, 0, ""} << "";
     QTest::newRow("three attributes are passed over")
         << QByteArray("<Power><Variable Name=\"Value\" Value=\"800\" X=\"1\"/></Power>")
-        << StepValues{0, 0, 0, 0, 0, 0, ""};
+        << StepValues{0, 0, 0, 0, 0, 0, ""} << "";
     QTest::newRow("unknown children are passed over") << QByteArray("<Slope><Variable Name=\"Value\" Value=\"5\"/></Slope>")
-                                                      << StepValues{0, 0, 0, 0, 0, 0, ""};
-    QTest::newRow("longer than a step can be") << element("Time", "4000000000", "0")
-                                               << StepValues{65535, 0, 0, 0, 0, 0, ""};
+                                                      << StepValues{0, 0, 0, 0, 0, 0, ""} << "";
+    QTest::newRow("as the editor takes at most")
+        << element("Time", "6553500", "0") + element("Power", "32768", "1") + element("Cadence", "8000", "0")
+        << StepValues{65535, 4096, 250, 0, 0, 1, ""} << "";
+    // Held as the workout can, and named, so the page refuses the file.
+    QTest::newRow("longer than a step can be")
+        << element("Time", "7000000", "0") << StepValues{65535, 0, 0, 0, 0, 0, ""}
+        << "sets step 1 to 70000 s; a workout step takes at most 65535 s";
+    QTest::newRow("far longer than a step can be")
+        << element("Time", "4000000000", "0") << StepValues{65535, 0, 0, 0, 0, 0, ""}
+        << "sets step 1 to 40000000 s; a workout step takes at most 65535 s";
+    QTest::newRow("more power than the editor takes")
+        << element("Power", "40000", "1") << StepValues{0, 5000, 0, 0, 0, 1, ""}
+        << "sets step 1 to 5000 W; a workout step takes at most 4096 W";
+    QTest::newRow("a cadence beyond 8 bits")
+        << element("Cadence", "9600", "1") << StepValues{0, 0, 44, 0, 0, 2, ""}
+        << "sets step 1 to 300 rpm; a workout step takes at most 250 rpm";
+    QTest::newRow("a heart rate beyond 8 bits")
+        << element("Heartrate", "19200", "0") << StepValues{0, 0, 0, 44, 0, 0, ""}
+        << "sets step 1 to 300 bpm; a workout step takes at most 255 bpm";
 }
 
 void TstWorkoutErgFile::readerRules()
 {
     QFETCH(QByteArray, children);
     QFETCH(StepValues, step);
+    QFETCH(QString, problem);
     QVERIFY(writeAll(path("r.erg"), sectionFile(children)));
     ErgoTestModel target;
-    QCOMPARE(WorkoutErgFileImporter().importWorkout(path("r.erg"), &target), false);
+    WorkoutErgFileImporter importer;
+    QCOMPARE(importer.importWorkout(path("r.erg"), &target), false);
     QCOMPARE(target.workoutName(), QStringLiteral("Hand made"));
     COMPARE_STEPS(stepsOf(target), QList<StepValues>{step});
+    QCOMPARE(importer.stepProblem(), problem);
+}
+
+void TstWorkoutErgFile::otherUnicodeEncodingsAreRead_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    const QString text = QString::fromUtf8(sectionFile(element("Time", "6000", "0")))
+                             .replace("Hand made", QString::fromUtf8("Stufe \xc3\xbc""ber 90"))
+                             .replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+    using C = QStringConverter;
+    QTest::newRow("UTF-16, little-endian, with its mark")
+        << QByteArray(QStringEncoder(C::Utf16LE, C::Flag::WriteBom).encode(text));
+    QTest::newRow("UTF-16, big-endian, with its mark")
+        << QByteArray(QStringEncoder(C::Utf16BE, C::Flag::WriteBom).encode(text));
+    QTest::newRow("UTF-16 without a mark") << QByteArray(QStringEncoder(C::Utf16LE).encode(text));
+}
+
+void TstWorkoutErgFile::otherUnicodeEncodingsAreRead()
+{
+    QFETCH(QByteArray, bytes);
+    QVERIFY(writeAll(path("u.erg"), bytes));
+    ErgoTestModel target;
+    WorkoutErgFileImporter importer;
+    QVERIFY2(!importer.importWorkout(path("u.erg"), &target), qPrintable(importer.failureReason()));
+    QCOMPARE(target.workoutName(), QString::fromUtf8("Stufe \xc3\xbc""ber 90"));
+    COMPARE_STEPS(stepsOf(target), (QList<StepValues>{{60, 0, 0, 0, 0.0f, 0, QString()}}));
 }
 
 void TstWorkoutErgFile::refusedFilesLeaveTheModel_data()

@@ -27,20 +27,37 @@ const QList<StepValues> kThreeSteps = {
     {3600, 250, 0, 155, 0.0f, 0, QString()},
 };
 
-// A standard workout_step body: name, duration type and value, target type and value.
 QByteArray standardStep(const char *name, uint8_t durationType, uint32_t durationValue, uint8_t targetType,
                         uint32_t targetValue)
 {
-    QByteArray body = FitFileBuilder::text(name, 16);
-    body.append(char(durationType));
-    FitFileBuilder::appendInt(body, durationValue, 4);
-    body.append(char(targetType));
-    FitFileBuilder::appendInt(body, targetValue, 4);
-    return body;
+    return FitFileBuilder::workoutStep(name, durationType, durationValue, targetType, targetValue);
 }
 
-const QList<FitFileBuilder::Field> kStandardStepFields = {
-    {0, 16, 0x07}, {1, 1, 0x00}, {2, 4, 0x86}, {3, 1, 0x00}, {4, 4, 0x86}};
+const QList<FitFileBuilder::Field> kStandardStepFields = FitFileBuilder::workoutStepFields();
+
+// A maker's workout of one step that sets these targets.
+QByteArray makerStepFile(uint16_t power, uint8_t cadence)
+{
+    QByteArray body;
+    FitFileBuilder::appendInt(body, power, 2);
+    body.append(char(cadence));
+    FitFileBuilder::appendInt(body, 60, 2);
+    FitFileBuilder file;
+    file.fileId(6, 5).definition(0, 0xFF11, {{0, 2, 0x84}, {1, 1, 0x02}, {5, 2, 0x84}}).data(0, body);
+    return file.bytes();
+}
+
+// Bytes that mean nothing, the same on every run.
+QByteArray noiseBytes(int count)
+{
+    QByteArray bytes;
+    uint32_t state = 12345;
+    for (int i = 0; i < count; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes.append(char(state >> 16));
+    }
+    return bytes;
+}
 
 // A maker's workout of count steps of 10 s in six bytes each (power and
 // duration only), the power of each its step number in 16 bits.
@@ -72,10 +89,12 @@ private slots:
     void failedWriteKeepsTheOlderFile();
     void missingFolderFails();
     void headerAndFileIdOnlyGiveAnEmptyWorkout();
-    void otherManufacturerIsRefused();
-    void damagedFileIsRefused();
+    void refusedFilesLeaveTheModel_data();
+    void refusedFilesLeaveTheModel();
     void standardSteps_data();
     void standardSteps();
+    void makerStepsBeyondTheEditor_data();
+    void makerStepsBeyondTheEditor();
     void laterNameWins();
     void stepCountBound_data();
     void stepCountBound();
@@ -222,40 +241,50 @@ void TstWorkoutFitFile::headerAndFileIdOnlyGiveAnEmptyWorkout()
     QCOMPARE(target.workoutName(), QString());
 }
 
-void TstWorkoutFitFile::otherManufacturerIsRefused()
+void TstWorkoutFitFile::refusedFilesLeaveTheModel_data()
 {
-    FitFileBuilder file;
-    file.fileId(1, 5).definition(0, 27, kStandardStepFields).data(0, standardStep("Go", 0, 60000, 4, 250));
-    QVERIFY(writeAll(path("other.fit"), file.bytes()));
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("write");
+    QTest::addColumn<QString>("reason"); // how the reason the reader gives starts
+    FitFileBuilder workout;
+    workout.fileId(6, 5).definition(0, 27, kStandardStepFields).data(0, standardStep("Go", 0, 60000, 4, 250));
+    const QByteArray good = workout.bytes();
+    QTest::newRow("missing file") << QByteArray() << false << "cannot be opened: ";
+    QByteArray badCrc = good;
+    badCrc[badCrc.size() - 1] = char(badCrc.at(badCrc.size() - 1) ^ 0x01);
+    QTest::newRow("bad CRC") << badCrc << true << "is damaged: its checksum does not match";
+    QTest::newRow("cut where its checksum is due")
+        << good.chopped(2) << true << "is cut short: it ends where its checksum is due";
+    QTest::newRow("cut inside a message") << good.chopped(12) << true << "is cut short: it ends inside a message";
+    QTest::newRow("cut inside a definition")
+        << good.left(14 + 4) << true << "is cut short: it ends before the data its header announces";
+    QTest::newRow("random bytes") << noiseBytes(200) << true << "is not a FIT file";
+    QTest::newRow("text file") << QByteArray("not a FIT file at all") << true << "is not a FIT file";
     FitFileBuilder withoutFileId;
     withoutFileId.definition(0, 27, kStandardStepFields).data(0, standardStep("Go", 0, 60000, 4, 250));
-    QVERIFY(writeAll(path("nofileid.fit"), withoutFileId.bytes()));
+    QTest::newRow("without a file identity")
+        << withoutFileId.bytes() << true << "has no file identity (file_id) naming its maker";
+    FitFileBuilder otherMaker;
+    otherMaker.fileId(1, 5).definition(0, 27, kStandardStepFields).data(0, standardStep("Go", 0, 60000, 4, 250));
+    QTest::newRow("a workout of another maker")
+        << otherMaker.bytes() << true
+        << "comes from another maker (manufacturer 1); only workouts of manufacturer 6 are read";
+}
 
+void TstWorkoutFitFile::refusedFilesLeaveTheModel()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, write);
+    QFETCH(QString, reason);
+    if (write)
+        QVERIFY(writeAll(path("bad.fit"), contents));
     ErgoTestModel target;
     QVERIFY(fillWorkout(target, QStringLiteral("Kept"), kThreeSteps));
     WorkoutFitFileImporter importer;
-    QCOMPARE(importer.importWorkout(path("other.fit"), &target), true);
-    QCOMPARE(importer.importWorkout(path("nofileid.fit"), &target), true);
+    QCOMPARE(importer.importWorkout(path("bad.fit"), &target), true);
+    QVERIFY2(importer.failureReason().startsWith(reason), qPrintable(importer.failureReason()));
     QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
     COMPARE_STEPS(stepsOf(target), kThreeSteps);
-}
-
-void TstWorkoutFitFile::damagedFileIsRefused()
-{
-    ErgoTestModel source;
-    QVERIFY(fillWorkout(source, QStringLiteral("W"), kThreeSteps));
-    QCOMPARE(WorkoutFitFileExporter().exportWorkout(path("w.fit"), &source), false);
-    QByteArray bytes = readAll(path("w.fit"));
-    bytes[bytes.size() - 40] = char(bytes.at(bytes.size() - 40) ^ 0x01);
-    QVERIFY(writeAll(path("bad.fit"), bytes));
-    QVERIFY(writeAll(path("text.fit"), "not a FIT file at all"));
-
-    ErgoTestModel target;
-    QVERIFY(fillWorkout(target, QStringLiteral("Kept"), kThreeSteps.mid(0, 1)));
-    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("bad.fit"), &target), true);
-    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("text.fit"), &target), true);
-    QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
-    QCOMPARE(target.rowCount(), 1);
 }
 
 void TstWorkoutFitFile::standardSteps_data()
@@ -263,17 +292,35 @@ void TstWorkoutFitFile::standardSteps_data()
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<int>("rows");
     QTest::addColumn<StepValues>("step");
+    QTest::addColumn<QString>("problem"); // a value the workout editor cannot hold
     QTest::newRow("power, 60000 ms") << standardStep("Push", 0, 60000, 4, 250) << 1
-                                     << StepValues{60, 250, 0, 0, 0.0f, 1, "Push"};
+                                     << StepValues{60, 250, 0, 0, 0.0f, 1, "Push"} << "";
     QTest::newRow("cadence, ms rounded") << standardStep("Spin", 0, 90600, 3, 95) << 1
-                                         << StepValues{91, 0, 95, 0, 0.0f, 2, "Spin"};
+                                         << StepValues{91, 0, 95, 0, 0.0f, 2, "Spin"} << "";
     QTest::newRow("heart rate") << standardStep("Pulse", 0, 120000, 1, 140) << 1
-                                << StepValues{120, 0, 0, 140, 0.0f, 3, "Pulse"};
+                                << StepValues{120, 0, 0, 140, 0.0f, 3, "Pulse"} << "";
     QTest::newRow("open target") << standardStep("Free", 0, 30000, 2, 7) << 1
-                                 << StepValues{30, 0, 0, 0, 0.0f, 0, "Free"};
-    QTest::newRow("distance is passed over") << standardStep("Far", 1, 100000, 4, 250) << 0 << StepValues{};
-    QTest::newRow("longer than a step can be") << standardStep("Long", 0, 0xFFFFFFFF, 4, 0x10123) << 1
-                                               << StepValues{65535, 0x0123, 0, 0, 0.0f, 1, "Long"};
+                                 << StepValues{30, 0, 0, 0, 0.0f, 0, "Free"} << "";
+    QTest::newRow("distance is passed over") << standardStep("Far", 1, 100000, 4, 250) << 0 << StepValues{}
+                                             << "";
+    QTest::newRow("as the editor takes at most") << standardStep("Top", 0, 65535000, 4, 4096) << 1
+                                                 << StepValues{65535, 4096, 0, 0, 0.0f, 1, "Top"} << "";
+    // Held as the workout can, and named, so the page refuses the file.
+    QTest::newRow("longer than a step can be")
+        << standardStep("Long", 0, 70000000, 4, 200) << 1 << StepValues{65535, 200, 0, 0, 0.0f, 1, "Long"}
+        << "sets step 1 to 70000 s; a workout step takes at most 65535 s";
+    QTest::newRow("more power than the editor takes")
+        << standardStep("Hard", 0, 60000, 4, 5000) << 1 << StepValues{60, 5000, 0, 0, 0.0f, 1, "Hard"}
+        << "sets step 1 to 5000 W; a workout step takes at most 4096 W";
+    QTest::newRow("power beyond 16 bits")
+        << standardStep("Wide", 0, 60000, 4, 0x10123) << 1 << StepValues{60, 0x0123, 0, 0, 0.0f, 1, "Wide"}
+        << "sets step 1 to 65827 W; a workout step takes at most 4096 W";
+    QTest::newRow("cadence beyond 8 bits")
+        << standardStep("Fast", 0, 60000, 3, 300) << 1 << StepValues{60, 0, 44, 0, 0.0f, 2, "Fast"}
+        << "sets step 1 to 300 rpm; a workout step takes at most 250 rpm";
+    QTest::newRow("heart rate beyond 8 bits")
+        << standardStep("Racing", 0, 60000, 1, 300) << 1 << StepValues{60, 0, 0, 44, 0.0f, 3, "Racing"}
+        << "sets step 1 to 300 bpm; a workout step takes at most 255 bpm";
 }
 
 void TstWorkoutFitFile::standardSteps()
@@ -281,14 +328,45 @@ void TstWorkoutFitFile::standardSteps()
     QFETCH(QByteArray, body);
     QFETCH(int, rows);
     QFETCH(StepValues, step);
+    QFETCH(QString, problem);
     FitFileBuilder file;
     file.fileId(6, 5).definition(0, 27, kStandardStepFields).data(0, body);
     QVERIFY(writeAll(path("std.fit"), file.bytes()));
     ErgoTestModel target;
-    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("std.fit"), &target), false);
+    WorkoutFitFileImporter importer;
+    QCOMPARE(importer.importWorkout(path("std.fit"), &target), false);
     QCOMPARE(target.rowCount(), rows);
     if (rows > 0)
         QCOMPARE(stepsOf(target).at(0), step);
+    QCOMPARE(importer.stepProblem(), problem);
+}
+
+void TstWorkoutFitFile::makerStepsBeyondTheEditor_data()
+{
+    QTest::addColumn<int>("power");
+    QTest::addColumn<int>("cadence");
+    QTest::addColumn<QString>("problem");
+    QTest::newRow("as the editor takes at most") << 4096 << 250 << "";
+    QTest::newRow("more power than the editor takes")
+        << 5000 << 90 << "sets step 1 to 5000 W; a workout step takes at most 4096 W";
+    QTest::newRow("a cadence the editor does not take")
+        << 200 << 251 << "sets step 1 to 251 rpm; a workout step takes at most 250 rpm";
+}
+
+// The workout holds these values as written; only the page refuses them, so
+// a stored workout that holds them still loads.
+void TstWorkoutFitFile::makerStepsBeyondTheEditor()
+{
+    QFETCH(int, power);
+    QFETCH(int, cadence);
+    QFETCH(QString, problem);
+    QVERIFY(writeAll(path("maker.fit"), makerStepFile(uint16_t(power), uint8_t(cadence))));
+    ErgoTestModel target;
+    WorkoutFitFileImporter importer;
+    QCOMPARE(importer.importWorkout(path("maker.fit"), &target), false);
+    QCOMPARE(int(target.stepPower(0)), power);
+    QCOMPARE(int(target.stepCadence(0)), cadence);
+    QCOMPARE(importer.stepProblem(), problem);
 }
 
 void TstWorkoutFitFile::laterNameWins()
@@ -331,8 +409,10 @@ void TstWorkoutFitFile::stepCountBound()
     QVERIFY(writeAll(path("many.fit"), bytes));
     ErgoTestModel target;
     QVERIFY(fillWorkout(target, QStringLiteral("Kept"), kThreeSteps));
-    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("many.fit"), &target), refused);
+    WorkoutFitFileImporter importer;
+    QCOMPARE(importer.importWorkout(path("many.fit"), &target), refused);
     if (refused) {
+        QCOMPARE(importer.failureReason(), QStringLiteral("holds more than 65535 steps, the steps a workout holds"));
         QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
         COMPARE_STEPS(stepsOf(target), kThreeSteps);
         return;
