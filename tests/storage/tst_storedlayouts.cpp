@@ -6,6 +6,8 @@
 #include "training/fitactivitymodel.h"
 
 #include <QDate>
+#include <QDir>
+#include <QSqlDatabase>
 #include <cstdlib>
 #include <ctime>
 #include <utility>
@@ -92,6 +94,7 @@ private slots:
     }
     void opensAsBefore_data();
     void opensAsBefore();
+    void earlierLibraryKeepsItsRows();
 };
 
 void TstStoredLayouts::opensAsBefore_data()
@@ -187,6 +190,52 @@ void TstStoredLayouts::opensAsBefore()
     QTEST(times, "times");
     QTEST(stepsOf(ride.workout()), "steps");
     QTEST(int(ride.riddenSeconds()), "ridden");
+}
+
+// A library an earlier version made has a table without the layout column:
+// opened, the table gains it, its rows read as before, and a ride stored
+// now is kept with the layout it was stored in.
+void TstStoredLayouts::earlierLibraryKeepsItsRows()
+{
+    DatabaseFolder folder;
+    QVERIFY(folder.isValid());
+    const QString uuid = QStringLiteral("0123456789abcdef0123456789abcdef");
+    {
+        QSqlDatabase earlier = QSqlDatabase::addDatabase("QSQLITE", "earlier");
+        earlier.setDatabaseName(folder.path() + "/" + AppDatabase::kWorkoutFile);
+        QVERIFY(earlier.open());
+        QVERIFY(DatabaseFolder::exec(earlier, "CREATE TABLE Activities (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+                                              "startTime timestamp, name varchar(255), comment varchar(255), "
+                                              "duration time, uuid varchar(255))"));
+        QVERIFY(DatabaseFolder::exec(earlier,
+                                     "INSERT INTO Activities (startTime, name, comment, duration, uuid) "
+                                     "VALUES ('2024-02-19T10:00:00.437', 'Erika', 'Ramp', '00:00:06.000', ?)",
+                                     {uuid}));
+        earlier.close();
+    }
+    QSqlDatabase::removeDatabase("earlier");
+    const Layout layout{10, {{kTenOClock + 100, 6}, {kTenOClock + 800, 1}},
+                        {{1, 0, 5, 150}, {1, 0, 2, 100}, {1, 2, 6, 200}}, powersOf(3, 3, 1)};
+    const QString files = folder.path() + "/" + AppDatabase::kActivitiesFolder + "/";
+    QVERIFY(QDir().mkpath(files));
+    QVERIFY(DatabaseFolder::writeFile(files + uuid + ".zav", fileOf(layout)));
+
+    ActivitiesTableModel activities(folder.db());
+    folder.open();
+    QCOMPARE(activities.rowCount(), 1);
+    FitActivityModel ride;
+    QVERIFY(activities.loadActivity(activities.index(0, 0), &ride));
+    QCOMPARE(stepsOf(ride.workout()), QStringLiteral("3s 100W, 5s 200W"));
+    QCOMPARE(int(ride.riddenSeconds()), 6);
+
+    uint32_t id = 0;
+    QVERIFY(!activities.addActivity(&ride, &id));
+    QCOMPARE(DatabaseFolder::value(folder.db()->activitiesDb(), "SELECT count(*) FROM Activities WHERE fileLayout = 1").toInt(), 1);
+    QCOMPARE(DatabaseFolder::value(folder.db()->activitiesDb(), "SELECT count(*) FROM Activities WHERE fileLayout IS NULL").toInt(), 1);
+    FitActivityModel again;
+    QVERIFY(activities.loadActivity(activities.index(activities.rowOfId(id), 0), &again));
+    QCOMPARE(stepsOf(again.workout()), QStringLiteral("3s 100W, 5s 200W"));
+    QCOMPARE(int(again.riddenSeconds()), 6);
 }
 
 ZAV_TEST_MAIN(TstStoredLayouts)
