@@ -24,12 +24,20 @@ TerminationWatcher::TerminationWatcher(QObject *parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGTERM, &action, nullptr);
     ::sigaction(SIGINT, &action, nullptr);
+    // A hang-up ignored from the start (nohup) stays ignored.
+    struct sigaction hangUp = {};
+    ::sigaction(SIGHUP, nullptr, &hangUp);
+    watchesHangUp = hangUp.sa_handler != SIG_IGN;
+    if (watchesHangUp)
+        ::sigaction(SIGHUP, &action, nullptr);
 }
 
 TerminationWatcher::~TerminationWatcher()
 {
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
+    if (watchesHangUp)
+        std::signal(SIGHUP, SIG_DFL);
 }
 
 void TerminationWatcher::onSignal(int)

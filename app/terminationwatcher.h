@@ -4,9 +4,10 @@
 
 class QSocketNotifier;
 
-// Turns SIGTERM and SIGINT into a request to close, which the main window
-// carries out as its close button does (a running test is stopped and its
-// ride stored first), so a session logout or `kill` loses nothing.
+// Turns SIGTERM, SIGINT and SIGHUP into a request to close, which the main
+// window carries out as its close button does (a running test is stopped and
+// its ride stored first), so a session logout, `kill` or a closed terminal
+// loses nothing.
 class TerminationWatcher : public QObject
 {
     Q_OBJECT
@@ -23,4 +24,5 @@ private:
     void onNotified();
 
     QSocketNotifier *notifier = nullptr;
+    bool watchesHangUp = false;
 };

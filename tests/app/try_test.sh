@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # try.sh itself, in a copy of the scripts whose build step is a stand-in:
-# however it ends (terminated, interrupted, hung up, or the program closing),
-# the program ends first, then the simulator, then the temporary folder goes,
-# and no process of the session is left. Stand-ins for the program and the
-# simulator note the order; the real program (offscreen) and ergo-sim show
-# that nothing is left of a real session.
+# however it ends (terminated, interrupted, hung up, its process group hung
+# up as a closed terminal does, or the program closing), the program ends
+# first, then the simulator, then the temporary folder goes, and no process
+# of the session is left. A program that does not end when asked is killed
+# after a bounded wait, at once on a second Ctrl+C. A port already in use
+# stops the session before any program starts. Stand-ins for the program
+# and the simulator note the order; the real program (offscreen) and
+# ergo-sim show that nothing is left of a real session.
 # Usage: try_test.sh <build dir> <source dir>
 set -euo pipefail
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
@@ -40,26 +43,36 @@ cat > "$standins/tests/support/ergo-sim" <<'SIM'
 #!/usr/bin/env bash
 echo $$ > "$ZAV_TRY_LOG/simulator.pid"
 ended() {
-  local root; root=$(cat "$ZAV_TRY_LOG/root" 2>/dev/null || true)
-  echo "simulator ended: folder $([ -n "$root" ] && [ -d "$root" ] && echo kept || echo gone)" \
+  local root program
+  root=$(cat "$ZAV_TRY_LOG/root" 2>/dev/null || true)
+  program=$(cat "$ZAV_TRY_LOG/program.pid" 2>/dev/null || true)
+  echo "simulator ended: folder $([ -n "$root" ] && [ -d "$root" ] && echo kept || echo gone)," \
+       "program $([ -n "$program" ] && kill -0 "$program" 2>/dev/null && echo running || echo ended)" \
     >> "$ZAV_TRY_LOG/order"
   exit 0
 }
 trap ended TERM
+while [ $# -gt 0 ]; do [ "$1" != --ready-file ] || touch "$2"; shift; done
 while :; do sleep 0.1; done
 SIM
 cat > "$standins/app/zav-ergo" <<'APP'
 #!/usr/bin/env bash
 echo $$ > "$ZAV_TRY_LOG/program.pid"
 echo "$HOME" > "$ZAV_TRY_LOG/root"
+if [ -n "${ZAV_TRY_DEAF:-}" ]; then
+  # Hung: deaf to every request to end.
+  trap '' TERM INT HUP
+  while :; do sleep 0.1; done
+fi
 ended() {
+  trap '' TERM INT HUP # one ending, however many requests
   sleep 0.5 # as the program stores what it holds when closed
   local sim; sim=$(cat "$ZAV_TRY_LOG/simulator.pid")
   echo "program ended: folder $([ -d "$HOME" ] && echo kept || echo gone)," \
        "simulator $(kill -0 "$sim" 2>/dev/null && echo running || echo ended)" >> "$ZAV_TRY_LOG/order"
   exit "$1"
 }
-trap 'ended 0' TERM INT
+trap 'ended 0' TERM INT HUP
 while [ ! -e "$ZAV_TRY_LOG/quit" ]; do sleep 0.1; done
 ended 3
 APP
@@ -80,37 +93,112 @@ reaped() {
   wait "$1" || status=$?
 }
 
-# One session of try.sh with the stand-ins, ended by $1: a signal's name,
-# or "exit" for the program closing by itself.
-check_ending() {
-  local ending=$1 expected=$2 log before=$failed
-  log=$work/$ending
+# Starts a session of try.sh with the stand-ins, noting in $work/$1; sets
+# $log and $try, and fails unless the session starts.
+start_session() {
+  log=$work/$1
   mkdir -p "$log"
   ZAV_TRY_LOG=$log BUILD_DIR=$standins PORT=12345 "$tree/try.sh" > "$log/out" 2>&1 &
-  local try=$!
+  try=$!
   pids+=("$try")
-  if ! wait_for 100 test -s "$log/root" -a -s "$log/simulator.pid"; then
-    fail "$ending: the session did not start"; cat "$log/out"; return
-  fi
-  if [ "$ending" = exit ]; then touch "$log/quit"; else kill -"$ending" "$try"; fi
+  wait_for 100 test -s "$log/root" -a -s "$log/simulator.pid" && return
+  fail "$1: the session did not start"; cat "$log/out"; return 1
+}
+
+# After try.sh ended with $2 (the case named $1): nothing of the session is left.
+check_session_gone() {
+  local root; root=$(cat "$log/root")
+  ended "$(cat "$log/program.pid")" || fail "$1: the program is still running"
+  ended "$(cat "$log/simulator.pid")" || fail "$1: the simulator is still running"
+  [ ! -e "$root" ] || fail "$1: $root is still there"
+  [ "$status" = "$2" ] || fail "$1: try.sh exited with $status, not $2"
+}
+
+# One session of try.sh with the stand-ins, ended by $1: a signal's name
+# (sent to try.sh's process group when it starts with "group-", as a
+# terminal sends it), or "exit" for the program closing by itself.
+check_ending() {
+  local ending=$1 expected=$2 before=$failed
+  start_session "$ending" || return
+  case $ending in
+    exit) touch "$log/quit" ;;
+    group-*) kill -"${ending#group-}" -- -"$try" ;;
+    *) kill -"$ending" "$try" ;;
+  esac
   if ! wait_for 150 reaped "$try"; then
     fail "$ending: try.sh did not end"; return
   fi
-  local root; root=$(cat "$log/root")
-  ended "$(cat "$log/program.pid")" || fail "$ending: the program is still running"
-  ended "$(cat "$log/simulator.pid")" || fail "$ending: the simulator is still running"
-  [ ! -e "$root" ] || fail "$ending: $root is still there"
+  check_session_gone "$ending" "$expected"
   local order; order=$(cat "$log/order" 2>/dev/null || true)
   [ "$order" = "program ended: folder kept, simulator running
-simulator ended: folder kept" ] || fail "$ending: ended in this order: ${order:-nothing noted}"
-  [ "$status" = "$expected" ] || fail "$ending: try.sh exited with $status, not $expected"
+simulator ended: folder kept, program ended" ] || fail "$ending: ended in this order: ${order:-nothing noted}"
   [ "$failed" -gt "$before" ] || passed=$((passed + 1))
 }
 
 check_ending TERM 143
 check_ending INT 130
 check_ending HUP 129
+check_ending group-HUP 129
 check_ending exit 3
+
+# A program deaf to the request to end, and Ctrl+C to try.sh's process
+# group $1 times: once, try.sh kills it after a bounded wait, then ends the
+# simulator; twice (the second a second after the first), at once.
+check_deaf_program() {
+  local presses=$1 case="deaf program, Ctrl+C $1 times" before=$failed
+  ZAV_TRY_DEAF=1 start_session "deaf-$presses" || return
+  kill -INT -- -"$try"
+  local tenths=150
+  if [ "$presses" = 2 ]; then
+    sleep 1
+    kill -INT -- -"$try"
+    tenths=10
+  fi
+  if ! wait_for "$tenths" reaped "$try"; then
+    fail "$case: try.sh did not end within $tenths tenths of a second"; return
+  fi
+  check_session_gone "$case" 130
+  [ "$presses" = 2 ] || grep -qx "simulator ended: folder kept, program ended" "$log/order" \
+    || fail "$case: the simulator was not ended after the program and before the folder"
+  [ "$failed" -gt "$before" ] || passed=$((passed + 1))
+}
+
+check_deaf_program 1
+check_deaf_program 2
+
+# A port another simulator holds: try.sh names it and fails at once,
+# starting no program and leaving no folder. Its own simulator, the real
+# one, notes the session's folder first.
+check_busy_port() {
+  local busy=$work/busy before=$failed port
+  log=$work/busy-log
+  mkdir -p "$busy/tests/support" "$busy/app" "$log"
+  cat > "$busy/tests/support/ergo-sim" <<SIM
+#!/usr/bin/env bash
+echo "\$HOME" > "\$ZAV_TRY_LOG/root"
+exec "$build/tests/support/ergo-sim" "\$@"
+SIM
+  chmod +x "$busy/tests/support/ergo-sim"
+  ln -s "$standins/app/zav-ergo" "$busy/app/zav-ergo"
+  "$build/tests/support/ergo-sim" --port 0 > "$log/holder" 2>&1 &
+  pids+=("$!")
+  wait_for 50 grep -q "listening on" "$log/holder" \
+    || { fail "busy port: the simulator holding the port did not start"; return; }
+  port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log/holder")
+  ZAV_TRY_LOG=$log BUILD_DIR=$busy PORT=$port "$tree/try.sh" > "$log/out" 2>&1 &
+  try=$!
+  pids+=("$try")
+  wait_for 50 reaped "$try" || { fail "busy port: try.sh did not end"; return; }
+  [ "$status" != 0 ] || fail "busy port: try.sh exited with 0"
+  grep -q "try.sh: .*127\.0\.0\.1:$port" "$log/out" || fail "busy port: try.sh did not name the port"
+  [ ! -e "$log/program.pid" ] || fail "busy port: the program started"
+  local root; root=$(cat "$log/root" 2>/dev/null || true)
+  [ -n "$root" ] && [ ! -e "$root" ] || fail "busy port: the folder ${root:-(not named)} is still there"
+  [ "$failed" -gt "$before" ] || { passed=$((passed + 1)); return; }
+  cat "$log/out"
+}
+
+check_busy_port
 
 # The real program and simulator, terminated through try.sh.
 real=$work/real

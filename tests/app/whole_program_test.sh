@@ -8,8 +8,9 @@
 #     (contrast ratio at least 4.5:1);
 #  2. a ride: athlete, workout, START, 20 s, PAUSE 5 s, resume, STOP, Yes; the
 #     stored row and the ride read back from its file are checked;
-#  3. a termination request during a test ends the program with code 0 within
-#     5 s, after the stop reached the device and the ride was stored;
+#  3. a termination request, and a hang-up, during a test each end the
+#     program with code 0 within 5 s, after the stop reached the device and
+#     the ride was stored;
 #  4. tests started from the head unit: one while the workout editor is open
 #     (the edit is stored, the ride keeps the workout it started with), one
 #     while the activities page shows (it rides the edited workout, polled).
@@ -173,22 +174,31 @@ awk -v n="$count" -v t="$until" 'BEGIN { exit !(t >= 20 && n >= 9 * t) }' \
   || fail "the file holds $count samples up to $until s, not ten a second"
 awk -v g="$gap" 'BEGIN { exit !(g <= 0.5) }' || fail "the file has a hole of $g s"
 
-# 3. A termination request during a test.
-header 2 2
-starts_before=$(grep -c "test start request" "$work/sim.log")
-click $start_button 4
-[ "$(grep -c "test start request" "$work/sim.log")" -gt "$starts_before" ] \
-  || fail "the second test did not start"
-kill -TERM "$app"
-for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "the program did not end within 5 s of the termination request"
-status=0
-wait "$app" || status=$?
-app=
-[ "$status" -eq 0 ] || fail "exit code $status"
-grep "test .* request" "$work/sim.log" | tail -1 | grep -q "test stop request" \
-  || fail "the device saw no stop after the last start"
-library report | grep -q "^rides: 3$" || fail "the ride running at the termination was not stored"
+# 3. A termination request, then a hang-up (a closed terminal), during a
+#    test: signal $1 ends the program with code 0 within 5 s, after the stop
+#    reached the device and the ride was stored, the library's ride $2.
+end_ride_by() {
+  header 2 2
+  local starts_before; starts_before=$(grep -c "test start request" "$work/sim.log")
+  click $start_button 4
+  [ "$(grep -c "test start request" "$work/sim.log")" -gt "$starts_before" ] \
+    || fail "the test to end by $1 did not start"
+  kill -"$1" "$app"
+  for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$app" 2>/dev/null && fail "the program did not end within 5 s of $1"
+  local status=0
+  wait "$app" || status=$?
+  app=
+  [ "$status" -eq 0 ] || fail "exit code $status after $1"
+  grep "test .* request" "$work/sim.log" | tail -1 | grep -q "test stop request" \
+    || fail "the device saw no stop after the last start ($1)"
+  library report | grep -q "^rides: $2$" || fail "the ride running at $1 was not stored"
+}
+end_ride_by TERM 3
+start_again
+click $landing_athletes; click 387 "$first_row_y"
+header 1; click 497 "$first_row_y"
+end_ride_by HUP 4
 # 4. Tests the head unit starts while another page or a dialog shows. The
 #    simulator takes head-unit keys on its standard input, so it runs anew
 #    on a pipe; the program runs anew with head-unit control on.
@@ -229,7 +239,7 @@ xdotool key alt+y; sleep 3
 shot 16-first-ride-stored
 report=$(library report)
 echo "$report"
-echo "$report" | grep -q "^rides: 4$" || fail "the ride under the editor was not stored"
+echo "$report" | grep -q "^rides: 5$" || fail "the ride under the editor was not stored"
 echo "$report" | grep "^newest:" | grep -q "steps 4$" \
   || fail "the ride under the editor names the edited workout"
 workouts=$(library workouts)
@@ -245,7 +255,7 @@ key 4 2.5
 xdotool key alt+y; sleep 3
 report=$(library report)
 echo "$report"
-echo "$report" | grep -q "^rides: 5$" || fail "the ride from the activities page was not stored"
+echo "$report" | grep -q "^rides: 6$" || fail "the ride from the activities page was not stored"
 newest=$(echo "$report" | grep "^newest:")
 echo "$newest" | grep -q "steps 5$" || fail "the second ride did not run the edited workout"
 samples=$(echo "$newest" | sed -n 's/.*ridden samples \([0-9]*\) up to \([0-9.]*\) s.*/\1 \2/p')

@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <unistd.h>
@@ -58,6 +59,11 @@ int main(int argc, char **argv)
                                       "Read commands from standard input: \"key <n>\" presses "
                                       "head-unit key n.");
     parser.addOption(commandsOption);
+    QCommandLineOption readyFileOption("ready-file",
+                                       "Create <file> once listening: a script starts what "
+                                       "connects only then.",
+                                       "file");
+    parser.addOption(readyFileOption);
     parser.process(app);
 
     bool ok = false;
@@ -91,5 +97,10 @@ int main(int argc, char **argv)
         readCommands(&commands, simulation, pendingInput);
     });
     QTextStream(stdout) << "ergo-sim listening on 127.0.0.1:" << device.port() << Qt::endl;
+    const QString readyFile = parser.value(readyFileOption);
+    if (!readyFile.isEmpty() && !QFile(readyFile).open(QIODevice::WriteOnly)) {
+        QTextStream(stderr) << "ergo-sim: cannot create " << readyFile << "\n";
+        return 1;
+    }
     return app.exec();
 }
