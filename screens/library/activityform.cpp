@@ -27,7 +27,6 @@
 
 namespace {
 const char *const kDeleteQuestion = "Do you really want to delete the selected Activity?";
-constexpr int kOneSecondInTenths = 10;
 } // namespace
 
 ActivityForm::ActivityForm(QWidget *parent, ActivitiesTableModel *model, AppSettings *settings)
@@ -323,7 +322,7 @@ void ActivityForm::on_searchLineEditTextChanged()
 void ActivityForm::on_setRecordingIntervall(int value)
 {
     // Index 0 is 1.0 s, 9 is 0.1 s.
-    activity->setRecordingInterval(uint8_t(kOneSecondInTenths - value));
+    activity->setRecordingInterval(uint8_t(kTenthsPerSecond - value));
 }
 
 bool ActivityForm::eventFilter(QObject *watched, QEvent *event)

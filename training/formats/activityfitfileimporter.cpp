@@ -12,7 +12,7 @@
 
 namespace {
 // An activity file holds a record a second.
-constexpr uint8_t kTenthsPerRecord = 10;
+constexpr uint8_t kTenthsPerRecord = kTenthsPerSecond;
 
 // Messages a file does not carry stay all zero, as in a cleared activity.
 template <typename Msg>
