@@ -69,7 +69,7 @@ void fillRide(FitActivityModel &activity)
         sample.speed = 8000 + (i % 50) * 20;
         samples << sample;
     }
-    activity.setSamples(samples);
+    activity.setSamples(samples, SampleStance::endingAtEach());
     fillWorkout(*activity.workout());
 }
 

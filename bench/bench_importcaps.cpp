@@ -177,7 +177,7 @@ void measureLargestStoredRide(const QTemporaryDir &dir)
         samples[i].speed = 8000 + i % 1000;
         samples[i].latitude = 0x22000000 + i;
     }
-    ride.setSamples(samples);
+    ride.setSamples(samples, SampleStance::endingAtEach());
     ride.setRecordingInterval(1);
     const QString path = dir.filePath(QStringLiteral("largest.zav"));
     if (ActivityZavFileExporter().exportActivity(path, &ride) != 0) {

@@ -69,7 +69,7 @@ std::unique_ptr<FitActivityModel> hourRide()
         sample.speed = 8333;
         samples << sample;
     }
-    ride->setSamples(samples);
+    ride->setSamples(samples, SampleStance::endingAtEach());
     ride->stopRecording();
     ride->setRecordingInterval(1);
     return ride;

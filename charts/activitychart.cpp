@@ -124,13 +124,11 @@ void ActivityChart::drawSamples()
     AxisLimits::setUpper(speedAxis(), AxisLimits::withHeadroom(maxSpeed));
 }
 
-// Without a workout the time axis spans the ride: 0 to the last sample's time.
+// Without a workout the time axis spans the ride: 0 to the end of what its
+// samples hold.
 void ActivityChart::showActivityTime()
 {
-    const QList<ActivitySample> &samples = activity->samples();
-    double end = 0.0;
-    for (const ActivitySample &sample : samples)
-        end = std::max(end, sample.time);
+    const double end = activity->rideEnd();
     if (end > 0.0)
         timeAxis()->setRange(QCPRange(0, end));
 }

@@ -25,11 +25,12 @@ const char *const kSelectFiltered =
     "LIKE :idStr ESCAPE '\\'";
 const char *const kInsert = "INSERT INTO Activities (startTime, name, comment, duration, uuid, fileLayout) "
                             "VALUES (?, ?, ?, ?, ?, ?)";
-// Which layout stored a row's binary file. Rows stored before the column
-// was added have none (NULL); those that keep their start with its offset
-// were stored with the records at the end of their intervals.
+// Which layout stored a row's binary file: the value below names the one
+// the exporter writes. Rows stored before the column was added have none
+// (NULL); those that keep their start with its offset were stored with the
+// records at the end of their intervals.
 const char *const kLayoutColumn = "fileLayout";
-constexpr int kRecordsBeginTheirInterval = 1;
+constexpr int kExportersLayout = 1;
 const char *const kSelectOne = "SELECT * FROM Activities WHERE uuid = :value1";
 const char *const kDelete = "DELETE FROM Activities WHERE uuid = :value1";
 
@@ -157,8 +158,8 @@ ZavLayout ActivitiesTableModel::layoutOf(int row) const
 {
     ZavLayout layout;
     layout.rideStart = storedStart(startTimeTexts.at(row));
-    if (fileLayouts.at(row) == kRecordsBeginTheirInterval)
-        layout.records = ZavLayout::Records::BeginTheirInterval;
+    if (fileLayouts.at(row) == kExportersLayout)
+        layout.records = ActivityZavFileExporter::kLayout;
     else if (layout.rideStart.timeSpec() != Qt::LocalTime)
         layout.records = ZavLayout::Records::EndTheirInterval;
     else
@@ -330,7 +331,7 @@ bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *new
     const LoggedQuery::Insert inserted = LoggedQuery::insert(
         query, kInsert,
         {withOffset(activity->startTime()), activity->athleteName(), activity->comment(),
-         durationOf(*activity), uuid, kRecordsBeginTheirInterval},
+         durationOf(*activity), uuid, kExportersLayout},
         &rowId);
     // A row that cannot be taken out again keeps its file, so it still opens.
     const bool rowLeft = inserted == LoggedQuery::Insert::InsertedWithoutId && !deleteRow(uuid);

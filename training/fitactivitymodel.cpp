@@ -325,6 +325,31 @@ qint64 FitActivityModel::heldUntilTenths(const ActivitySample &sample) const
     return stance.heldUntil(tenthsOf(sample.time));
 }
 
+qint64 FitActivityModel::standingTenth(const ActivitySample &sample) const
+{
+    return stance.standsIn(tenthsOf(sample.time));
+}
+
+// Samples are kept in time order.
+qsizetype FitActivityModel::indexHolding(double seconds) const
+{
+    const qint64 tenth = tenthAt(seconds);
+    const auto found = std::partition_point(
+        activitySamples.cbegin(), activitySamples.cend(),
+        [this, tenth](const ActivitySample &sample) { return heldUntilTenths(sample) <= tenth; });
+    return found - activitySamples.cbegin();
+}
+
+double FitActivityModel::rideEnd() const
+{
+    qint64 latest = 0;
+    for (const ActivitySample &sample : activitySamples) {
+        if (isUsableTime(sample.time))
+            latest = std::max(latest, heldUntilTenths(sample));
+    }
+    return double(latest) / double(kTenthsPerSecond);
+}
+
 qint64 FitActivityModel::pointOf(const ActivitySample &sample, qint64 stepTenths) const
 {
     return std::max(stepTenths, pointAtOrAfter(heldUntilTenths(sample), stepTenths));
@@ -392,18 +417,8 @@ void FitActivityModel::rebuildSamples()
 {
     activitySamples.clear();
     activitySamples.reserve(records.size());
-    // Times count from the session's start, or from the first record that
-    // has a timestamp where that is earlier; a record without one (0) keeps
-    // the time of the record before it.
-    qint64 base = 0;
-    for (const FIT_REC_MSG &record : std::as_const(records)) {
-        if (record.timestamp != 0) {
-            base = record.timestamp;
-            break;
-        }
-    }
-    if (session.startTime != 0 && session.startTime < base)
-        base = session.startTime;
+    // A record without a timestamp (0) keeps the time of the record before it.
+    const qint64 base = rideStartOf(session.startTime, records);
     double time = 0.0;
     for (const FIT_REC_MSG &record : std::as_const(records)) {
         if (record.timestamp != 0)
@@ -421,6 +436,21 @@ void FitActivityModel::rebuildSamples()
         sample.altitude = clampTo<int16_t>((qint64(record.altitude) - 500) / 5);
         activitySamples.append(sample);
     }
+}
+
+uint32_t FitActivityModel::firstTimestampOf(const QList<FIT_REC_MSG> &records)
+{
+    for (const FIT_REC_MSG &record : records) {
+        if (record.timestamp != 0)
+            return record.timestamp;
+    }
+    return 0;
+}
+
+uint32_t FitActivityModel::rideStartOf(uint32_t sessionStart, const QList<FIT_REC_MSG> &records)
+{
+    const uint32_t first = firstTimestampOf(records);
+    return first != 0 && (sessionStart == 0 || first < sessionStart) ? first : sessionStart;
 }
 
 void FitActivityModel::setSessionMsg(const FIT_SESSION_MSG &session)

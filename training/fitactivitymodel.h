@@ -48,12 +48,10 @@ public:
     // Each replaces one list and rebuilds the other from it, the list
     // standing where its source placed it within the time it holds. The
     // records take their timestamps from the session's start, and the
-    // samples count from it (or from the first record, where that is
-    // earlier): set the session first.
-    void setSamples(const QList<ActivitySample> &samples,
-                    SampleStance stance = SampleStance::endingAtEach());
-    void setFitRecords(const QList<FIT_REC_MSG> &records,
-                       SampleStance stance = SampleStance::endingAtEach());
+    // samples count from the ride's start (rideStartOf): set the session
+    // first.
+    void setSamples(const QList<ActivitySample> &samples, SampleStance stance);
+    void setFitRecords(const QList<FIT_REC_MSG> &records, SampleStance stance);
     SampleStance sampleStance() const { return stance; }
     const QList<ActivitySample> &samples() const { return activitySamples; }
     const QList<FIT_REC_MSG> &fitRecords() const { return records; }
@@ -87,8 +85,27 @@ public:
     void setRecordingInterval(uint8_t tenths) { interval = tenths; }
     uint8_t recordingInterval() const { return interval; }
 
+    // The first timestamp of the records; 0 when none has one.
+    static uint32_t firstTimestampOf(const QList<FIT_REC_MSG> &records);
+    // The FIT time a ride's records count from: its session's start, or its
+    // first record where that is earlier or the session names no start.
+    static uint32_t rideStartOf(uint32_t sessionStart, const QList<FIT_REC_MSG> &records);
+
+    // Where the samples stand, as the ride's stance says; every reader of
+    // the samples by time goes through these.
     // The tenth of a second up to which a sample holds the ride.
     qint64 heldUntilTenths(const ActivitySample &sample) const;
+    // The tenth of the ride a sample stands in, and so the step or span it
+    // counts in.
+    qint64 standingTenth(const ActivitySample &sample) const;
+    // The tenth of the ride a moment lies in.
+    qint64 tenthAt(double seconds) const { return stance.tenthAt(seconds); }
+    // The index of the sample that holds the ride at a moment; the sample
+    // count for a moment at or after the ride's end.
+    qsizetype indexHolding(double seconds) const;
+    // The moment in seconds up to which the samples hold the ride; 0
+    // without samples.
+    double rideEnd() const;
     // The point of a grid of stepTenths, counted from the start, that ends
     // the interval holding the sample; the first point for a sample at the
     // start instant or before it.

@@ -148,12 +148,12 @@ bool AnalysisForm::hasSamples() const
     return !activity->samples().isEmpty();
 }
 
-// The ride runs to the later of the workout's end and its last sample: a
-// ride without a workout, or one that went on past it, is shown whole.
+// The ride runs to the later of the workout's end and the end of what its
+// samples hold: a ride without a workout, or one that went on past it, is
+// shown whole.
 double AnalysisForm::rideSpan() const
 {
-    const double lastSample = hasSamples() ? activity->samples().last().time : 0.0;
-    return std::max(double(activity->workout()->totalDuration()), lastSample);
+    return std::max(double(activity->workout()->totalDuration()), activity->rideEnd());
 }
 
 // The row's six figures as stored: "200 W", "90 rpm", "140 bpm".
@@ -203,8 +203,8 @@ void AnalysisForm::buildDefaultRows()
         const uint16_t k = uint16_t(step);
         const uint32_t stepEnd = stepStart + workout->stepDuration(k);
         Statistics statistics;
-        // A step holds the samples that hold the ride up to its end.
-        for (; next < samples.size() && activity->heldUntilTenths(samples.at(next)) <= qint64(stepEnd) * 10;
+        // A step holds the samples that stand in it.
+        for (; next < samples.size() && activity->standingTenth(samples.at(next)) < qint64(stepEnd) * kTenthsPerSecond;
              ++next)
             statistics.add(samples.at(next));
         QString description;
@@ -219,17 +219,19 @@ void AnalysisForm::buildDefaultRows()
     }
 }
 
-// The index of the first sample at or after the time (the sample count
-// when there is none); samples are kept in time order.
-qsizetype AnalysisForm::indexAtOrAfter(double time) const
+// The index of the first sample that stands in the tenth or after it (the
+// sample count when there is none); samples are kept in time order.
+qsizetype AnalysisForm::firstStandingFrom(qint64 tenth) const
 {
     const QList<ActivitySample> &samples = activity->samples();
-    const auto found = std::lower_bound(
-        samples.cbegin(), samples.cend(), time,
-        [](const ActivitySample &sample, double t) { return sample.time < t; });
+    const auto found = std::partition_point(samples.cbegin(), samples.cend(), [this, tenth](const ActivitySample &s) {
+        return activity->standingTenth(s) < tenth;
+    });
     return found - samples.cbegin();
 }
 
+// The span takes the samples that stand in the tenths from the one its
+// start lies in to the one its end lies in.
 void AnalysisForm::analyseRange(double a, double b)
 {
     if (!model || !hasSamples())
@@ -237,8 +239,10 @@ void AnalysisForm::analyseRange(double a, double b)
     const double lo = std::min(a, b);
     const double hi = std::max(a, b);
     const QList<ActivitySample> &samples = activity->samples();
+    const qint64 lastTenth = activity->tenthAt(hi);
     Statistics statistics;
-    for (qsizetype i = indexAtOrAfter(lo); i < samples.size() && samples.at(i).time <= hi; ++i)
+    for (qsizetype i = firstStandingFrom(activity->tenthAt(lo));
+         i < samples.size() && activity->standingTenth(samples.at(i)) <= lastTenth; ++i)
         statistics.add(samples.at(i));
     if (statistics.count == 0)
         return;
@@ -258,7 +262,7 @@ bool AnalysisForm::timeOf(QMouseEvent *event, double *time) const
     if (!event || !hasSamples())
         return false;
     *time = chart->timeAxis()->pixelToCoord(event->position().x());
-    return *time >= 0.0 && *time < activity->samples().last().time;
+    return *time >= 0.0 && *time < activity->rideEnd();
 }
 
 void AnalysisForm::on_chartMousePress(QMouseEvent *event)
@@ -275,7 +279,8 @@ void AnalysisForm::on_chartMouseValue(QMouseEvent *event)
     double time = 0.0;
     if (!timeOf(event, &time))
         return;
-    const qsizetype index = indexAtOrAfter(time);
+    // The sample that holds the ride at the time under the mouse.
+    const qsizetype index = activity->indexHolding(time);
     if (index < activity->samples().size())
         showSample(activity->samples().at(index));
     if (!selecting)

@@ -82,7 +82,7 @@ private:
     double rideSpan() const;
     bool hasSamples() const;
     bool timeOf(QMouseEvent *event, double *time) const;
-    qsizetype indexAtOrAfter(double time) const;
+    qsizetype firstStandingFrom(qint64 tenth) const;
     void showSample(const ActivitySample &sample);
     void showRowInRide(const QModelIndex &index);
     void selectRow(int row, bool makeCurrent);

@@ -114,7 +114,7 @@ bool writeRide(const QString &path)
         sample.speed = 8000 + second % 300;
         samples << sample;
     }
-    ride.setSamples(samples);
+    ride.setSamples(samples, SampleStance::endingAtEach());
     ride.stopRecording();
     ride.setRecordingInterval(10);
     return ActivityZavFileExporter().exportActivity(path, &ride) == 0;

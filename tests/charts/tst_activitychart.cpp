@@ -30,7 +30,7 @@ void fill(FitActivityModel &activity, const QList<Ride> &ride)
         sample.speed = int32_t(r.kmh * 10000.0f / 36.0f + 0.5f);
         samples << sample;
     }
-    activity.setSamples(samples);
+    activity.setSamples(samples, SampleStance::endingAtEach());
 }
 
 QList<double> valuesOf(const QCPGraph *graph)

@@ -22,7 +22,7 @@ void fillRide(FitActivityModel &activity, int seconds)
         sample.speed = 8333 + (second % 11) * 50;
         samples << sample;
     }
-    activity.setSamples(samples);
+    activity.setSamples(samples, SampleStance::endingAtEach());
     activity.workout()->copyFrom(workoutOf({{300, 150, 0, kPower}, {300, 250, 0, kPower}}).get());
 }
 

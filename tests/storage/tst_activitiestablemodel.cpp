@@ -47,7 +47,7 @@ std::unique_ptr<FitActivityModel> recordRide(const QString &athlete, const QStri
         sample.speed = 8333;
         samples << sample;
     }
-    ride->setSamples(samples);
+    ride->setSamples(samples, SampleStance::endingAtEach());
     ride->stopRecording();
     ride->setRecordingInterval(10);
     return ride;
@@ -185,7 +185,7 @@ std::unique_ptr<FitActivityModel> tenHertzRide(int records)
         samples[i].cadence = 90;
         samples[i].speed = 8333;
     }
-    ride->setSamples(samples);
+    ride->setSamples(samples, SampleStance::endingAtEach());
     ride->setRecordingInterval(1);
     return ride;
 }
@@ -832,7 +832,7 @@ void TstActivitiesTableModel::heartRateGapKeepsItsMean()
     FIT_SESSION_MSG session;
     session.startTime = kStart;
     source.setSessionMsg(session);
-    source.setFitRecords(records);
+    source.setFitRecords(records, SampleStance::endingAtEach());
     source.workout()->setSteps({QTime(0, 1, 40)}, {200}, {90}, {0}, {0.0f}, {1}, {"steady"});
     const QString fit = folder->path() + "/strap.fit";
     QCOMPARE(ActivityFitFileExporter().exportActivity(fit, &source), 0);

@@ -161,7 +161,7 @@ void TestFitActivityModel::fitRecords_meanPerWholeSecond()
         sample.temperature = int8_t(20 + i);
         samples << sample;
     }
-    model.setSamples(samples);
+    model.setSamples(samples, SampleStance::endingAtEach());
     const QList<FIT_REC_MSG> records = model.fitRecords();
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[0].timestamp, 1001u);
@@ -188,7 +188,7 @@ void TestFitActivityModel::fitRecords_onePerTimestampWhilePaused()
         samples << sampleAt(i / 10.0, 100);
     // A sample that goes back in time does not add a record either.
     samples << sampleAt(1.0, 100);
-    model.setSamples(samples);
+    model.setSamples(samples, SampleStance::endingAtEach());
     QCOMPARE(model.fitRecords().size(), 3);
     QCOMPARE(model.fitRecords()[2].timestamp - model.fitRecords()[1].timestamp, 1u);
 }
@@ -248,7 +248,7 @@ void TestFitActivityModel::fitRecords_sameTimeAnswersWeighIn()
             samples << sampleAt(t / 10.0, 420, 90, 5000);
     }
     FitActivityModel model;
-    model.setSamples(samples);
+    model.setSamples(samples, SampleStance::endingAtEach());
     const QList<FIT_REC_MSG> records = model.fitRecords();
     QCOMPARE(records.size(), 3);
     QCOMPARE(records[0].power, uint16_t(200));
@@ -327,14 +327,14 @@ void TestFitActivityModel::fitRecords_altitudeRoundTrip()
     FitActivityModel model;
     ActivitySample sample = sampleAt(1.0, 0);
     sample.altitude = 150;
-    model.setSamples({sample});
+    model.setSamples({sample}, SampleStance::endingAtEach());
     QCOMPARE(model.fitRecords().first().altitude, uint16_t(1250));
 
     FIT_REC_MSG record;
     record.timestamp = 500;
     record.altitude = 1250;
     record.speed = 10000;
-    model.setFitRecords({record});
+    model.setFitRecords({record}, SampleStance::endingAtEach());
     QCOMPARE(model.samples().first().altitude, int16_t(150));
     QCOMPARE(model.speedAt(0), 36.0f);
 }
@@ -348,7 +348,7 @@ void TestFitActivityModel::samplesFromFitRecords_signedTimes()
     records[3].timestamp = 900000101; // the clock went back
     records[4].timestamp = 0;
     FitActivityModel model;
-    model.setFitRecords(records);
+    model.setFitRecords(records, SampleStance::endingAtEach());
     QCOMPARE(model.fitRecords().size(), 5);
     QList<double> times;
     for (const ActivitySample &sample : model.samples())
@@ -496,7 +496,7 @@ void TestFitActivityModel::statistics_emptyAndOutOfRange()
     QCOMPARE(model.fitMaxSpeed(), 0.0f);
     QCOMPARE(model.fitAverageTemperature(), 0.0f);
 
-    model.setSamples({sampleAt(0.5, 100, 80), sampleAt(1.0, 300, 91)});
+    model.setSamples({sampleAt(0.5, 100, 80), sampleAt(1.0, 300, 91)}, SampleStance::endingAtEach());
     QCOMPARE(model.cadenceAt(2), uint8_t(0));
     QCOMPARE(model.cadenceAt(-1), uint8_t(0));
     QCOMPARE(model.powerAt(1), uint16_t(300));
@@ -513,7 +513,7 @@ void TestFitActivityModel::statistics_longRideNeverWraps()
     for (int i = 1; i <= 144000; ++i)
         samples << sampleAt(i / 10.0, 4000, 120, 60000);
     FitActivityModel model;
-    model.setSamples(samples);
+    model.setSamples(samples, SampleStance::endingAtEach());
     QCOMPARE(model.averagePower(), uint16_t(4000));
     QCOMPARE(model.averageSpeed(), 60000 * 36.0f / 10000.0f);
     QCOMPARE(model.fitRecords().size(), 14400);

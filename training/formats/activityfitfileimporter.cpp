@@ -99,23 +99,10 @@ int ActivityFitFileImporter::decode(const QString &path)
     return decoder.decodeDevice(&file);
 }
 
-// The first record's timestamp; 0 when no record has one.
-uint32_t ActivityFitFileImporter::firstRecordTime() const
-{
-    for (const FIT_REC_MSG &record : records) {
-        if (record.timestamp != 0)
-            return record.timestamp;
-    }
-    return 0;
-}
-
-// The ride starts at its first session's start, or at its first record
-// where that is earlier or there is no session; the samples count from it.
+// Where the first session starts, or its first record where that is earlier.
 uint32_t ActivityFitFileImporter::rideStart() const
 {
-    const uint32_t start = sessionCount > 0 ? session.startTime : 0;
-    const uint32_t first = firstRecordTime();
-    return first != 0 && (start == 0 || first < start) ? first : start;
+    return FitActivityModel::rideStartOf(sessionCount > 0 ? session.startTime : 0, records);
 }
 
 // A record at the ride's start instant cannot hold time before it: then
@@ -123,7 +110,7 @@ uint32_t ActivityFitFileImporter::rideStart() const
 // Records that start later hold the second that ends at each, as ours.
 SampleStance ActivityFitFileImporter::stanceOfRecords() const
 {
-    const uint32_t first = firstRecordTime();
+    const uint32_t first = FitActivityModel::firstTimestampOf(records);
     return first == 0 || first == rideStart() ? SampleStance::beginningEach(kTenthsPerRecord)
                                                : SampleStance::endingAtEach();
 }

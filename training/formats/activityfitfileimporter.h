@@ -43,7 +43,6 @@ private:
     void reset();
     int decode(const QString &path);
     bool putRecordsInTimeOrder();
-    uint32_t firstRecordTime() const;
     uint32_t rideStart() const;
     SampleStance stanceOfRecords() const;
     bool fill(FitActivityModel *activity) const;

@@ -6,7 +6,6 @@
 #include "training/fitactivitymodel.h"
 #include "training/fixedtext.h"
 #include "training/formats/stagedfile.h"
-#include "training/formats/zavlayout.h"
 #include "training/formats/zavzavdecoder.h"
 #include "training/formats/zavzavencoder.h"
 
@@ -107,9 +106,35 @@ bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &sam
 void ActivityZavFileExporter::resample(const FitActivityModel *activity, qint64 step)
 {
     grid.reserve(activity->sampleCount());
+    if (keepsItsRecords(activity, step)) {
+        for (const ActivitySample &record : activity->samples()) {
+            ActivitySums sums;
+            sums.add(record);
+            grid.append(gridPoint(record, tenthsOf(record.time), sums));
+        }
+        return;
+    }
     activity->forEachInterval(step, [this, step](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
         grid.append(gridPoint(last, point - step, sums));
     });
+}
+
+// Records of the interval written, each at least an interval after the one
+// before (a binary file's), are written where they stand: a block after an
+// outage starts at its first record, which lies off the first block's grid
+// as often as not.
+bool ActivityZavFileExporter::keepsItsRecords(const FitActivityModel *activity, qint64 step)
+{
+    if (activity->sampleStance() != SampleStance::beginningEach(step))
+        return false;
+    const QList<ActivitySample> &records = activity->samples();
+    if (records.isEmpty() || tenthsOf(records.first().time) < 0)
+        return false;
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        if (tenthsOf(records.at(i).time) - tenthsOf(records.at(i - 1).time) < step)
+            return false;
+    }
+    return true;
 }
 
 // The means of the samples since the last point; the file knows no missing
@@ -138,7 +163,8 @@ void ActivityZavFileExporter::buildMarkers(const FitActivityModel *activity)
     marker.values[ZavMarkerPower] = activity->averagePower();
     marker.values[ZavMarkerHeartRate] = activity->averageHeartRate();
     marker.values[ZavMarkerCadence] = activity->averageCadence();
-    marker.values[ZavMarkerSpeed] = roundedTo<uint16_t>(double(activity->averageSpeed()));
+    // Whole km/h, cut as other readers of the format take it.
+    marker.values[ZavMarkerSpeed] = clampTo<uint16_t>(double(activity->averageSpeed()));
     marker.values[ZavMarkerStepValue] = 0;
     const QByteArray friendlyName = FixedText::read(activity->userProfileMsg().friendlyName,
                                                     sizeof activity->userProfileMsg().friendlyName).toUtf8();
@@ -197,7 +223,7 @@ qint64 ActivityZavFileExporter::closeStep(qint64 index, qint64 endTenths)
 // ride's start from the first block and its first record as lying there.
 bool ActivityZavFileExporter::buildBlocks(const QDateTime &start, qint64 step)
 {
-    const QDateTime from = ZavLayout::blocksCountFrom(start, ZavLayout::Records::BeginTheirInterval);
+    const QDateTime from = ZavLayout::blocksCountFrom(start, kLayout);
     const qint64 startOfDayMs = from.time().isValid() ? from.time().msecsSinceStartOfDay() : 0;
     for (qsizetype i = 0; i < grid.size(); ++i) {
         const qint64 gap = i == 0 ? 0 : grid.at(i).tenths - grid.at(i - 1).tenths;

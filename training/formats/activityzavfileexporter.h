@@ -2,6 +2,7 @@
 
 #include "training/activitysample.h"
 #include "training/formats/zavfilemessages.h"
+#include "training/formats/zavlayout.h"
 
 #include <QDate>
 #include <QList>
@@ -27,6 +28,9 @@ public:
     static constexpr uint16_t kDateBefore1880 = 0xFFFF;
     // The workout name is left out of the header comment from this length on.
     static constexpr int kMaxNameBytes = 60;
+    // Where the records written stand: at the beginning of their intervals,
+    // as the format places them.
+    static constexpr ZavLayout::Records kLayout = ZavLayout::Records::BeginTheirInterval;
 
     explicit ActivityZavFileExporter(QObject *parent = nullptr);
 
@@ -50,6 +54,7 @@ private:
 
     static bool hasPlausibleTimes(const QList<ActivitySample> &samples);
     void resample(const FitActivityModel *activity, qint64 step);
+    static bool keepsItsRecords(const FitActivityModel *activity, qint64 step);
     static GridSample gridPoint(const ActivitySample &sample, qint64 tenths, const ActivitySums &sums);
     void buildMarkers(const FitActivityModel *activity);
     qint64 closeStep(qint64 firstIndex, qint64 endTenths);

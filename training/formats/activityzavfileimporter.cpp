@@ -77,6 +77,7 @@ void ActivityZavFileImporter::reset()
     currentBlock = 0;
     recordsInBlock = 0;
     blockOffsetSeconds = 0.0;
+    dayShiftMs = 0;
     leadSeconds = 0.0;
     runningMetres = 0.0;
 }
@@ -222,13 +223,22 @@ QDateTime ActivityZavFileImporter::wallClockTime(const QDate &date, qint64 msSin
 
 // Moves past full blocks (and blocks of no records). The next block starts
 // at its own start time, or right after this one where that lies earlier.
+// A start time of day earlier than this block's end lies on the next day
+// where that puts it less than half a day later (midnight passed);
+// otherwise the device's clock was set back, and the block follows at once.
 void ActivityZavFileImporter::enterNextBlocks()
 {
     while (currentBlock + 1 < blockHeaders.size()
            && recordsInBlock >= qint64(blockHeaders.at(currentBlock).recordCount)) {
-        const qint64 startGapMs = qint64(blockHeaders.at(currentBlock + 1).startTime)
-                                  - qint64(blockHeaders.at(currentBlock).startTime);
-        blockOffsetSeconds += std::max(double(recordsInBlock) * intervalSeconds, double(startGapMs) / 1000.0);
+        const qint64 thisStartMs = qint64(blockHeaders.at(currentBlock).startTime) + dayShiftMs;
+        const qint64 thisEndMs = thisStartMs + std::llround(double(recordsInBlock) * intervalSeconds * 1000.0);
+        qint64 nextStartMs = qint64(blockHeaders.at(currentBlock + 1).startTime) + dayShiftMs;
+        if (nextStartMs < thisEndMs && nextStartMs + kMsPerDay - thisEndMs < kMsPerDay / 2) {
+            dayShiftMs += kMsPerDay;
+            nextStartMs += kMsPerDay;
+        }
+        blockOffsetSeconds += std::max(double(recordsInBlock) * intervalSeconds,
+                                       double(nextStartMs - thisStartMs) / 1000.0);
         ++currentBlock;
         recordsInBlock = 0;
     }
@@ -258,11 +268,16 @@ void ActivityZavFileImporter::on_zavFileBlockMsg(ZAV_FILE_BLOCK_MSG msg)
     ++recordsInBlock;
 }
 
+// A marker's index names a record: it stands where that record does. One
+// past the last record is where the last record's interval ends (a device
+// closes the step a ride ended in so), and each further index an interval
+// later.
 qint64 ActivityZavFileImporter::tenthsAtIndex(uint32_t index) const
 {
     if (index < uint32_t(samples.size()))
         return tenthsOf(samples.at(index).time);
-    return tenthsOf(double(index) * intervalSeconds);
+    const qint64 pastTheLast = qint64(index) - qint64(samples.size());
+    return stance.heldUntil(tenthsOf(samples.last().time)) + tenthsOf(double(pastTheLast) * intervalSeconds);
 }
 
 // The whole second at which the step that ends at this record's index
@@ -387,9 +402,12 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
     activity->setSessionMsg(session);
     activity->setSamples(samples, stance);
 
-    const qint64 recordCount = activity->fitRecords().size();
-    const uint32_t totalMs = clampTo<uint32_t>(recordCount * 1000);
-    session.timestamp = clampTo<uint32_t>(qint64(start) + recordCount);
+    // The session spans the ride, outages included, to the end of its last
+    // record; its timer counts the time the records cover. It ends with
+    // the last FIT record, which holds the second the ride ends in.
+    const uint32_t elapsedMs = clampTo<uint32_t>(std::llround(activity->rideEnd() * 1000.0));
+    const uint32_t coveredMs = clampTo<uint32_t>(std::llround(double(samples.size()) * intervalSeconds * 1000.0));
+    session.timestamp = clampTo<uint32_t>(qint64(start) + activity->riddenSeconds());
     session.sport = kFitSportCycling;
     session.subSport = kFitInvalidUInt8;
     session.avgPower = activity->fitAveragePower();
@@ -400,7 +418,8 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
     session.maxPower = activity->fitMaxPower();
     session.maxCadence = activity->fitMaxCadence();
     session.maxHeartRate = activity->fitMaxHeartRate();
-    session.totalElapsedTime = session.totalMovingTime = session.totalTimerTime = totalMs;
+    session.totalElapsedTime = elapsedMs;
+    session.totalMovingTime = session.totalTimerTime = coveredMs;
     session.maxAltitude = session.minAltitude = kFitInvalidUInt16;
     session.intensityFactor = session.totalAscent = session.totalDescent = kFitInvalidUInt16;
     // Records hold whole degrees Celsius, as does the session field.
@@ -412,7 +431,7 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
     FIT_ACTIVITY_MSG summary = zeroed<FIT_ACTIVITY_MSG>();
     summary.numSessions = 1;
     summary.timestamp = start == 0 ? 0 : session.timestamp;
-    summary.totalTimerTime = totalMs;
+    summary.totalTimerTime = coveredMs;
     // Local time, as the profile has it: UTC plus the offset of the moment.
     summary.localTimestamp = start == 0 ? 0 : FitActivityModel::localFitTime(summary.timestamp);
     summary.type = 0;

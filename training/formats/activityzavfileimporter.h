@@ -82,6 +82,7 @@ private:
     int currentBlock = 0;
     qint64 recordsInBlock = 0;
     double blockOffsetSeconds = 0.0; // from the first block to the current block's first record
+    qint64 dayShiftMs = 0;           // the days passed since the first block, in milliseconds
     double leadSeconds = 0.0;        // from the ride's start to the first block
     double runningMetres = 0.0;
     QString reason;

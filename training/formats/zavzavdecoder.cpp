@@ -231,7 +231,8 @@ ZAV_FILE_BLOCK_MSG ZAVZavDecoder::decodeFiveByteRecord()
     stream.readBytes(b, 5);
     ZAV_FILE_BLOCK_MSG record;
     const uint32_t speedValue = uint32_t(b[1] & 0xF0) << 3 | (b[0] & 0x7F);
-    record.speed = int32_t(std::lround(double(speedValue) * 3.0 / 26.0));
+    // Cut, not rounded, as every reader of these versions takes it.
+    record.speed = int32_t(speedValue * 3 / 26);
     record.power = uint32_t(b[2]) << 4 | (b[1] & 0x0F);
     record.cadence = b[3];
     record.heartRate = b[4];

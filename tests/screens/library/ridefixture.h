@@ -54,10 +54,12 @@ inline QList<ActivitySample> varyingFromTo(double from, double to, double every,
     return samples;
 }
 
-// interval: the recording interval in tenths of a second.
+// interval: the recording interval in tenths of a second; the samples
+// stand as live answers do unless the stance says otherwise.
 inline std::unique_ptr<FitActivityModel> ride(const QString &athlete, const QList<Step> &steps,
                                               const QList<ActivitySample> &samples,
-                                              uint8_t interval = 10)
+                                              uint8_t interval = 10,
+                                              SampleStance stance = SampleStance::endingAtEach())
 {
     QList<WorkoutStep> workoutSteps;
     for (const Step &step : steps)
@@ -69,7 +71,7 @@ inline std::unique_ptr<FitActivityModel> ride(const QString &athlete, const QLis
         workout->setData(workout->index(i, ErgoTestModel::CommentColumn), steps.at(i).comment);
     auto activity = std::make_unique<FitActivityModel>();
     activity->startRecording(athlete, 40, 1, workout->workoutName(), workout.get());
-    activity->setSamples(samples);
+    activity->setSamples(samples, stance);
     activity->stopRecording();
     activity->setRecordingInterval(interval);
     return activity;

@@ -6,8 +6,11 @@
 #include "tests/screens/library/ridefixture.h"
 #include "tests/support/databasefolder.h"
 #include "tests/support/testmain.h"
+#include "tests/training/formats/filebytes.h"
+#include "tests/training/formats/zavfixture.h"
 #include "training/formats/activityfitfileexporter.h"
 #include "training/formats/activityfitfileimporter.h"
+#include "training/formats/activityzavfileimporter.h"
 
 #include <QFile>
 #include <QLabel>
@@ -117,7 +120,7 @@ std::unique_ptr<FitActivityModel> strapDropsOut()
     FIT_SESSION_MSG session;
     session.startTime = kStart;
     activity->setSessionMsg(session);
-    activity->setFitRecords(records);
+    activity->setFitRecords(records, SampleStance::endingAtEach());
     activity->workout()->setSteps({QTime(0, 1, 40)}, {200}, {90}, {0}, {0.0f}, {1}, {"steady"});
     activity->workout()->setWorkoutName("Strap");
     return activity;
@@ -147,6 +150,8 @@ private slots:
     void cutStepShowsTheTimeRidden();
     void heartRateGapCountsAlike_data();
     void heartRateGapCountsAlike();
+    void fileRideReachesItsLastSecond_data();
+    void fileRideReachesItsLastSecond();
 
 private:
     void openPage();
@@ -289,14 +294,16 @@ void TstAnalysisForm::defaultRows_data()
     QTest::addColumn<QList<Step>>("steps");
     QTest::addColumn<QList<ActivitySample>>("samples");
     QTest::addColumn<QStringList>("expected");
-    // A step holds the samples up to its end: the one at 10 s is step 1's
+    QTest::addColumn<int>("recordTenths"); // records that begin what they hold; 0 for live answers
+    // A step holds the answers up to its end: the one at 10 s is step 1's
     // last. "Total Ride" spans the time ridden, up to the last sample.
     QTest::newRow("200 W step")
         << QList<Step>{{10, 200, 1, "warm"}, {10, 95, 2, "spin"}}
         << RideFixture::varyingFromTo(1, 10, 1, 200) + RideFixture::varyingFromTo(11, 20, 1, 300)
         << QStringList{"00:00:00|00:00:20|Total Ride|250 W|300 W|84 rpm|89 rpm|130 bpm|140 bpm|Fixture workout",
                        "00:00:00|00:00:10|200 W|200 W|200 W|84 rpm|89 rpm|125 bpm|130 bpm|warm",
-                       "00:00:10|00:00:10|95 rpm|300 W|300 W|84 rpm|89 rpm|135 bpm|140 bpm|spin"};
+                       "00:00:10|00:00:10|95 rpm|300 W|300 W|84 rpm|89 rpm|135 bpm|140 bpm|spin"}
+        << 0;
     QTest::newRow("samples end in step 3 of 5")
         << QList<Step>{{10, 100, 1, "a"}, {10, 200, 1, "b"}, {10, 300, 1, "c"}, {10, 400, 1, "d"},
                        {10, 500, 1, "e"}}
@@ -304,12 +311,25 @@ void TstAnalysisForm::defaultRows_data()
         << QStringList{"00:00:00|00:00:25|Total Ride|140 W|300 W|84 rpm|89 rpm|133 bpm|145 bpm|Fixture workout",
                        "00:00:00|00:00:10|100 W|100 W|100 W|84 rpm|89 rpm|125 bpm|130 bpm|a",
                        "00:00:10|00:00:10|200 W|100 W|100 W|84 rpm|89 rpm|135 bpm|140 bpm|b",
-                       "00:00:20|00:00:05|300 W|300 W|300 W|83 rpm|85 rpm|143 bpm|145 bpm|c"};
+                       "00:00:20|00:00:05|300 W|300 W|300 W|83 rpm|85 rpm|143 bpm|145 bpm|c"}
+        << 0;
     QTest::newRow("idle step, empty step")
         << QList<Step>{{0, 100, 1, "none"}, {20, 0, 0, "free"}} << RideFixture::varyingFromTo(1, 20, 1, 80)
         << QStringList{"00:00:00|00:00:20|Total Ride|80 W|80 W|84 rpm|89 rpm|130 bpm|140 bpm|Fixture workout",
                        "00:00:00|00:00:00|100 W|0 W|0 W|0 rpm|0 rpm|0 bpm|0 bpm|none",
-                       "00:00:00|00:00:20||80 W|80 W|84 rpm|89 rpm|130 bpm|140 bpm|free"};
+                       "00:00:00|00:00:20||80 W|80 W|84 rpm|89 rpm|130 bpm|140 bpm|free"}
+        << 0;
+    // A record of 0.7 s holds time on both sides of a step's end: it counts
+    // in the step it begins in, as the file's markers put it.
+    QTest::newRow("records of 0.7 s")
+        << QList<Step>{{20, 100, 1, "a"}, {1, 150, 1, "b"}, {10, 200, 1, "c"}}
+        << samplesFromTo(0, 19.6, 0.7, 100) + samplesFromTo(20.3, 20.3, 0.7, 150)
+               + samplesFromTo(21.0, 30.1, 0.7, 200)
+        << QStringList{"00:00:00|00:00:31|Total Ride|132 W|200 W|90 rpm|90 rpm|140 bpm|140 bpm|Fixture workout",
+                       "00:00:00|00:00:20|100 W|100 W|100 W|90 rpm|90 rpm|140 bpm|140 bpm|a",
+                       "00:00:20|00:00:01|150 W|150 W|150 W|90 rpm|90 rpm|140 bpm|140 bpm|b",
+                       "00:00:21|00:00:10|200 W|200 W|200 W|90 rpm|90 rpm|140 bpm|140 bpm|c"}
+        << 7;
 }
 
 void TstAnalysisForm::defaultRows()
@@ -317,7 +337,10 @@ void TstAnalysisForm::defaultRows()
     QFETCH(QList<Step>, steps);
     QFETCH(QList<ActivitySample>, samples);
     QFETCH(QStringList, expected);
-    auto activity = ride("Rider", steps, samples);
+    QFETCH(int, recordTenths);
+    const uint8_t interval = uint8_t(recordTenths ? recordTenths : 10);
+    auto activity = ride("Rider", steps, samples, interval,
+                         recordTenths ? SampleStance::beginningEach(recordTenths) : SampleStance::endingAtEach());
     activity->setUuid("ride");
     show(*activity);
     QCOMPARE(rows(), expected);
@@ -493,12 +516,13 @@ void TstAnalysisForm::storedRideStoppedEarly()
     QCOMPARE(chart()->timeAxis()->range().upper, 50.0);
     QCOMPARE((chart()->powerGraph()->data()->constEnd() - 1)->key, 33.9);
 
-    // The record at 32.3 s holds the tenth up to the answer of 32.4 s.
+    // Under the mouse at 32.26 s: the record at 32.2 s, which holds the
+    // tenth from 32.2 s, up to the answer of 32.3 s.
     mouse(QEvent::MouseMove, 32.26, Qt::NoButton);
-    QCOMPARE(label("timeValueLabel"), QString("0:00:32:300"));
-    QCOMPARE(label("powerLabel"), QString("%1W").arg(answerAt(324).power));
+    QCOMPARE(label("timeValueLabel"), QString("0:00:32:200"));
+    QCOMPARE(label("powerLabel"), QString("%1W").arg(answerAt(323).power));
     mouse(QEvent::MouseMove, 40.0, Qt::NoButton);
-    QCOMPARE(label("timeValueLabel"), QString("0:00:32:300"));
+    QCOMPARE(label("timeValueLabel"), QString("0:00:32:200"));
 
     // The row a drag made is the current row: Delete Row takes it away.
     drag(12.02, {20.0, 25.02});
@@ -594,6 +618,52 @@ void TstAnalysisForm::heartRateGapCountsAlike()
                                   "00:00:00|00:01:40|200 W|200 W|200 W|90 rpm|90 rpm|150 bpm|150 bpm|steady"}));
     drag(0.3, {50.0, 98.6});
     QVERIFY2(rows().contains("00:00:00|00:01:38||200 W|200 W|90 rpm|90 rpm|150 bpm|150 bpm|"),
+             qPrintable(rows().join('\n')));
+}
+
+// A ride read from a binary file, a record a second from 0 s to 19 s and
+// no workout: each record holds the second that begins at it, so the
+// chart, the hover, a click and a drag reach into its last second, read on
+// its own or stored in the library.
+void TstAnalysisForm::fileRideReachesItsLastSecond_data()
+{
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("read on its own") << false;
+    QTest::newRow("stored and opened") << true;
+}
+
+void TstAnalysisForm::fileRideReachesItsLastSecond()
+{
+    QFETCH(bool, stored);
+    using namespace ZavFixture;
+    QByteArray bytes = header('7', 1, 0, QByteArray("ERGOTEST: \0", 11), 11, 1, 1)
+                       + marker('7', "Eva", 1, 0, 19) + block('7', 3600000, 20) + calibration()
+                       + dataCount('7', 20);
+    for (int i = 0; i < 20; ++i)
+        bytes += record('7', uint16_t(100 + i), 90, 140, 8333, 0, 210);
+    const QString path = folder->path() + "/alone.zav";
+    QVERIFY(writeAll(path, bytes));
+    FitActivityModel imported;
+    QCOMPARE(ActivityZavFileImporter().importFile(path, &imported), 0);
+    imported.setUuid("alone");
+    FitActivityModel &shown = stored ? storeAndLoad(imported) : imported;
+    show(shown);
+    QCOMPARE(rows(), QStringList{"00:00:00|00:00:20|Total Ride|109 W|119 W|90 rpm|90 rpm|140 bpm|140 bpm|"});
+    QCOMPARE(chart()->timeAxis()->range().upper, 20.0);
+
+    mouse(QEvent::MouseMove, 5.5, Qt::NoButton);
+    QCOMPARE(label("timeValueLabel"), QString("0:00:05:000"));
+    QCOMPARE(label("powerLabel"), QString("105W"));
+    mouse(QEvent::MouseMove, 19.5, Qt::NoButton);
+    QCOMPARE(label("timeValueLabel"), QString("0:00:19:000"));
+    QCOMPARE(label("powerLabel"), QString("119W"));
+
+    mouse(QEvent::MouseButtonPress, 19.5);
+    mouse(QEvent::MouseButtonRelease, 19.5, Qt::NoButton);
+    QCOMPARE(selectedRows(), QList<int>{0});
+
+    drag(0.02, {10.0, 19.9});
+    QVERIFY2(rows().contains("00:00:00|00:00:19||109 W|119 W|90 rpm|90 rpm|140 bpm|140 bpm|"),
              qPrintable(rows().join('\n')));
 }
 

@@ -6,6 +6,7 @@
 #include "tests/support/databasefolder.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/filebytes.h"
+#include "tests/training/formats/fitsdkscripts.h"
 #include "tests/training/formats/literalzavreader.h"
 #include "tests/training/formats/zavfixture.h"
 #include "training/ergotestmodel.h"
@@ -14,6 +15,8 @@
 #include "training/formats/activityfitfileimporter.h"
 #include "training/formats/activityzavfileimporter.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstdlib>
@@ -135,6 +138,10 @@ struct Expected {
     QList<int> stepWatts;   // each step's mean and maximum
     qint64 meanWatts = -1;  // the integer mean; -1 where not known
     int maxWatts = 0;
+    // Where the steps' bounds fall inside records: each step row's figures
+    // are those of the records the file's markers put in the step.
+    bool judgeByMarkers = false;
+    QList<QPair<qint64, int>> stepFigures; // mean and maximum watts of each step row
 };
 
 // A file's blocks keep the start to the hundredth of a second.
@@ -333,10 +340,192 @@ Expected expectedOf(const OtherFile &file)
     expected.maxWatts = 200;
     return expected;
 }
+
+// A file written from the format's description as a device writes one:
+// its records in blocks, each block at its own time of day (an outage lies
+// between two), and a marker per step naming the step's records by index:
+// its first record, and the record that begins the next step or, for the
+// step the ride ended in, one past the last record.
+struct DeviceBlock {
+    int startSeconds; // where its first record stands, from the first block
+    int records;
+    // A device clock set back by this much before the block was written.
+    int clockShiftSeconds = 0;
+};
+
+struct DeviceStep {
+    int firstIndex;
+    int lastIndex;
+    int watts;
+};
+
+struct DeviceFile {
+    char version;
+    int intervalTenths;
+    QDateTime firstBlock;
+    QList<DeviceBlock> blocks;
+    QList<DeviceStep> steps;
+    int dataCount = -1; // the number of records where -1
+    // Past midnight a block's time of day starts again from 0; our own
+    // exporter counts on past 24 hours instead.
+    bool timeOfDayWraps = true;
+    bool checkedBySdk = false;
+};
+
+int recordCountOf(const DeviceFile &file)
+{
+    int count = 0;
+    for (const DeviceBlock &block : file.blocks)
+        count += block.records;
+    return count;
+}
+
+// Where a record stands, in tenths from the first block: its block's start
+// plus its place in the block times the interval; one past the last record
+// is where the last record's interval ends.
+int tenthOfRecord(const DeviceFile &file, int index)
+{
+    int passed = 0;
+    for (const DeviceBlock &block : file.blocks) {
+        if (index < passed + block.records)
+            return block.startSeconds * 10 + (index - passed) * file.intervalTenths;
+        passed += block.records;
+    }
+    const DeviceBlock &last = file.blocks.last();
+    return last.startSeconds * 10 + last.records * file.intervalTenths;
+}
+
+int wattsOfRecord(const DeviceFile &file, int index)
+{
+    for (const DeviceStep &step : file.steps) {
+        if (index >= step.firstIndex && index < step.lastIndex)
+            return step.watts;
+    }
+    return 0;
+}
+
+// The time of day a block is written with, in hundredths of a second.
+uint32_t writtenStartOf(const DeviceFile &file, const DeviceBlock &block)
+{
+    constexpr qint64 kDay = 8640000;
+    qint64 hundredths = file.firstBlock.time().msecsSinceStartOfDay() / 10
+                        + qint64(block.startSeconds + block.clockShiftSeconds) * 100;
+    if (file.timeOfDayWraps)
+        hundredths = (hundredths % kDay + kDay) % kDay;
+    return uint32_t(hundredths);
+}
+
+// A reader of the format word for word places every block at its time of
+// day on the first block's date.
+bool readWordForWord(const DeviceFile &file)
+{
+    const qint64 first = file.firstBlock.time().msecsSinceStartOfDay() / 10;
+    for (const DeviceBlock &block : file.blocks) {
+        if (writtenStartOf(file, block) != first + qint64(block.startSeconds) * 100)
+            return false;
+    }
+    return true;
+}
+
+QByteArray bytesOf(const DeviceFile &file)
+{
+    using namespace ZavFixture;
+    const char v = file.version;
+    const int count = recordCountOf(file);
+    QByteArray bytes = header(v, uint16_t(file.blocks.size()), uint16_t(file.steps.size()),
+                              QByteArray("ERGOTEST: \0Ger\xc3\xa4t", 17), 17, uint8_t(file.intervalTenths), 10,
+                              uint16_t(QDate(1880, 1, 1).daysTo(file.firstBlock.date())));
+    bytes += marker(v, "Eva", 1, 0, uint32_t(count - 1), {150, 140, 90, 30, 0});
+    for (const DeviceStep &step : file.steps)
+        bytes += marker(v, "", 1, uint32_t(step.firstIndex), uint32_t(step.lastIndex),
+                        {uint16_t(step.watts), 140, 90, 30, 0});
+    for (const DeviceBlock &block : file.blocks)
+        bytes += ZavFixture::block(v, writtenStartOf(file, block), uint32_t(block.records));
+    bytes += calibration() + dataCount(v, uint32_t(file.dataCount < 0 ? count : file.dataCount));
+    for (int i = 0; i < count; ++i) {
+        const uint16_t watts = uint16_t(wattsOfRecord(file, i));
+        bytes += v < '7' ? packedRecord(260, watts, kCadence, kHeartRate)
+                         : record(v, watts, kCadence, kHeartRate, 8333, 0, 210);
+    }
+    return bytes;
+}
+
+// From the file's description: the ride starts at its first block and
+// lasts to the end of its last record; each step runs from where its first
+// record stands to where the record its marker ends at does.
+Expected expectedOf(const DeviceFile &file)
+{
+    const int count = recordCountOf(file);
+    Expected expected;
+    expected.start = file.firstBlock;
+    expected.length = ceilDiv(tenthOfRecord(file, count), 10);
+    for (const DeviceStep &step : file.steps) {
+        expected.stepSeconds << (tenthOfRecord(file, step.lastIndex) - tenthOfRecord(file, step.firstIndex)) / 10;
+        expected.stepWatts << step.watts;
+    }
+    qint64 sum = 0;
+    for (int i = 0; i < count; ++i) {
+        sum += wattsOfRecord(file, i);
+        expected.maxWatts = std::max(expected.maxWatts, wattsOfRecord(file, i));
+    }
+    expected.meanWatts = sum / count;
+    return expected;
+}
+
+// A ride of three steps, 20 s of 100 W, 40 s of 200 W with an outage after
+// its first 10 s, and 16 s of 150 W in which the ride ended.
+DeviceFile outageBeforeTheLastStep(char version, int intervalTenths, int outageSeconds)
+{
+    const int perTen = 100 / intervalTenths; // records in ten seconds
+    DeviceFile file{version, intervalTenths, QDateTime(kOtherDay, QTime(9, 30)), {}, {}};
+    file.blocks = {{0, 3 * perTen}, {30 + outageSeconds, 46 * perTen / 10}};
+    file.steps = {{0, 2 * perTen, 100}, {2 * perTen, 6 * perTen, 200}, {6 * perTen, 76 * perTen / 10, 150}};
+    return file;
+}
+
+// The records of each step row, as the file's markers name them: the step
+// markers, and the records between two of them as a step of their own; up
+// to the whole ride's last record.
+QList<QPair<qint64, int>> figuresOfMarkers(const QString &path)
+{
+    QList<ZAV_FILE_MARKER_MSG> markers;
+    QList<int> watts;
+    ZAVZavDecoder decoder;
+    QObject::connect(&decoder, &ZAVZavDecoder::sig_zavMarkerMsg, [&](ZAV_FILE_MARKER_MSG m) { markers << m; });
+    QObject::connect(&decoder, &ZAVZavDecoder::sig_zavFileBlockMsg,
+                     [&](ZAV_FILE_BLOCK_MSG m) { watts << int(m.power); });
+    if (decoder.decodeFile(path) != 0 || markers.isEmpty())
+        return {};
+    const int ridden = int(markers.first().lastIndex) + 1;
+    QList<QPair<int, int>> spans;
+    int previous = 0;
+    for (int i = 1; i < markers.size(); ++i) {
+        const int first = int(markers.at(i).firstIndex);
+        if (first > previous)
+            spans << qMakePair(previous, first);
+        spans << qMakePair(first, int(markers.at(i).lastIndex));
+        previous = int(markers.at(i).lastIndex);
+    }
+    QList<QPair<qint64, int>> figures;
+    for (const auto &[from, to] : std::as_const(spans)) {
+        const int end = std::min(to, ridden);
+        if (from >= end)
+            break;
+        qint64 sum = 0;
+        int largest = 0;
+        for (int i = from; i < end; ++i) {
+            sum += watts.at(i);
+            largest = std::max(largest, watts.at(i));
+        }
+        figures << qMakePair(sum / (end - from), largest);
+    }
+    return figures;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Plan)
 Q_DECLARE_METATYPE(OtherFile)
+Q_DECLARE_METATYPE(DeviceFile)
 
 class TstStoredRideTiming : public QObject
 {
@@ -352,6 +541,8 @@ private slots:
     void exportedAtEveryInterval();
     void otherProgramsFiles_data();
     void otherProgramsFiles();
+    void filesAsDevicesWriteThem_data();
+    void filesAsDevicesWriteThem();
     void aroundTheClockChange_data();
     void aroundTheClockChange();
     void openedInAnotherZone_data();
@@ -366,9 +557,12 @@ private:
     FitActivityModel &reopen(int row);
     void checkRide(FitActivityModel &activity, const QString &listedLength, const Expected &expected);
     void checkLiteralReading(const FitActivityModel &activity, const QString &path);
+    void checkFitSummary(const FitActivityModel &activity, const DeviceFile &file);
+    void checkFitSummaryInTheSdk(FitActivityModel &activity, const DeviceFile &file);
     FitActivityModel &binaryRoundTrip(FitActivityModel &activity, const QString &name, const Expected &expected);
     FitActivityModel &fitRoundTrip(FitActivityModel &activity, const Expected &expected);
     std::unique_ptr<FitActivityModel> rideOnceASecond(const QDateTime &start, int seconds);
+    std::unique_ptr<FitActivityModel> recordsFromTheStart(const QDateTime &start, int seconds);
 
     QTemporaryDir exports;
     std::unique_ptr<DatabaseFolder> folder;
@@ -458,7 +652,20 @@ void TstStoredRideTiming::checkRide(FitActivityModel &activity, const QString &l
     int sum = 0;
     for (int i = 1; i < rowsOfRide.size(); ++i)
         sum += QTime(0, 0).secsTo(QTime::fromString(cell(rowsOfRide.at(i), AnalysisTableModel::DurationColumn)));
-    QCOMPARE(sum, expected.length);
+    // A last record that holds the ride's end and the time after it
+    // lengthens the ride by up to a second, not the step it stands in.
+    if (expected.judgeByMarkers)
+        QVERIFY(sum <= expected.length && sum >= expected.length - 1);
+    else
+        QCOMPARE(sum, expected.length);
+    if (expected.judgeByMarkers) {
+        QCOMPARE(rowsOfRide.size(), expected.stepFigures.size() + 1);
+        for (int i = 0; i < expected.stepFigures.size(); ++i) {
+            const int row = rowsOfRide.at(i + 1);
+            QCOMPARE(cell(row, AnalysisTableModel::AvgPowerColumn), watts(expected.stepFigures.at(i).first));
+            QCOMPARE(cell(row, AnalysisTableModel::MaxPowerColumn), watts(expected.stepFigures.at(i).second));
+        }
+    }
     if (!expected.stepsKept)
         return;
     QCOMPARE(rowsOfRide.size(), expected.stepSeconds.size() + 1);
@@ -499,14 +706,17 @@ FitActivityModel &TstStoredRideTiming::binaryRoundTrip(FitActivityModel &activit
 {
     const QString path = exports.filePath(name + ".zav");
     [&] { QVERIFY(ActivityExport::write(path, ActivityExport::kZavFilter, &activity, {})); }();
+    Expected judged = expected;
+    if (judged.judgeByMarkers)
+        judged.stepFigures = figuresOfMarkers(path);
     FitActivityModel &alone = *loaded.emplace_back(std::make_unique<FitActivityModel>());
     [&] { QCOMPARE(ActivityZavFileImporter().importFile(path, &alone), 0); }();
-    checkRide(alone, hms(int(alone.riddenSeconds())), expected);
+    checkRide(alone, hms(int(alone.riddenSeconds())), judged);
     checkLiteralReading(alone, path);
     alone.setUuid(QString());
     QString listed;
     FitActivityModel &stored = store(alone, &listed);
-    checkRide(stored, listed, expected);
+    checkRide(stored, listed, judged);
     return stored;
 }
 
@@ -605,6 +815,9 @@ void TstStoredRideTiming::exportedAtEveryInterval()
     const int lost = lostByBinaryFile(plan, plan.intervalTenths);
     Expected expected = expectedOf(plan, toTheHundredth(ridden->startTime()), lost, plan.intervalTenths);
     expected.stepsKept = expected.stepsKept && 10 % plan.intervalTenths == 0;
+    // A record holding the end of one step and the start of the next counts
+    // in the step its marker puts it in, the one it begins in.
+    expected.judgeByMarkers = 10 % plan.intervalTenths != 0 && lost % 10 == 0;
     binaryRoundTrip(library, QStringLiteral("every"), expected);
 }
 
@@ -658,6 +871,122 @@ void TstStoredRideTiming::otherProgramsFiles()
     fitRoundTrip(library, asFit);
 }
 
+void TstStoredRideTiming::filesAsDevicesWriteThem_data()
+{
+    QTest::addColumn<DeviceFile>("file");
+    // Two blocks of 100 and 50 records and a data count of 120: the records
+    // of both blocks are read. The second block starts 20 s after the
+    // first ends.
+    DeviceFile twoBlocks{'7', 10, QDateTime(kOtherDay, QTime(10, 0)), {{0, 100}, {120, 50}},
+                         {{0, 100, 150}, {100, 150, 250}}};
+    twoBlocks.dataCount = 120;
+    QTest::newRow("100 and 50 records, a data count of 120, 20 s apart") << twoBlocks;
+
+    for (char version : {'5', '6', '7', '9'})
+        QTest::newRow(qPrintable(QStringLiteral("version %1, 1.0 s, 61 s outage, the last step closed by "
+                                                "its index").arg(version)))
+            << outageBeforeTheLastStep(version, 10, 61);
+    for (int outage : {3, 600})
+        QTest::newRow(qPrintable(QStringLiteral("version 7, 1.0 s, %1 s outage, the last step closed by its "
+                                                "index").arg(outage)))
+            << outageBeforeTheLastStep('7', 10, outage);
+    for (int interval : {1, 5, 20})
+        QTest::newRow(qPrintable(QStringLiteral("version 7, %1 s, 61 s outage, the last step closed by its "
+                                                "index").arg(interval / 10.0, 0, 'f', 1)))
+            << outageBeforeTheLastStep('7', interval, 61);
+
+    // From 23:55 with an outage from 23:59 to 00:02: 10 minutes of 100 W,
+    // then 10 of 200 W.
+    DeviceFile midnight{'7', 10, QDateTime(kOtherDay, QTime(23, 55)), {{0, 240}, {420, 780}},
+                        {{0, 420, 100}, {420, 1020, 200}}};
+    QTest::newRow("over midnight, the block after it at its time of day") << midnight;
+    midnight.timeOfDayWraps = false;
+    midnight.version = '9';
+    QTest::newRow("over midnight, the block after it counted past 24 hours") << midnight;
+
+    // A block whose time of day lies half a day or more before the end of
+    // the block before follows it at once: the device's clock was set back.
+    DeviceFile setBack{'7', 10, QDateTime(kOtherDay, QTime(2, 50)), {{0, 600}, {600, 300, -3600}},
+                       {{0, 600, 100}, {600, 900, 200}}};
+    QTest::newRow("the clock set back an hour between two blocks") << setBack;
+
+    // 30 minutes with 11 minutes of outages: the FIT summary spans it all.
+    DeviceFile outages{'7', 10, QDateTime(kOtherDay, QTime(18, 0)), {{0, 600}, {900, 300}, {1560, 240}},
+                       {{0, 600, 150}, {600, 1140, 200}}};
+    outages.checkedBySdk = true;
+    QTest::newRow("30 minutes with 11 minutes of outages") << outages;
+}
+
+void TstStoredRideTiming::filesAsDevicesWriteThem()
+{
+    QFETCH(DeviceFile, file);
+    const QString path = exports.filePath("device.zav");
+    QVERIFY(writeAll(path, bytesOf(file)));
+    const Expected expected = expectedOf(file);
+
+    FitActivityModel imported;
+    QCOMPARE(ActivityZavFileImporter().importFile(path, &imported), 0);
+    checkRide(imported, hms(int(imported.riddenSeconds())), expected);
+    if (readWordForWord(file))
+        checkLiteralReading(imported, path);
+    checkFitSummary(imported, file);
+    imported.setUuid(QString());
+    QString listed;
+    FitActivityModel &library = store(imported, &listed);
+    checkRide(library, listed, expected);
+    checkFitSummary(library, file);
+    if (file.checkedBySdk)
+        checkFitSummaryInTheSdk(library, file);
+    binaryRoundTrip(library, QStringLiteral("device"), expected);
+
+    Expected asFit = expected;
+    asFit.meanWatts = -1;
+    asFit.stepsKept = file.intervalTenths <= 10;
+    fitRoundTrip(library, asFit);
+}
+
+// The session spans the ride, from its start to the end of its last
+// record; its timer counts the time the records cover; neither summary
+// ends before the last record.
+void TstStoredRideTiming::checkFitSummary(const FitActivityModel &activity, const DeviceFile &file)
+{
+    const int count = recordCountOf(file);
+    const FIT_SESSION_MSG &session = activity.sessionMsg();
+    QCOMPARE(session.startTime, FitActivityModel::dateTimeToFitTime(file.firstBlock));
+    QCOMPARE(qint64(session.totalElapsedTime), qint64(tenthOfRecord(file, count)) * 100);
+    QCOMPARE(qint64(session.totalTimerTime), qint64(count) * file.intervalTenths * 100);
+    QCOMPARE(session.totalMovingTime, session.totalTimerTime);
+    QVERIFY(!activity.fitRecords().isEmpty());
+    const uint32_t lastRecord = activity.fitRecords().last().timestamp;
+    QVERIFY(session.timestamp >= lastRecord);
+    QVERIFY(activity.activityMsg().timestamp >= lastRecord);
+    QCOMPARE(activity.activityMsg().totalTimerTime, session.totalTimerTime);
+}
+
+// The same, as the official FIT SDK reads the exported file.
+void TstStoredRideTiming::checkFitSummaryInTheSdk(FitActivityModel &activity, const DeviceFile &file)
+{
+    FitSdkScripts sdk;
+    const QString missing = sdk.locate();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const QString path = exports.filePath("summary.fit");
+    QVERIFY(ActivityExport::write(path, ActivityExport::kFitFilter, &activity, {}));
+    const QJsonObject result = sdk.run("fitsdk_decode.mjs", {path});
+    QVERIFY(result.value("integrity").toBool());
+    QVERIFY(result.value("errors").toArray().isEmpty());
+    const QJsonObject messages = result.value("messages").toObject();
+    const QJsonArray records = messages.value("recordMesgs").toArray();
+    QVERIFY(!records.isEmpty());
+    const qint64 lastRecord = records.last().toObject().value("timestamp").toInteger();
+    const QJsonObject session = messages.value("sessionMesgs").toArray().first().toObject();
+    const QJsonObject summary = messages.value("activityMesgs").toArray().first().toObject();
+    const int count = recordCountOf(file);
+    QCOMPARE(session.value("totalElapsedTime").toInteger(), qint64(tenthOfRecord(file, count)) * 100);
+    QCOMPARE(session.value("totalTimerTime").toInteger(), qint64(count) * file.intervalTenths * 100);
+    QVERIFY(session.value("timestamp").toInteger() >= lastRecord);
+    QVERIFY(summary.value("timestamp").toInteger() >= lastRecord);
+}
+
 // A ride once a second from 1 s, started at the given moment.
 std::unique_ptr<FitActivityModel> TstStoredRideTiming::rideOnceASecond(const QDateTime &start, int seconds)
 {
@@ -673,6 +1002,37 @@ std::unique_ptr<FitActivityModel> TstStoredRideTiming::rideOnceASecond(const QDa
     ridden->stopRecording();
     QLoggingCategory::setFilterRules(QString());
     return ridden;
+}
+
+// A FIT ride of a record a second from its start, read as the importer
+// reads one.
+std::unique_ptr<FitActivityModel> TstStoredRideTiming::recordsFromTheStart(const QDateTime &start, int seconds)
+{
+    const uint32_t first = FitActivityModel::dateTimeToFitTime(start);
+    QList<FIT_REC_MSG> records;
+    for (int second = 0; second < seconds; ++second) {
+        FIT_REC_MSG record{};
+        record.timestamp = first + uint32_t(second);
+        record.power = 150;
+        record.cadence = kCadence;
+        record.heartRate = kHeartRate;
+        record.speed = 8333;
+        record.altitude = 500;
+        records << record;
+    }
+    FitActivityModel source;
+    FIT_SESSION_MSG session{};
+    session.startTime = first;
+    source.setSessionMsg(session);
+    source.setFitRecords(records, SampleStance::beginningEach(10));
+    source.workout()->copyFrom(workoutModel().get());
+    const QString path = exports.filePath("from the start.fit");
+    auto imported = std::make_unique<FitActivityModel>();
+    [&] {
+        QCOMPARE(ActivityFitFileExporter().exportActivity(path, &source), 0);
+        QCOMPARE(ActivityFitFileImporter().importActivity(path, imported.get()), 0);
+    }();
+    return imported;
 }
 
 // Rides under Europe/Berlin, stored and opened: once a second from 1 s.
@@ -724,13 +1084,21 @@ void TstStoredRideTiming::openedInAnotherZone_data()
     QTest::addColumn<QByteArray>("storedIn");
     QTest::addColumn<QByteArray>("openedIn");
     QTest::addColumn<QDateTime>("startUtc");
+    QTest::addColumn<bool>("recordAtStart"); // a record a second from the start, as a FIT ride has them
     const QDateTime winter(QDate(2024, 2, 19), QTime(9, 0, 0, 437), Qt::UTC);
     const QDateTime beforeAutumnChange(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC); // 02:30 summer time
-    QTest::newRow("Berlin to London") << QByteArray("Europe/Berlin") << QByteArray("Europe/London") << winter;
-    QTest::newRow("Berlin to Helsinki") << QByteArray("Europe/Berlin") << QByteArray("Europe/Helsinki") << winter;
-    QTest::newRow("UTC to Kolkata") << QByteArray("UTC") << QByteArray("Asia/Kolkata") << winter;
+    QTest::newRow("Berlin to London") << QByteArray("Europe/Berlin") << QByteArray("Europe/London") << winter
+                                      << false;
+    QTest::newRow("Berlin to Helsinki") << QByteArray("Europe/Berlin") << QByteArray("Europe/Helsinki") << winter
+                                        << false;
+    QTest::newRow("UTC to Kolkata") << QByteArray("UTC") << QByteArray("Asia/Kolkata") << winter << false;
     QTest::newRow("the hour before the autumn change, Berlin to London")
-        << QByteArray("Europe/Berlin") << QByteArray("Europe/London") << beforeAutumnChange;
+        << QByteArray("Europe/Berlin") << QByteArray("Europe/London") << beforeAutumnChange << false;
+    // The first block then lies at the ride's start itself.
+    QTest::newRow("Berlin to London, the first record at the start")
+        << QByteArray("Europe/Berlin") << QByteArray("Europe/London") << winter.addMSecs(-437) << true;
+    QTest::newRow("UTC to Kolkata, the first record at the start")
+        << QByteArray("UTC") << QByteArray("Asia/Kolkata") << winter.addMSecs(-437) << true;
 }
 
 void TstStoredRideTiming::openedInAnotherZone()
@@ -738,9 +1106,11 @@ void TstStoredRideTiming::openedInAnotherZone()
     QFETCH(QByteArray, storedIn);
     QFETCH(QByteArray, openedIn);
     QFETCH(QDateTime, startUtc);
+    QFETCH(bool, recordAtStart);
     constexpr int kSeconds = 60;
     useZone(storedIn);
-    std::unique_ptr<FitActivityModel> ridden = rideOnceASecond(startUtc.toLocalTime(), kSeconds);
+    std::unique_ptr<FitActivityModel> ridden = recordAtStart ? recordsFromTheStart(startUtc, kSeconds)
+                                                             : rideOnceASecond(startUtc.toLocalTime(), kSeconds);
     QString listed;
     const FitActivityModel &before = store(*ridden, &listed);
     const QList<ActivitySample> samplesBefore = before.samples();
@@ -849,7 +1219,7 @@ void TstStoredRideTiming::fitRideKeepsItsSeconds()
     FIT_SESSION_MSG session{};
     session.startTime = kStart;
     source.setSessionMsg(session);
-    source.setFitRecords(fitRecords);
+    source.setFitRecords(fitRecords, SampleStance::endingAtEach());
     QList<QTime> durations;
     for (int seconds : stepSeconds)
         durations << QTime(0, 0).addSecs(seconds);

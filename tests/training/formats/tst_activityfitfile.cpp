@@ -52,7 +52,7 @@ const QList<StepValues> kFourSteps = {
 void fillActivity(FitActivityModel &activity, int records, const QString &workoutName,
                   const QList<StepValues> &steps)
 {
-    activity.setFitRecords(recordsOf(records));
+    activity.setFitRecords(recordsOf(records), SampleStance::endingAtEach());
     FIT_USER_PROF_MSG user;
     std::strcpy(user.friendlyName, "J\xc3\xbcrgen M\xc3\xbcller");
     user.gender = 1;
@@ -359,12 +359,12 @@ void TstActivityFitFile::rideTooLongForOneFileIsRefused()
     FitActivityModel source;
     fillActivity(source, 0, QStringLiteral("W"), kFourSteps);
     const int fits = int(ZAVFitDecoder::kMaxRecords - ActivityFitFileExporter::messageCount(&source));
-    source.setFitRecords(recordsOf(fits + 1));
+    source.setFitRecords(recordsOf(fits + 1), SampleStance::endingAtEach());
     QCOMPARE(ActivityFitFileExporter().exportActivity(path("long.fit"), &source), 1);
     QVERIFY(!QFile::exists(path("long.fit")));
 
     // One record fewer is the longest ride a file holds, and it reads back.
-    source.setFitRecords(recordsOf(fits));
+    source.setFitRecords(recordsOf(fits), SampleStance::endingAtEach());
     QCOMPARE(ActivityFitFileExporter().exportActivity(path("long.fit"), &source), 0);
     FitActivityModel target;
     QCOMPARE(ActivityFitFileImporter().importActivity(path("long.fit"), &target), 0);

@@ -87,7 +87,7 @@ void TestActivityZavClock::startComesBackOnItsWallClock()
     FIT_SESSION_MSG session;
     session.startTime = FitActivityModel::dateTimeToFitTime(localStart);
     model.setSessionMsg(session);
-    model.setSamples(rideOf(900, gapAfter));
+    model.setSamples(rideOf(900, gapAfter), SampleStance::endingAtEach());
     model.setRecordingInterval(1);
     const QString path = dir.filePath("clock.zav");
     QCOMPARE(ActivityZavFileExporter().exportActivity(path, &model), 0);

@@ -166,6 +166,7 @@ private slots:
     void export_gapsStartBlocks();
     void export_stepsBecomeMarkers_data();
     void export_stepsBecomeMarkers();
+    void export_wholeRideSpeedIsCut();
     void export_powerlessStepLeavesNoMarker();
     void export_headerComment_data();
     void export_headerComment();
@@ -237,6 +238,21 @@ void TestActivityZavFile::export_gapsStartBlocks()
     QCOMPARE(ActivityZavFileImporter().importFile(path("gap.zav"), &back), 0);
     QCOMPARE(timesOf(back), timesOf(model));
     QCOMPARE(back.startTime(), kStart.addMSecs(-780));
+}
+
+// Marker 0 keeps the ride's mean speed in whole km/h, cut as other
+// readers of the format take it: 8330 mm/s is 29.988 km/h, kept as 29.
+void TestActivityZavFile::export_wholeRideSpeedIsCut()
+{
+    QList<ActivitySample> samples = samplesFromTo(0, 9);
+    for (ActivitySample &sample : samples)
+        sample.speed = 8330;
+    FitActivityModel model;
+    fill(model, samples, 10, kSecondEach);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("speed.zav"), &model), 0);
+    const Decoded file = decode(path("speed.zav"));
+    QCOMPARE(file.status, 0);
+    QCOMPARE(file.markers[0].values[ZavMarkerSpeed], uint16_t(29));
 }
 
 // Records at 0 to 9 s, as a file's or a device's FIT ride holds them, and
@@ -659,7 +675,7 @@ void TestActivityZavFile::import_refuses()
     QFETCH(QByteArray, bytes);
     QVERIFY(writeAll(path("bad.zav"), bytes));
     FitActivityModel model;
-    model.setSamples(samplesFromTo(0, 3));
+    model.setSamples(samplesFromTo(0, 3), SampleStance::endingAtEach());
     model.setUuid(QStringLiteral("kept?"));
     QCOMPARE(ActivityZavFileImporter().importFile(path("bad.zav"), &model), 1);
     QCOMPARE(model.sampleCount(), 0);

@@ -115,7 +115,7 @@ void TstFitFileInterop::ourActivityFileDecodesInTheSdk()
         r.temperature = -2;
         records << r;
     }
-    activity.setFitRecords(records);
+    activity.setFitRecords(records, SampleStance::endingAtEach());
     FIT_USER_PROF_MSG user;
     std::strcpy(user.friendlyName, "Rider");
     user.gender = 1;

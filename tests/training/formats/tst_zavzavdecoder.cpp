@@ -104,6 +104,11 @@ void TestZavZavDecoder::decode_recordsPerVersion_data()
     // Speed value 0x7FF = 2047, times 3 / 26 = 236.2; power 0x123.
     QTest::newRow("5") << '5' << packed << 5 << 291u << 90u << 130u << 236 << 0.0 << -255.0 << 0.0 << 0.0;
     QTest::newRow("6") << '6' << packed << 5 << 291u << 90u << 130u << 236 << 0.0 << -255.0 << 0.0 << 0.0;
+    // 13 × 3 / 26 = 1.5, cut to 1 as every reader of these versions does.
+    QTest::newRow("5, speed cut") << '5' << packedRecord(13, 291, 90, 130) << 5 << 291u << 90u << 130u << 1 << 0.0
+                                  << -255.0 << 0.0 << 0.0;
+    QTest::newRow("6, speed cut") << '6' << packedRecord(25, 291, 90, 130) << 5 << 291u << 90u << 130u << 2 << 0.0
+                                  << -255.0 << 0.0 << 0.0;
     QTest::newRow("7") << '7' << record('7', 250, 85, 140, 9000, -12, -35) << 14 << 250u << 85u << 140u
                        << 9000 << -12.0 << -3.5 << 0.0 << 0.0;
     QTest::newRow("9") << '9' << record('9', 1200, 110, 190, -5, 300, 235, 1073741824, -2147483647) << 22
