@@ -370,6 +370,7 @@ struct DeviceFile {
     // exporter counts on past 24 hours instead.
     bool timeOfDayWraps = true;
     bool checkedBySdk = false;
+    QByteArray zone = QByteArray(); // read, stored and opened under this zone, where given
 };
 
 int recordCountOf(const DeviceFile &file)
@@ -890,6 +891,9 @@ void TstStoredRideTiming::filesAsDevicesWriteThem_data()
         QTest::newRow(qPrintable(QStringLiteral("version 7, 1.0 s, %1 s outage, the last step closed by its "
                                                 "index").arg(outage)))
             << outageBeforeTheLastStep('7', 10, outage);
+    DeviceFile inLondon = outageBeforeTheLastStep('7', 10, 61);
+    inLondon.zone = "Europe/London";
+    QTest::newRow("version 7, 1.0 s, 61 s outage, the last step closed by its index, in London") << inLondon;
     for (int interval : {1, 5, 20})
         QTest::newRow(qPrintable(QStringLiteral("version 7, %1 s, 61 s outage, the last step closed by its "
                                                 "index").arg(interval / 10.0, 0, 'f', 1)))
@@ -900,8 +904,13 @@ void TstStoredRideTiming::filesAsDevicesWriteThem_data()
     DeviceFile midnight{'7', 10, QDateTime(kOtherDay, QTime(23, 55)), {{0, 240}, {420, 780}},
                         {{0, 420, 100}, {420, 1020, 200}}};
     QTest::newRow("over midnight, the block after it at its time of day") << midnight;
+    midnight.zone = "Europe/Berlin";
+    QTest::newRow("over midnight, the block after it at its time of day, in Berlin") << midnight;
     midnight.timeOfDayWraps = false;
     midnight.version = '9';
+    midnight.zone = "Asia/Kolkata";
+    QTest::newRow("over midnight, the block after it counted past 24 hours, in Kolkata") << midnight;
+    midnight.zone.clear();
     QTest::newRow("over midnight, the block after it counted past 24 hours") << midnight;
 
     // A block whose time of day lies half a day or more before the end of
@@ -920,6 +929,8 @@ void TstStoredRideTiming::filesAsDevicesWriteThem_data()
 void TstStoredRideTiming::filesAsDevicesWriteThem()
 {
     QFETCH(DeviceFile, file);
+    if (!file.zone.isEmpty())
+        useZone(file.zone);
     const QString path = exports.filePath("device.zav");
     QVERIFY(writeAll(path, bytesOf(file)));
     const Expected expected = expectedOf(file);
