@@ -379,3 +379,13 @@ uint32_t ErgoTestModel::totalDuration() const
         total += secondsOf(time);
     return total;
 }
+
+// A test needs a step to run and a length above 0 s to count down.
+QString ErgoTestModel::unridableReason() const
+{
+    if (durations.isEmpty())
+        return QStringLiteral("A workout needs at least one step.");
+    if (totalDuration() == 0)
+        return QStringLiteral("A workout must last longer than 0 s.");
+    return QString();
+}

@@ -71,6 +71,10 @@ public:
     uint16_t stepControlValue(uint16_t step, uint8_t controlBy) const;
     uint32_t totalDuration() const;
 
+    // Why a test could not run this workout (no steps, 0 s in all), or an
+    // empty text; the editor's Apply and the imports refuse the same.
+    QString unridableReason() const;
+
 signals:
     // After every change of the name or the steps, also one that leaves the
     // table empty (dataChanged can only name cells that exist).

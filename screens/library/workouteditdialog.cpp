@@ -184,21 +184,10 @@ void WorkoutEditDialog::setEditorOpen(bool open)
         shortcut->setEnabled(!open);
 }
 
-// Why the test could not run the workout, or an empty text: it needs a step
-// to run and a length above 0 s to count down.
-QString WorkoutEditDialog::unridableReason(const ErgoTestModel &workout)
-{
-    if (workout.rowCount() == 0)
-        return QStringLiteral("A workout needs at least one step.");
-    if (workout.totalDuration() == 0)
-        return QStringLiteral("A workout must last longer than 0 s.");
-    return QString();
-}
-
 void WorkoutEditDialog::on_applyButtonClicked()
 {
     workout->setWorkoutName(ui->testNameLineEdit->text());
-    const QString unridable = unridableReason(*workout);
+    const QString unridable = workout->unridableReason();
     if (!unridable.isEmpty()) {
         showWarningBox(QString::fromLatin1(kSaveFailedText) + QLatin1Char('\n') + unridable);
         return;

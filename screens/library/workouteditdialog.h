@@ -39,10 +39,6 @@ public:
     // The total as hours, minutes and seconds; a day or more stays in hours.
     static QString totalTimeText(uint32_t seconds);
 
-    // Why Apply refuses a workout, which the test could not run (no steps,
-    // 0 s in all), or an empty text; imports refuse the same.
-    static QString unridableReason(const ErgoTestModel &workout);
-
     WorkoutChart *chart() const { return workoutChart; }
 
 protected:

@@ -57,7 +57,7 @@ bool readImport(const QString &path, ErgoTestModel *imported, QString *refusal)
         *refusal = namedFileReason(path, importer.stepProblem());
         return false;
     }
-    const QString unridable = WorkoutEditDialog::unridableReason(*imported);
+    const QString unridable = imported->unridableReason();
     if (!unridable.isEmpty()) {
         *refusal = QStringLiteral("%1 holds no workout to ride. %2").arg(path, unridable);
         return false;

@@ -17,6 +17,23 @@ QString attributeText(const QDomNode &attribute)
 {
     return attribute.nodeName() + QLatin1Char(' ') + attribute.nodeValue();
 }
+
+// The encoding the XML declaration names, or an empty text. The reader is
+// given the bytes as Latin-1 text, which it does not decode again, so it
+// names an encoding it could not read as well.
+QString declaredEncoding(const QByteArray &fileBytes)
+{
+    QXmlStreamReader reader(QString::fromLatin1(fileBytes));
+    reader.readNext();
+    return reader.documentEncoding().toString();
+}
+
+bool isWideEncoding(QStringConverter::Encoding encoding)
+{
+    using C = QStringConverter;
+    return encoding == C::Utf16 || encoding == C::Utf16LE || encoding == C::Utf16BE || encoding == C::Utf32
+           || encoding == C::Utf32LE || encoding == C::Utf32BE;
+}
 } // namespace
 
 WorkoutErgFileImporter::WorkoutErgFileImporter(QObject *parent)
@@ -59,7 +76,14 @@ bool WorkoutErgFileImporter::readDocument(const QString &path, QDomDocument &doc
     }
     const QByteArray bytes = file.readAll();
     file.close();
-    const QString text = repairedText(bytes);
+    QString declared;
+    QStringDecoder decoder = decoderFor(bytes, &declared);
+    if (!decoder.isValid()) {
+        qDebug().noquote() << QStringLiteral("XML workout in the encoding %1; not read.").arg(declared);
+        reason = QStringLiteral("is written in %1, an encoding this program cannot read").arg(declared);
+        return false;
+    }
+    const QString text = repairedText(decoder.decode(bytes));
     // The DOM parser recurses per level and slows with the square of the
     // depth: a deeply nested file would freeze the page, then overflow the stack.
     if (isNestedDeeperThan(text, kMaxElementDepth)) {
@@ -102,18 +126,28 @@ bool WorkoutErgFileImporter::isNestedDeeperThan(const QString &text, int maxDept
 }
 
 // Files of other tools may come in UTF-16 or UTF-32, told by their byte-order
-// mark or their first '<'; every other file is read as UTF-8.
-QString WorkoutErgFileImporter::decodedText(const QByteArray &fileBytes)
+// mark or their first '<'; every other file is in the encoding its XML
+// declaration names (declared), UTF-8 without one. The decoder is invalid
+// for an encoding that cannot be read.
+QStringDecoder WorkoutErgFileImporter::decoderFor(const QByteArray &fileBytes, QString *declared)
 {
-    const std::optional<QStringConverter::Encoding> encoding =
-        QStringConverter::encodingForData(fileBytes, u'<');
-    QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
-    return decoder.decode(fileBytes);
+    if (const std::optional<QStringConverter::Encoding> shape =
+            QStringConverter::encodingForData(fileBytes, u'<'))
+        return QStringDecoder(*shape);
+    *declared = declaredEncoding(fileBytes);
+    const QByteArray name = declared->toLatin1();
+    const std::optional<QStringConverter::Encoding> builtIn =
+        QStringConverter::encodingForName(name.constData());
+    // A file whose declaration reads as 8-bit text is in no UTF-16 or UTF-32
+    // it may claim: read as UTF-8, as such files always were.
+    if (declared->isEmpty() || (builtIn && isWideEncoding(*builtIn)))
+        return QStringDecoder(QStringConverter::Utf8);
+    return QStringDecoder(name.constData());
 }
 
-QString WorkoutErgFileImporter::repairedText(const QByteArray &fileBytes)
+QString WorkoutErgFileImporter::repairedText(const QString &text)
 {
-    QStringList lines = decodedText(fileBytes).split(QLatin1Char('\n'));
+    QStringList lines = text.split(QLatin1Char('\n'));
     for (QString &line : lines) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringDecoder>
 
 class ErgoTestModel;
 class QDomDocument;
@@ -29,9 +30,9 @@ public:
 
     explicit WorkoutErgFileImporter(QObject *parent = nullptr);
 
-    // True on failure: no model, a file that cannot be read or does not
-    // parse as XML, or one of more sections than a workout holds; the model
-    // is changed only on success.
+    // True on failure: no model, a file that cannot be read, is in an
+    // encoding that cannot be read or does not parse as XML, or one of more
+    // sections than a workout holds; the model is changed only on success.
     bool importWorkout(const QString &path, ErgoTestModel *model);
     // Why the last import failed, as words that follow the file's name
     // ("is not XML: ..."); empty after a success or where none is known.
@@ -42,7 +43,7 @@ public:
     const QString &stepProblem() const { return steps.problem(); }
 
     // The file's text with every unclosed commentary tag closed.
-    static QString repairedText(const QByteArray &fileBytes);
+    static QString repairedText(const QString &text);
 
 private:
     struct SectionValues {
@@ -57,7 +58,7 @@ private:
     enum class VariableLog { None, Attributes, NameAndValue };
 
     bool readDocument(const QString &path, QDomDocument &document);
-    static QString decodedText(const QByteArray &fileBytes);
+    static QStringDecoder decoderFor(const QByteArray &fileBytes, QString *declared);
     static bool isNestedDeeperThan(const QString &text, int maxDepth);
     void readName(const QDomDocument &document);
     void readSection(const QDomElement &section);

@@ -29,8 +29,9 @@ public:
     // ("is not a FIT file"); empty after a success or without a model.
     const QString &failureReason() const { return reason; }
     // After a success: the first step value beyond what a workout step
-    // takes, which the workout holds cut to fit (WorkoutStepLists::problem);
-    // empty when the workout is the file's. Stored workouts load all the same.
+    // takes, which the workout holds cut to fit, or a target in percent,
+    // which it holds as 0 (WorkoutStepLists::problem); empty when the
+    // workout is the file's. Stored workouts load all the same.
     const QString &stepProblem() const { return workoutCollector.steps().problem(); }
 
 public slots:

@@ -197,7 +197,9 @@ void TstFitFileInterop::sdkWorkoutOfTheMakerImportsHere()
     const QJsonObject expected = sdk.run("fitsdk_encode_workout.mjs", {path});
     QVERIFY(expected.contains("steps"));
     ErgoTestModel workout;
-    QCOMPARE(WorkoutFitFileImporter().importWorkout(path, &workout), false);
+    WorkoutFitFileImporter importer;
+    QCOMPARE(importer.importWorkout(path, &workout), false);
+    QCOMPARE(importer.stepProblem(), QString());
     QCOMPARE(workout.workoutName(), expected.value("name").toString());
     QList<StepValues> steps;
     for (const QJsonValue &value : expected.value("steps").toArray()) {

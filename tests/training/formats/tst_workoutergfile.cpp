@@ -94,8 +94,8 @@ private slots:
     void unclosedCommentaryIsRepairedInMemory();
     void readerRules_data();
     void readerRules();
-    void otherUnicodeEncodingsAreRead_data();
-    void otherUnicodeEncodingsAreRead();
+    void encodingsAreRead_data();
+    void encodingsAreRead();
     void refusedFilesLeaveTheModel_data();
     void refusedFilesLeaveTheModel();
     void nestingUpToTheLimitIsRead();
@@ -287,21 +287,33 @@ void TstWorkoutErgFile::readerRules()
     QCOMPARE(importer.stepProblem(), problem);
 }
 
-void TstWorkoutErgFile::otherUnicodeEncodingsAreRead_data()
+void TstWorkoutErgFile::encodingsAreRead_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     const QString text = QString::fromUtf8(sectionFile(element("Time", "6000", "0")))
-                             .replace("Hand made", QString::fromUtf8("Stufe \xc3\xbc""ber 90"))
-                             .replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>");
+                             .replace("Hand made", QString::fromUtf8("Stufe \xc3\xbc""ber 90"));
+    const QString declaration = "<?xml version=\"1.0\"?>\n";
+    const auto declaring = [&](const char *encoding) {
+        return QString(text).replace(declaration, QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n")
+                                                      .arg(QLatin1String(encoding)));
+    };
     using C = QStringConverter;
+    const QString utf16 = declaring("UTF-16");
     QTest::newRow("UTF-16, little-endian, with its mark")
-        << QByteArray(QStringEncoder(C::Utf16LE, C::Flag::WriteBom).encode(text));
+        << QByteArray(QStringEncoder(C::Utf16LE, C::Flag::WriteBom).encode(utf16));
     QTest::newRow("UTF-16, big-endian, with its mark")
-        << QByteArray(QStringEncoder(C::Utf16BE, C::Flag::WriteBom).encode(text));
-    QTest::newRow("UTF-16 without a mark") << QByteArray(QStringEncoder(C::Utf16LE).encode(text));
+        << QByteArray(QStringEncoder(C::Utf16BE, C::Flag::WriteBom).encode(utf16));
+    QTest::newRow("UTF-16 without a mark") << QByteArray(QStringEncoder(C::Utf16LE).encode(utf16));
+    QTest::newRow("UTF-8 with its mark") << QByteArray(QStringEncoder(C::Utf8, C::Flag::WriteBom).encode(text));
+    QTest::newRow("UTF-8 without a declaration") << QString(text).remove(declaration).toUtf8();
+    QTest::newRow("UTF-8 as declared") << declaring("UTF-8").toUtf8();
+    // Read as UTF-8, its Latin-1 byte 0xFC came out as a replacement character.
+    QTest::newRow("ISO-8859-1 as declared") << declaring("ISO-8859-1").toLatin1();
+    // Such files were always read as UTF-8; no 8-bit text is UTF-16.
+    QTest::newRow("UTF-8 that claims UTF-16") << utf16.toUtf8();
 }
 
-void TstWorkoutErgFile::otherUnicodeEncodingsAreRead()
+void TstWorkoutErgFile::encodingsAreRead()
 {
     QFETCH(QByteArray, bytes);
     QVERIFY(writeAll(path("u.erg"), bytes));
@@ -320,6 +332,10 @@ void TstWorkoutErgFile::refusedFilesLeaveTheModel_data()
     const QString notXml = "is not XML: ";
     QTest::newRow("missing file") << QByteArray() << false << "cannot be opened: ";
     QTest::newRow("not XML") << QByteArray("FIT? no, plain text") << true << notXml;
+    QTest::newRow("an encoding that cannot be read")
+        << sectionFile(element("Time", "6000", "0"))
+               .replace("<?xml version=\"1.0\"?>", "<?xml version=\"1.0\" encoding=\"EBCDIC-US\"?>")
+        << true << "is written in EBCDIC-US, an encoding this program cannot read";
     QTest::newRow("unclosed root") << QByteArray("<?xml version=\"1.0\"?>\n<ZAVErgoFile>\n<Section>") << true
                                    << notXml;
     QTest::newRow("external entity")

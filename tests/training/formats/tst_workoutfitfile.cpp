@@ -27,23 +27,39 @@ const QList<StepValues> kThreeSteps = {
     {3600, 250, 0, 155, 0.0f, 0, QString()},
 };
 
+// A standard workout_step with its custom target range (0 to 0: none set).
 QByteArray standardStep(const char *name, uint8_t durationType, uint32_t durationValue, uint8_t targetType,
-                        uint32_t targetValue)
+                        uint32_t targetValue, uint32_t rangeLow = 0, uint32_t rangeHigh = 0)
 {
-    return FitFileBuilder::workoutStep(name, durationType, durationValue, targetType, targetValue);
+    QByteArray body = FitFileBuilder::workoutStep(name, durationType, durationValue, targetType, targetValue);
+    FitFileBuilder::appendInt(body, rangeLow, 4);
+    FitFileBuilder::appendInt(body, rangeHigh, 4);
+    return body;
 }
 
-const QList<FitFileBuilder::Field> kStandardStepFields = FitFileBuilder::workoutStepFields();
+const QList<FitFileBuilder::Field> kStandardStepFields =
+    FitFileBuilder::workoutStepFields() + QList<FitFileBuilder::Field>{{5, 4, 0x86}, {6, 4, 0x86}};
 
-// A maker's workout of one step that sets these targets.
-QByteArray makerStepFile(uint16_t power, uint8_t cadence)
+constexpr int kLeftOut = -1;
+
+// A maker's workout of one 60 s step that sets these targets; a target of
+// kLeftOut is not in the step's definition.
+QByteArray makerStepFile(int power, int cadence)
 {
+    QList<FitFileBuilder::Field> fields;
     QByteArray body;
-    FitFileBuilder::appendInt(body, power, 2);
-    body.append(char(cadence));
+    if (power != kLeftOut) {
+        fields.append({0, 2, 0x84});
+        FitFileBuilder::appendInt(body, uint32_t(power), 2);
+    }
+    if (cadence != kLeftOut) {
+        fields.append({1, 1, 0x02});
+        body.append(char(cadence));
+    }
+    fields.append({5, 2, 0x84});
     FitFileBuilder::appendInt(body, 60, 2);
     FitFileBuilder file;
-    file.fileId(6, 5).definition(0, 0xFF11, {{0, 2, 0x84}, {1, 1, 0x02}, {5, 2, 0x84}}).data(0, body);
+    file.fileId(6, 5).definition(0, 0xFF11, fields).data(0, body);
     return file.bytes();
 }
 
@@ -321,6 +337,39 @@ void TstWorkoutFitFile::standardSteps_data()
     QTest::newRow("heart rate beyond 8 bits")
         << standardStep("Racing", 0, 60000, 1, 300) << 1 << StepValues{60, 0, 0, 44, 0.0f, 3, "Racing"}
         << "sets step 1 to 300 bpm; a workout step takes at most 255 bpm";
+    // A target value of 0 leaves the target to the custom range.
+    QTest::newRow("power range in W, its middle") << standardStep("Range", 0, 60000, 4, 0, 1200, 1250) << 1
+                                                  << StepValues{60, 225, 0, 0, 0.0f, 1, "Range"} << "";
+    QTest::newRow("power range, a half rounded up") << standardStep("Odd", 0, 60000, 4, 0, 1201, 1250) << 1
+                                                    << StepValues{60, 226, 0, 0, 0.0f, 1, "Odd"} << "";
+    QTest::newRow("cadence range") << standardStep("Spin", 0, 60000, 3, 0, 80, 90) << 1
+                                   << StepValues{60, 0, 85, 0, 0.0f, 2, "Spin"} << "";
+    QTest::newRow("heart-rate range in bpm") << standardStep("Pulse", 0, 60000, 1, 0, 230, 250) << 1
+                                             << StepValues{60, 0, 0, 140, 0.0f, 3, "Pulse"} << "";
+    QTest::newRow("a target value beside a range") << standardStep("Set", 0, 60000, 4, 250, 1200, 1300) << 1
+                                                   << StepValues{60, 250, 0, 0, 0.0f, 1, "Set"} << "";
+    QTest::newRow("power 0 without a range") << standardStep("Zero", 0, 60000, 4, 0) << 1
+                                             << StepValues{60, 0, 0, 0, 0.0f, 1, "Zero"} << "";
+    QTest::newRow("targets FIT marks as not set")
+        << standardStep("Unset", 0, 60000, 4, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF) << 1
+        << StepValues{60, 0, 0, 0, 0.0f, 1, "Unset"} << "";
+    QTest::newRow("power range beyond the editor")
+        << standardStep("Sprint", 0, 60000, 4, 0, 5000, 7000) << 1
+        << StepValues{60, 5000, 0, 0, 0.0f, 1, "Sprint"}
+        << "sets step 1 to 5000 W; a workout step takes at most 4096 W";
+    // A share of a threshold the program does not know: held as 0, named.
+    QTest::newRow("power range in percent")
+        << standardStep("Ftp", 0, 60000, 4, 0, 55, 65) << 1 << StepValues{60, 0, 0, 0, 0.0f, 1, "Ftp"}
+        << "sets step 1 to 55 % to 65 % of the threshold power; a workout step takes its target in W, "
+           "and the program knows no threshold power";
+    QTest::newRow("power range with one end in percent")
+        << standardStep("Mixed", 0, 60000, 4, 0, 1000, 1250) << 1 << StepValues{60, 0, 0, 0, 0.0f, 1, "Mixed"}
+        << "sets step 1 to 1000 % of the threshold power; a workout step takes its target in W, "
+           "and the program knows no threshold power";
+    QTest::newRow("heart-rate range in percent")
+        << standardStep("Zone", 0, 60000, 1, 0, 70, 70) << 1 << StepValues{60, 0, 0, 0, 0.0f, 3, "Zone"}
+        << "sets step 1 to 70 % of the maximum heart rate; a workout step takes its target in bpm, "
+           "and the program knows no maximum heart rate";
 }
 
 void TstWorkoutFitFile::standardSteps()
@@ -345,12 +394,18 @@ void TstWorkoutFitFile::makerStepsBeyondTheEditor_data()
 {
     QTest::addColumn<int>("power");
     QTest::addColumn<int>("cadence");
+    QTest::addColumn<int>("heldPower");
+    QTest::addColumn<int>("heldCadence");
     QTest::addColumn<QString>("problem");
-    QTest::newRow("as the editor takes at most") << 4096 << 250 << "";
+    QTest::newRow("as the editor takes at most") << 4096 << 250 << 4096 << 250 << "";
     QTest::newRow("more power than the editor takes")
-        << 5000 << 90 << "sets step 1 to 5000 W; a workout step takes at most 4096 W";
+        << 5000 << 90 << 5000 << 90 << "sets step 1 to 5000 W; a workout step takes at most 4096 W";
     QTest::newRow("a cadence the editor does not take")
-        << 200 << 251 << "sets step 1 to 251 rpm; a workout step takes at most 250 rpm";
+        << 200 << 251 << 200 << 251 << "sets step 1 to 251 rpm; a workout step takes at most 250 rpm";
+    // A target the step does not set is none, as the editor shows it.
+    QTest::newRow("without its cadence field") << 200 << kLeftOut << 200 << 0 << "";
+    QTest::newRow("without its power field") << kLeftOut << 90 << 0 << 90 << "";
+    QTest::newRow("power and cadence FIT marks as not set") << 0xFFFF << 0xFF << 0 << 0 << "";
 }
 
 // The workout holds these values as written; only the page refuses them, so
@@ -359,13 +414,15 @@ void TstWorkoutFitFile::makerStepsBeyondTheEditor()
 {
     QFETCH(int, power);
     QFETCH(int, cadence);
+    QFETCH(int, heldPower);
+    QFETCH(int, heldCadence);
     QFETCH(QString, problem);
-    QVERIFY(writeAll(path("maker.fit"), makerStepFile(uint16_t(power), uint8_t(cadence))));
+    QVERIFY(writeAll(path("maker.fit"), makerStepFile(power, cadence)));
     ErgoTestModel target;
     WorkoutFitFileImporter importer;
     QCOMPARE(importer.importWorkout(path("maker.fit"), &target), false);
-    QCOMPARE(int(target.stepPower(0)), power);
-    QCOMPARE(int(target.stepCadence(0)), cadence);
+    QCOMPARE(int(target.stepPower(0)), heldPower);
+    QCOMPARE(int(target.stepCadence(0)), heldCadence);
     QCOMPARE(importer.stepProblem(), problem);
 }
 
