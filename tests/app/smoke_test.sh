@@ -16,7 +16,12 @@ fi
 work=$(mktemp -d /tmp/zav-smoke-XXXXXX)
 sim= app=
 cleanup() {
-  [ -n "$app" ] && kill -9 "$app" 2>/dev/null || true
+  if [ -n "$app" ]; then
+    kill -9 "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    # Killed, it leaves its single-instance segment, keyed by a file in $work.
+    zav_remove_ipc_left_by "$work/home" "$app"
+  fi
   [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
   rm -rf "$work"
 }
