@@ -1,7 +1,9 @@
 #include "app/terminationwatcher.h"
 
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -9,12 +11,18 @@ namespace {
 // A signal handler may only write to a file descriptor; the event loop
 // reads the other end.
 int signalPipe[2] = {-1, -1};
+// Set by the handler: the program has been asked to end.
+volatile std::sig_atomic_t signalled = 0;
 } // namespace
 
 TerminationWatcher::TerminationWatcher(QObject *parent) : QObject(parent)
 {
+    signalled = 0;
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return;
+    // Nobody reads once the event loop has ended: a handler that blocked on
+    // a full socket would hang the shutdown.
+    ::fcntl(signalPipe[0], F_SETFL, ::fcntl(signalPipe[0], F_GETFL) | O_NONBLOCK);
     notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, &TerminationWatcher::onNotified);
 
@@ -34,6 +42,9 @@ TerminationWatcher::TerminationWatcher(QObject *parent) : QObject(parent)
 
 TerminationWatcher::~TerminationWatcher()
 {
+    // Asked to end, the program stays in the handler's hands to its end.
+    if (signalled)
+        return;
     std::signal(SIGTERM, SIG_DFL);
     std::signal(SIGINT, SIG_DFL);
     if (watchesHangUp)
@@ -42,8 +53,12 @@ TerminationWatcher::~TerminationWatcher()
 
 void TerminationWatcher::onSignal(int)
 {
+    // The interrupted code may be about to read errno.
+    const int interruptedErrno = errno;
+    signalled = 1;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
+    errno = interruptedErrno;
 }
 
 void TerminationWatcher::onNotified()

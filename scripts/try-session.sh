@@ -9,7 +9,8 @@
 # ended first, as closing its window would end it, then the simulator, then
 # the folder is removed: nothing goes on writing into a deleted library.
 # A process that has not ended end_wait_seconds after its termination
-# request is killed; a further Ctrl+C kills what is left at once.
+# request is killed; a further Ctrl+C kills what is left at once. What a
+# killed program leaves of its single-instance guard goes too.
 # The program starts only once the simulator listens: with the port taken,
 # it would connect to whatever holds it.
 set -euo pipefail
@@ -19,7 +20,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 end_wait_seconds=5
 
 root=$(mktemp -d /tmp/zav-try-XXXXXX)
-sim= app= cut_short=
+sim= app= program_pid= cut_short=
 
 # True once the process of ours ends, within end_wait_seconds and unless
 # the ending is cut short.
@@ -49,6 +50,7 @@ end_session() {
   trap 'cut_short=1' INT
   end_process "$app"
   end_process "$sim"
+  [ -z "$program_pid" ] || zav_remove_ipc_left_by "$root" "$program_pid"
   rm -rf "$root"
   [ -z "$cut_short" ] || exit 130
 }
@@ -72,11 +74,14 @@ until [ -e "$root/simulator-listening" ]; do
   fi
   sleep 0.1
 done
-echo "Settings and data in $root (removed at exit)"
+# Said where it cannot be missed: the download dialog opens in the
+# session's home, and what is saved there goes with it.
+echo "Settings and data in $root, removed at exit with all in it: files saved there" \
+     "(where the download dialog opens) are lost, so save what you keep elsewhere"
 # In the background, so that this script hears its signals while the
 # program runs: a foreground program would hold them back until it ended.
 "$program" &
-app=$!
+app=$! program_pid=$!
 status=0
 wait "$app" || status=$?
 app=

@@ -8,19 +8,27 @@
 # stops the session before any program starts. Stand-ins for the program
 # and the simulator note the order; the real program (offscreen) and
 # ergo-sim show that nothing is left of a real session.
+# A hung program that try.sh kills leaves no segment of the session, while
+# a real instance beside it and another session's leftovers keep theirs.
 # Usage: try_test.sh <build dir> <source dir>
 set -euo pipefail
+# The segments this test leaves on purpose go with a private IPC namespace
+# where one can be made.
+if [ -z "${ZAV_TRY_TEST_IPC:-}" ] && unshare -i true 2>/dev/null; then
+  ZAV_TRY_TEST_IPC=1 exec unshare -i "$0" "$@"
+fi
 build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 # Job control puts try.sh in a process group of its own, where an
 # interrupt is not ignored as it is for a plain background command.
 set -m
 
 work=$(mktemp -d /tmp/zav-try-test-XXXXXX)
-pids=()
+pids=() left_ipc=()
 cleanup() {
   for pid in "${pids[@]}" $(cat "$work"/*/*.pid 2>/dev/null); do
     kill -KILL "$pid" 2>/dev/null || true
   done
+  for ipc in "${left_ipc[@]}"; do ipcrm "${ipc%% *}" "${ipc#* }" 2>/dev/null || true; done
   for root in $(cat "$work"/*/root 2>/dev/null); do
     case $root in /tmp/zav-try-*) rm -rf "$root" ;; esac
   done
@@ -200,36 +208,83 @@ SIM
 
 check_busy_port
 
-# The real program and simulator, terminated through try.sh.
+# The System V segments the process $1 made and the semaphores it used last,
+# as "-m id" and "-s id": what it leaves when killed.
+ipc_of() {
+  awk -v pid="$1" '$5 == pid { print "-m", $2 }' /proc/sysvipc/shm
+  local id
+  for id in $(awk 'NR > 1 { print $2 }' /proc/sysvipc/sem); do
+    ipcs -s -i "$id" | awk -v pid="$1" -v id="$id" \
+      'NF == 5 && $1 ~ /^[0-9]+$/ && $5 == pid { print "-s", id }'
+  done
+}
+holds_segment() { [ -n "$(ipc_of "$1" | grep -- -m)" ]; }
+
+# The real program in an environment of its own, as a real instance beside
+# the session runs, noting its pid in $work/$1.pid.
+start_instance() {
+  (. "$source/scripts/isolated-env.sh"
+   zav_isolated_env "$work/$1-home" "$2"
+   QT_QPA_PLATFORM=offscreen exec "$build/app/zav-ergo") > "$work/$1.log" 2>&1 &
+  echo $! > "$work/$1.pid"
+  wait_for 100 holds_segment $! || fail "$1: the program took no segment"
+}
+
+# The real program and simulator through try.sh; the program is stopped
+# (hung) first when $1 is "hung", so that try.sh kills it after its wait.
 real=$work/real
 mkdir -p "$real/tests/support" "$real/app"
 ln -s "$build/tests/support/ergo-sim" "$real/tests/support/ergo-sim"
 ln -s "$build/app/zav-ergo" "$real/app/zav-ergo"
-log=$work/real-log
-mkdir -p "$log"
-port=$((20000 + RANDOM % 20000))
-QT_QPA_PLATFORM=offscreen BUILD_DIR=$real PORT=$port "$tree/try.sh" > "$log/out" 2>&1 &
-try=$!
-pids+=("$try")
-root=
-if wait_for 150 grep -q "client connected" "$log/out"; then
-  root=$(sed -n 's/^Settings and data in \(.*\) (removed at exit)$/\1/p' "$log/out")
+check_real_session() {
+  local case="real, $1" before=$failed root= program= children child
+  log=$work/real-$1
+  mkdir -p "$log"
+  port=$((20000 + RANDOM % 20000))
+  QT_QPA_PLATFORM=offscreen BUILD_DIR=$real PORT=$port "$tree/try.sh" > "$log/out" 2>&1 &
+  try=$!
+  pids+=("$try")
+  if ! wait_for 150 grep -q "client connected" "$log/out"; then
+    fail "$case: the program never connected to the simulator"; cat "$log/out"; return
+  fi
+  root=$(sed -n 's/^Settings and data in \([^,]*\), removed at exit.*/\1/p' "$log/out")
   echo "$root" > "$log/root"
   children=$(ps -o pid= --ppid "$try" | tr -d ' ')
-  for child in $children; do echo "$child" > "$log/$child.pid"; done
+  for child in $children; do
+    echo "$child" > "$log/$child.pid"
+    [ "$(ps -o comm= -p "$child")" != zav-ergo ] || program=$child
+  done
+  wait_for 50 holds_segment "$program" || fail "$case: the program took no segment"
+  [ "$1" != hung ] || kill -STOP "$program"
   kill -TERM "$try"
-  if wait_for 200 reaped "$try"; then
-    before=$failed
-    for child in $children; do ended "$child" || fail "real: process $child is still running"; done
-    [ -n "$root" ] && [ ! -e "$root" ] || fail "real: the folder ${root:-(not named)} is still there"
-    [ "$status" = 143 ] || fail "real: try.sh exited with $status"
-    [ "$failed" -gt "$before" ] || passed=$((passed + 1))
-  else
-    fail "real: try.sh did not end"
-  fi
-else
-  fail "real: the program never connected to the simulator"; cat "$log/out"
-fi
+  if ! wait_for 200 reaped "$try"; then fail "$case: try.sh did not end"; return; fi
+  for child in $children; do ended "$child" || fail "$case: process $child is still running"; done
+  [ -n "$root" ] && [ ! -e "$root" ] || fail "$case: the folder ${root:-(not named)} is still there"
+  [ "$status" = 143 ] || fail "$case: try.sh exited with $status"
+  local left; left=$(ipc_of "$program")
+  [ -z "$left" ] || fail "$case: the program's segment and semaphore are left:" $left
+  [ "$failed" -gt "$before" ] || passed=$((passed + 1))
+}
+
+check_real_session ended
+
+# Beside the hung session: a real instance, and what another session's
+# killed program left (its folder still there, as before its try.sh ends).
+start_instance beside $((port + 1))
+start_instance other $((port + 1))
+other=$(cat "$work/other.pid")
+kill -KILL "$other"
+wait "$other" 2>/dev/null || true
+mapfile -t left_ipc < <(ipc_of "$other")
+check_real_session hung
+beside=$(cat "$work/beside.pid")
+before=$failed
+[ "$(ipc_of "$beside" | wc -l)" = 2 ] || fail "real instance beside: its segment or semaphore went"
+[ "$(ipc_of "$other" | wc -l)" = 2 ] || fail "another session: its leftovers went"
+kill -TERM "$beside"
+wait_for 100 reaped "$beside" || fail "real instance beside: it did not end"
+[ -z "$(ipc_of "$beside")" ] || fail "real instance beside: it left its segment"
+[ "$failed" -gt "$before" ] || passed=$((passed + 1))
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -165,6 +165,8 @@ private slots:
     void terminationEndsTheCloseQuestion_data();
     void terminationEndsTheCloseQuestion();
     void terminationEndsAnyBox();
+    void hangUpIgnoredFromTheStartStaysIgnored_data();
+    void hangUpIgnoredFromTheStartStaysIgnored();
     void closeWhileStartingAsks();
     void storedRideDuringTestKeepsTestPage();
     void settingsPageDuringTest();
@@ -673,7 +675,8 @@ void TstMainWindow::closeDuringTestAsksThenStores()
 }
 
 // A termination request stops the test, waits for the stop (here its
-// time-out), stores the ride without a question and then closes.
+// time-out), stores the ride without a question and then closes. A second
+// signal meanwhile (try.sh's TERM after Ctrl+C) is the same request.
 void TstMainWindow::terminationStoresWithoutAsking()
 {
     DialogAnswerer answerer;
@@ -681,8 +684,9 @@ void TstMainWindow::terminationStoresWithoutAsking()
     forwardTermination(watcher);
     const int rows = window->activitiesModel->rowCount();
     startRideFromDevice();
-    std::raise(SIGTERM);
+    std::raise(SIGINT);
     QTRY_VERIFY(sentFrames.contains({0x21, 2}));
+    std::raise(SIGTERM);
     QVERIFY(window->isVisible());
     QTRY_VERIFY(!window->isVisible());
     QVERIFY(answerer.seen().isEmpty());
@@ -847,6 +851,38 @@ void TstMainWindow::terminationEndsAnyBox()
     QVERIFY(runUntilTheProgramEnds());
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().text, QString("ZAV Ergometer Software"));
+}
+
+void TstMainWindow::hangUpIgnoredFromTheStartStaysIgnored_data()
+{
+    QTest::addColumn<bool>("ignoredFromTheStart");
+    QTest::newRow("ignored from the start (nohup)") << true;
+    QTest::newRow("heard from the start") << false;
+}
+
+// A hang-up is a termination request unless the program was started with it
+// ignored; then it stays ignored, also once the watcher has gone. The
+// termination request raised after it tells when the hang-up's would have
+// come.
+void TstMainWindow::hangUpIgnoredFromTheStartStaysIgnored()
+{
+    QFETCH(bool, ignoredFromTheStart);
+    std::signal(SIGHUP, ignoredFromTheStart ? SIG_IGN : SIG_DFL);
+    const auto hangUpIgnored = [] {
+        struct sigaction hangUp = {};
+        ::sigaction(SIGHUP, nullptr, &hangUp);
+        return hangUp.sa_handler == SIG_IGN;
+    };
+    {
+        TerminationWatcher watcher;
+        QCOMPARE(hangUpIgnored(), ignoredFromTheStart);
+        QSignalSpy requests(&watcher, &TerminationWatcher::sig_terminationRequested);
+        std::raise(SIGHUP);
+        std::raise(SIGTERM);
+        QTRY_COMPARE(requests.count(), ignoredFromTheStart ? 1 : 2);
+    }
+    QCOMPARE(hangUpIgnored(), ignoredFromTheStart);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 // A start that is out counts as a test: closing asks first, and No keeps

@@ -33,7 +33,12 @@ shots="$build/whole-program-shots"
 rm -rf "$shots"; mkdir -p "$shots"
 sim= app=
 cleanup() {
-  [ -n "$app" ] && kill -9 "$app" 2>/dev/null || true
+  if [ -n "$app" ]; then
+    kill -9 "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    # Killed, it leaves its single-instance segment, keyed by a file in $work.
+    zav_remove_ipc_left_by "$work/home" "$app"
+  fi
   [ -n "$sim" ] && kill "$sim" 2>/dev/null || true
   rm -rf "$work"
 }
