@@ -486,21 +486,25 @@ void TstFileTransfer::uploadSendsTheChunkAsked()
     QCOMPARE(bench.sent.at(0).msgId, uint8_t(0xE7));
     QCOMPARE(bench.sent.at(0).payload, hex("00 00 09 C4 00 03 0A") + "update.sfi");
 
+    QTest::ignoreMessage(QtDebugMsg, "File Transfer: upload chunk 9 refused, the file has 3 chunks");
     for (uint16_t index : {0, 1, 1, 2, 3, 9})
         bench.answer(0xE8, be16(index));
-    QCOMPARE(bench.sent.size(), 5); // 3 and 9 lie beyond the file
+    // One past the last gets an empty chunk; 9 lies beyond the file.
+    QCOMPARE(bench.sent.size(), 6);
     QCOMPARE(bench.sent.at(1).payload, be16(0) + data.mid(0, 1024));
     QCOMPARE(bench.sent.at(2).payload, be16(1) + data.mid(1024, 1024));
     QCOMPARE(bench.sent.at(3).payload, be16(1) + data.mid(1024, 1024));
     QCOMPARE(bench.sent.at(4).payload, be16(2) + data.mid(2048));
-    QCOMPARE(progressOf(progress), QList<int>({40, 81, 81, 100}));
+    QCOMPARE(bench.sent.at(5).payload, be16(3));
+    QCOMPARE(progressOf(progress), QList<int>({40, 81, 81, 100, 100}));
+    QVERIFY(bench.engine.isTransferRunning()); // until the device's result
 
     bench.answer(0xE9, hex("10"));
     QCOMPARE(codesOf(sessions), QList<int>{16});
     QCOMPARE(sessions.at(0).at(1).toString(), QString("File Transfer: Upload success"));
     QVERIFY(!bench.engine.isTransferRunning());
     bench.answer(0xE8, be16(0));
-    QCOMPARE(bench.sent.size(), 5);
+    QCOMPARE(bench.sent.size(), 6);
 
     // Asked out of order, each chunk still carries the bytes of its index.
     QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
@@ -820,16 +824,19 @@ void TstFileTransfer::overSocketFaultKnobs_data()
     QTest::addColumn<int>("stallAfter");
     QTest::addColumn<bool>("repeat");
     QTest::addColumn<bool>("reorder");
+    QTest::addColumn<bool>("pastTheEnd");
     QTest::addColumn<int>("code"); // what the engine reports at the end
 
     const int stalled = FileTransfer::DownloadStalledResult;
-    QTest::newRow("download, device stalls") << false << 1 << false << false << stalled;
-    QTest::newRow("download, chunks repeated") << false << -1 << true << false << 1;
-    QTest::newRow("download, chunks swapped") << false << -1 << false << true << stalled;
+    QTest::newRow("download, device stalls") << false << 1 << false << false << false << stalled;
+    QTest::newRow("download, chunks repeated") << false << -1 << true << false << false << 1;
+    QTest::newRow("download, chunks swapped") << false << -1 << false << true << false << stalled;
     QTest::newRow("upload, device stops asking")
-        << true << 2 << false << false << int(FileTransfer::NetworkTimeoutResult);
-    QTest::newRow("upload, chunks asked twice") << true << -1 << true << false << 16;
-    QTest::newRow("upload, chunks asked swapped") << true << -1 << false << true << 16;
+        << true << 2 << false << false << false << int(FileTransfer::NetworkTimeoutResult);
+    QTest::newRow("upload, chunks asked twice") << true << -1 << true << false << false << 16;
+    QTest::newRow("upload, chunks asked swapped") << true << -1 << false << true << false << 16;
+    QTest::newRow("upload, device asks one chunk past the end")
+        << true << -1 << false << false << true << 16;
 }
 
 void TstFileTransfer::overSocketFaultKnobs()
@@ -838,6 +845,7 @@ void TstFileTransfer::overSocketFaultKnobs()
     QFETCH(int, stallAfter);
     QFETCH(bool, repeat);
     QFETCH(bool, reorder);
+    QFETCH(bool, pastTheEnd);
     QFETCH(int, code);
 
     ListedDevice listed;
@@ -849,6 +857,7 @@ void TstFileTransfer::overSocketFaultKnobs()
     store.setStallAfterChunks(stallAfter);
     store.setRepeatChunks(repeat);
     store.setReorderChunks(reorder);
+    store.setAskPastTheEnd(pastTheEnd);
     QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
 
     const QByteArray firmware = randomBytes(5000);
@@ -863,6 +872,8 @@ void TstFileTransfer::overSocketFaultKnobs()
     QVERIFY(!link.engine.isTransferRunning());
 
     const bool succeeded = code == 1 || code == 16;
+    if (pastTheEnd)
+        QCOMPARE(store.pushedChunks().last(), (QPair<uint16_t, int>(5, 0)));
     if (upload)
         QCOMPARE(store.uploads().value("update.sfi"), succeeded ? firmware : QByteArray());
     else
