@@ -16,7 +16,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -169,8 +168,7 @@ void FileTransferForm::on_downloadActivityFileButtonClicked()
 // suffix itself, so its overwrite question is about the file really written.
 QString FileTransferForm::chooseDownloadTarget(const QString &name)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, tr("Save File"), folder, tr("Files (*.fit)"));
+    QFileDialog dialog(this, tr("Save File"), documentsFolder(), tr("Files (*.fit)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("fit"));
     dialog.selectFile(name);

@@ -188,8 +188,17 @@ void ActivityForm::on_exportActivityButtonClicked()
         return;
     QFileDialog dialog(nullptr);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(documentsFolder());
     dialog.setNameFilters(ActivityExport::nameFilters());
-    dialog.selectFile(ActivityExport::defaultFileName(*activity));
+    // A name without extension gets the chosen filter's, before the dialog
+    // asks whether to replace a file, so the question is about the file written.
+    const auto followFilter = [&dialog](const QString &nameFilter) {
+        dialog.setDefaultSuffix(ActivityExport::suffixOf(nameFilter));
+    };
+    followFilter(dialog.selectedNameFilter());
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    dialog.selectFile(ActivityExport::defaultFileName(*activity) + QLatin1Char('.')
+                      + dialog.defaultSuffix());
     dialog.setModal(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
         return;
