@@ -346,6 +346,11 @@ void TstFileTransferForm::silentDeviceTimesOut()
     QVERIFY(logged.contains("Network timeout!"));
     QCOMPARE(progressBar()->value(), 0);
     QVERIFY(controlsEnabled(true));
+
+    // The list that follows comes: the time-out no longer stands there.
+    link->device.setSilent(false);
+    QVERIFY(listFiles());
+    QCOMPARE(status(), kUntouchedStatus);
 }
 
 void TstFileTransferForm::deviceResultAnswersTheRequest_data()
