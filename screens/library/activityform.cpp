@@ -5,6 +5,7 @@
 #include "screens/common/localfile.h"
 #include "screens/common/messagebox.h"
 #include "screens/common/productlink.h"
+#include "screens/common/recordinginterval.h"
 #include "screens/common/waitcursor.h"
 #include "screens/library/activitiesitemdelegate.h"
 #include "screens/library/activityexport.h"
@@ -330,8 +331,7 @@ void ActivityForm::on_searchLineEditTextChanged()
 
 void ActivityForm::on_setRecordingIntervall(int value)
 {
-    // Index 0 is 1.0 s, 9 is 0.1 s.
-    activity->setRecordingInterval(uint8_t(kTenthsPerSecond - value));
+    activity->setRecordingInterval(uint8_t(recordingIntervalTenths(value)));
 }
 
 bool ActivityForm::eventFilter(QObject *watched, QEvent *event)
