@@ -643,7 +643,6 @@ void TstFileTransfer::closingResultIsNotTheNextRequestsAnswer()
     QFETCH(QString, request);
     QFETCH(bool, closed);
     Bench bench;
-    bench.engine.setResponseTimeout(100);
     QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
     QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
     bench.listFiles({kKey});
@@ -652,17 +651,21 @@ void TstFileTransfer::closingResultIsNotTheNextRequestsAnswer()
     bench.answer(0xE6, be16(0) + QByteArray(10, 'r'));
     QCOMPARE(codesOf(sessions), QList<int>{1});
     QCOMPARE(bench.chunkRequests(), QList<int>({0, 1}));
-    if (!closed)
-        QTest::qWait(300); // no longer than any request waits
 
+    const int sentBefore = bench.sent.size();
     QVERIFY(startRequest(bench.engine, request, path("again.fit"), path("update.sfi")));
+    QCOMPARE(bench.sent.size(), sentBefore);
     if (closed) {
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File Transfer: device result 1 .* after "
                                                             "the download was saved$"));
         bench.answer(0xE9, hex("01"));
         QCOMPARE(codesOf(sessions), QList<int>{1});
         QCOMPARE(bench.engine.isTransferRunning(), request != "list");
+    } else {
+        // No closing result: the request goes out once one can no longer come.
+        QTRY_VERIFY_WITH_TIMEOUT(bench.sent.size() > sentBefore, 5000);
     }
+    QCOMPARE(bench.sent.size(), sentBefore + 1);
 
     bench.answer(0xE9, hex("04"));
     QCOMPARE(codesOf(sessions), QList<int>({1, 4}));
@@ -852,8 +855,13 @@ void TstFileTransfer::overSocketFaultKnobs()
     auto &[device, store, link] = listed;
     const QByteArray ride = FakeFileStore::fitActivityBlob(kKey, 600); // six chunks
     QVERIFY(listed.start(ride));
-    link.engine.setDownloadTimeout(300);
-    link.engine.setUploadTimeout(300);
+    const bool succeeded = code == 1 || code == 16;
+    // Only a stall is waited out; a transfer that ends well keeps the
+    // engine's own limits, which a busy machine stays far below.
+    if (!succeeded) {
+        link.engine.setDownloadTimeout(300);
+        link.engine.setUploadTimeout(300);
+    }
     store.setStallAfterChunks(stallAfter);
     store.setRepeatChunks(repeat);
     store.setReorderChunks(reorder);
@@ -867,11 +875,10 @@ void TstFileTransfer::overSocketFaultKnobs()
         QVERIFY(!link.engine.uploadFile(path("update.sfi")));
     else
         QVERIFY(!link.engine.downloadActivityFile(kName, path(kName)));
-    QVERIFY(sessions.wait(3000));
+    QVERIFY(sessions.wait(10000));
     QCOMPARE(codesOf(sessions), QList<int>{code});
     QVERIFY(!link.engine.isTransferRunning());
 
-    const bool succeeded = code == 1 || code == 16;
     if (pastTheEnd)
         QCOMPARE(store.pushedChunks().last(), (QPair<uint16_t, int>(5, 0)));
     if (upload)
