@@ -452,16 +452,20 @@ void FileTransfer::on_pushChunkReq(uint16_t chunkIndex)
     responseTimer.stop();
     if (activeTransfer != Upload)
         return;
-    if (chunkIndex >= uploadChunkCount) {
+    if (chunkIndex > uploadChunkCount) {
         qDebug() << "File Transfer: upload chunk" << chunkIndex << "refused, the file has"
                  << uploadChunkCount << "chunks";
         return;
     }
     awaitingFirstAnswer = false;
-    const qint64 offset = qint64(chunkIndex) * kUploadChunkSize;
-    const QByteArray chunk = uploadBuffer.mid(offset, kUploadChunkSize);
+    // The device may ask one past the last chunk: it gets an empty one and
+    // still ends the upload with its result.
+    const bool pastTheEnd = chunkIndex == uploadChunkCount;
+    const QByteArray chunk =
+        pastTheEnd ? QByteArray()
+                   : uploadBuffer.mid(qint64(chunkIndex) * kUploadChunkSize, kUploadChunkSize);
     protocol->pushChunk(chunkIndex, chunk);
-    if (!sentChunks.testBit(chunkIndex)) {
+    if (!pastTheEnd && !sentChunks.testBit(chunkIndex)) {
         sentChunks.setBit(chunkIndex);
         uploadPos += uint32_t(chunk.size());
     }

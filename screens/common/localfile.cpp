@@ -2,7 +2,9 @@
 
 #include "screens/common/messagebox.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QtDebug>
 
@@ -33,6 +35,12 @@ QString localFileProblem(const QUrl &url, qint64 maxBytes, QString *path)
     if (path)
         *path = localPath;
     return localFileProblem(localPath, maxBytes);
+}
+
+QString documentsFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QFileInfo(documents).isDir() ? documents : QDir::homePath();
 }
 
 void showImportFailureBox(const QString &failure, const QString &reason)

@@ -23,6 +23,11 @@ void showImportFailureBox(const QString &failure, const QString &reason = QStrin
 // that box; empty without one.
 QString namedFileReason(const QString &path, const QString &reason);
 
+// The folder the save dialogs open in: the user's documents folder, or the
+// home folder when there is none (a dialog given a missing folder opens in
+// the working directory instead).
+QString documentsFolder();
+
 // Everything after the first dot of the file name ("a.tar.fit" gives
 // "tar.fit"), as dropped and imported files are told apart by it.
 QString completeSuffixOf(const QString &path);

@@ -16,7 +16,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -26,6 +25,8 @@ namespace {
 // The engine checks an upload's size and tells the user why it refuses one,
 // so the page only keeps out what cannot be read safely.
 constexpr qint64 kNoSizeCap = std::numeric_limits<qint64>::max();
+// The status line as the form starts it: nothing to report.
+const QString kNoStatus = QStringLiteral("---");
 
 QString helpText()
 {
@@ -116,17 +117,22 @@ FileTransferForm::~FileTransferForm()
 
 void FileTransferForm::on_getFileListButtonClicked()
 {
-    requestFileList();
+    // The status tells what the last request did; a list that comes shows
+    // itself, one that fails says why.
+    if (requestFileList())
+        ui->statusLabel->setText(kNoStatus);
 }
 
 // The engine forgets its names as soon as a list is asked for, and a list
 // may wait behind a saved download's closing result or fail: a row left
 // from before would only be refused as not listed. A refused request
 // leaves the names, and so the rows and their selection, as they were.
-void FileTransferForm::requestFileList()
+bool FileTransferForm::requestFileList()
 {
-    if (!fileTransfer->getFileList())
-        showFileList(fileTransfer->listedFiles());
+    if (fileTransfer->getFileList())
+        return false;
+    showFileList(fileTransfer->listedFiles());
+    return true;
 }
 
 void FileTransferForm::on_fileTransferFileList(QMap<uint32_t, QString> &keyList)
@@ -169,8 +175,7 @@ void FileTransferForm::on_downloadActivityFileButtonClicked()
 // suffix itself, so its overwrite question is about the file really written.
 QString FileTransferForm::chooseDownloadTarget(const QString &name)
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QFileDialog dialog(this, tr("Save File"), folder, tr("Files (*.fit)"));
+    QFileDialog dialog(this, tr("Save File"), documentsFolder(), tr("Files (*.fit)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("fit"));
     dialog.selectFile(name);

@@ -47,7 +47,7 @@ private slots:
     void on_sysStatusResp(uint16_t sysStatus, uint16_t param);
 
 private:
-    void requestFileList();
+    bool requestFileList();
     void showFileList(const QMap<uint32_t, QString> &names);
     QString currentFileName() const;
     QString chooseDownloadTarget(const QString &name);

@@ -5,6 +5,7 @@
 #include "charts/valuewidget.h"
 #include "charts/workoutchart.h"
 #include "screens/common/chartsettings.h"
+#include "screens/common/recordinginterval.h"
 #include "screens/device/ridesaver.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/appsettings.h"
@@ -705,10 +706,10 @@ void TestForm::on_setRecordingIntervall(int value)
 }
 
 // The window is the smoothing factor times the recording interval, in
-// samples of 100 ms (interval index 0 is 1.0 s, index 9 is 0.1 s).
+// samples of 100 ms.
 void TestForm::resizeAverages(uint32_t smoothing, int interval)
 {
-    const int length = int(smoothing) * (10 - interval);
+    const int length = int(smoothing) * recordingIntervalTenths(interval);
     powerBuffer.resize(length);
     cadenceBuffer.resize(length);
     speedBuffer.resize(length);

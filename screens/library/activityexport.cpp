@@ -8,6 +8,7 @@
 #include "training/formats/stagedfile.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 #include <algorithm>
 #include <functional>
@@ -88,6 +89,11 @@ bool writeStaged(const QString &path, const std::function<bool(const QString &)>
 QStringList nameFilters()
 {
     return {kFitFilter, kZavFilter, kPdfFilter, kPngFilter, kJpgFilter};
+}
+
+QString suffixOf(const QString &nameFilter)
+{
+    return QFileInfo(nameFilter).suffix();
 }
 
 QString defaultFileName(const FitActivityModel &activity)

@@ -35,8 +35,12 @@ struct ChannelColors {
 // The save dialog's filters, in the order offered.
 QStringList nameFilters();
 
-// The name the save dialog proposes: the athlete, " - " and the start of
-// the session as "yyyy-MM-dd-hh-mm-ss", made safe as a file name.
+// The extension a filter stands for: "fit" for "*.fit".
+QString suffixOf(const QString &nameFilter);
+
+// The name the save dialog proposes, before the filter's extension: the
+// athlete, " - " and the start of the session as "yyyy-MM-dd-hh-mm-ss",
+// made safe as a file name.
 QString defaultFileName(const FitActivityModel &activity);
 
 // A name that stays one file in the chosen folder: the athlete name can come

@@ -5,6 +5,7 @@
 #include "screens/common/localfile.h"
 #include "screens/common/messagebox.h"
 #include "screens/common/productlink.h"
+#include "screens/common/recordinginterval.h"
 #include "screens/common/waitcursor.h"
 #include "screens/library/activitiesitemdelegate.h"
 #include "screens/library/activityexport.h"
@@ -188,8 +189,17 @@ void ActivityForm::on_exportActivityButtonClicked()
         return;
     QFileDialog dialog(nullptr);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDirectory(documentsFolder());
     dialog.setNameFilters(ActivityExport::nameFilters());
-    dialog.selectFile(ActivityExport::defaultFileName(*activity));
+    // A name without extension gets the chosen filter's, before the dialog
+    // asks whether to replace a file, so the question is about the file written.
+    const auto followFilter = [&dialog](const QString &nameFilter) {
+        dialog.setDefaultSuffix(ActivityExport::suffixOf(nameFilter));
+    };
+    followFilter(dialog.selectedNameFilter());
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, followFilter);
+    dialog.selectFile(ActivityExport::defaultFileName(*activity) + QLatin1Char('.')
+                      + dialog.defaultSuffix());
     dialog.setModal(true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().size() != 1)
         return;
@@ -321,8 +331,7 @@ void ActivityForm::on_searchLineEditTextChanged()
 
 void ActivityForm::on_setRecordingIntervall(int value)
 {
-    // Index 0 is 1.0 s, 9 is 0.1 s.
-    activity->setRecordingInterval(uint8_t(kTenthsPerSecond - value));
+    activity->setRecordingInterval(uint8_t(recordingIntervalTenths(value)));
 }
 
 bool ActivityForm::eventFilter(QObject *watched, QEvent *event)

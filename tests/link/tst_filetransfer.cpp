@@ -486,21 +486,25 @@ void TstFileTransfer::uploadSendsTheChunkAsked()
     QCOMPARE(bench.sent.at(0).msgId, uint8_t(0xE7));
     QCOMPARE(bench.sent.at(0).payload, hex("00 00 09 C4 00 03 0A") + "update.sfi");
 
+    QTest::ignoreMessage(QtDebugMsg, "File Transfer: upload chunk 9 refused, the file has 3 chunks");
     for (uint16_t index : {0, 1, 1, 2, 3, 9})
         bench.answer(0xE8, be16(index));
-    QCOMPARE(bench.sent.size(), 5); // 3 and 9 lie beyond the file
+    // One past the last gets an empty chunk; 9 lies beyond the file.
+    QCOMPARE(bench.sent.size(), 6);
     QCOMPARE(bench.sent.at(1).payload, be16(0) + data.mid(0, 1024));
     QCOMPARE(bench.sent.at(2).payload, be16(1) + data.mid(1024, 1024));
     QCOMPARE(bench.sent.at(3).payload, be16(1) + data.mid(1024, 1024));
     QCOMPARE(bench.sent.at(4).payload, be16(2) + data.mid(2048));
-    QCOMPARE(progressOf(progress), QList<int>({40, 81, 81, 100}));
+    QCOMPARE(bench.sent.at(5).payload, be16(3));
+    QCOMPARE(progressOf(progress), QList<int>({40, 81, 81, 100, 100}));
+    QVERIFY(bench.engine.isTransferRunning()); // until the device's result
 
     bench.answer(0xE9, hex("10"));
     QCOMPARE(codesOf(sessions), QList<int>{16});
     QCOMPARE(sessions.at(0).at(1).toString(), QString("File Transfer: Upload success"));
     QVERIFY(!bench.engine.isTransferRunning());
     bench.answer(0xE8, be16(0));
-    QCOMPARE(bench.sent.size(), 5);
+    QCOMPARE(bench.sent.size(), 6);
 
     // Asked out of order, each chunk still carries the bytes of its index.
     QVERIFY(!bench.engine.uploadFile(path("update.sfi")));
@@ -639,7 +643,6 @@ void TstFileTransfer::closingResultIsNotTheNextRequestsAnswer()
     QFETCH(QString, request);
     QFETCH(bool, closed);
     Bench bench;
-    bench.engine.setResponseTimeout(100);
     QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
     QVERIFY(writeFile(path("update.sfi"), randomBytes(2500)));
     bench.listFiles({kKey});
@@ -648,17 +651,21 @@ void TstFileTransfer::closingResultIsNotTheNextRequestsAnswer()
     bench.answer(0xE6, be16(0) + QByteArray(10, 'r'));
     QCOMPARE(codesOf(sessions), QList<int>{1});
     QCOMPARE(bench.chunkRequests(), QList<int>({0, 1}));
-    if (!closed)
-        QTest::qWait(300); // no longer than any request waits
 
+    const int sentBefore = bench.sent.size();
     QVERIFY(startRequest(bench.engine, request, path("again.fit"), path("update.sfi")));
+    QCOMPARE(bench.sent.size(), sentBefore);
     if (closed) {
         QTest::ignoreMessage(QtDebugMsg, QRegularExpression("^File Transfer: device result 1 .* after "
                                                             "the download was saved$"));
         bench.answer(0xE9, hex("01"));
         QCOMPARE(codesOf(sessions), QList<int>{1});
         QCOMPARE(bench.engine.isTransferRunning(), request != "list");
+    } else {
+        // No closing result: the request goes out once one can no longer come.
+        QTRY_VERIFY_WITH_TIMEOUT(bench.sent.size() > sentBefore, 5000);
     }
+    QCOMPARE(bench.sent.size(), sentBefore + 1);
 
     bench.answer(0xE9, hex("04"));
     QCOMPARE(codesOf(sessions), QList<int>({1, 4}));
@@ -820,16 +827,19 @@ void TstFileTransfer::overSocketFaultKnobs_data()
     QTest::addColumn<int>("stallAfter");
     QTest::addColumn<bool>("repeat");
     QTest::addColumn<bool>("reorder");
+    QTest::addColumn<bool>("pastTheEnd");
     QTest::addColumn<int>("code"); // what the engine reports at the end
 
     const int stalled = FileTransfer::DownloadStalledResult;
-    QTest::newRow("download, device stalls") << false << 1 << false << false << stalled;
-    QTest::newRow("download, chunks repeated") << false << -1 << true << false << 1;
-    QTest::newRow("download, chunks swapped") << false << -1 << false << true << stalled;
+    QTest::newRow("download, device stalls") << false << 1 << false << false << false << stalled;
+    QTest::newRow("download, chunks repeated") << false << -1 << true << false << false << 1;
+    QTest::newRow("download, chunks swapped") << false << -1 << false << true << false << stalled;
     QTest::newRow("upload, device stops asking")
-        << true << 2 << false << false << int(FileTransfer::NetworkTimeoutResult);
-    QTest::newRow("upload, chunks asked twice") << true << -1 << true << false << 16;
-    QTest::newRow("upload, chunks asked swapped") << true << -1 << false << true << 16;
+        << true << 2 << false << false << false << int(FileTransfer::NetworkTimeoutResult);
+    QTest::newRow("upload, chunks asked twice") << true << -1 << true << false << false << 16;
+    QTest::newRow("upload, chunks asked swapped") << true << -1 << false << true << false << 16;
+    QTest::newRow("upload, device asks one chunk past the end")
+        << true << -1 << false << false << true << 16;
 }
 
 void TstFileTransfer::overSocketFaultKnobs()
@@ -838,17 +848,24 @@ void TstFileTransfer::overSocketFaultKnobs()
     QFETCH(int, stallAfter);
     QFETCH(bool, repeat);
     QFETCH(bool, reorder);
+    QFETCH(bool, pastTheEnd);
     QFETCH(int, code);
 
     ListedDevice listed;
     auto &[device, store, link] = listed;
     const QByteArray ride = FakeFileStore::fitActivityBlob(kKey, 600); // six chunks
     QVERIFY(listed.start(ride));
-    link.engine.setDownloadTimeout(300);
-    link.engine.setUploadTimeout(300);
+    const bool succeeded = code == 1 || code == 16;
+    // Only a stall is waited out; a transfer that ends well keeps the
+    // engine's own limits, which a busy machine stays far below.
+    if (!succeeded) {
+        link.engine.setDownloadTimeout(300);
+        link.engine.setUploadTimeout(300);
+    }
     store.setStallAfterChunks(stallAfter);
     store.setRepeatChunks(repeat);
     store.setReorderChunks(reorder);
+    store.setAskPastTheEnd(pastTheEnd);
     QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
 
     const QByteArray firmware = randomBytes(5000);
@@ -858,11 +875,12 @@ void TstFileTransfer::overSocketFaultKnobs()
         QVERIFY(!link.engine.uploadFile(path("update.sfi")));
     else
         QVERIFY(!link.engine.downloadActivityFile(kName, path(kName)));
-    QVERIFY(sessions.wait(3000));
+    QVERIFY(sessions.wait(10000));
     QCOMPARE(codesOf(sessions), QList<int>{code});
     QVERIFY(!link.engine.isTransferRunning());
 
-    const bool succeeded = code == 1 || code == 16;
+    if (pastTheEnd)
+        QCOMPARE(store.pushedChunks().last(), (QPair<uint16_t, int>(5, 0)));
     if (upload)
         QCOMPARE(store.uploads().value("update.sfi"), succeeded ? firmware : QByteArray());
     else

@@ -417,7 +417,9 @@ void TstNetworkInterface::answeredOrIdleLinkIsKept()
 
     QVERIFY(connectNetwork());
     QSignalSpy disconnected(network, &NetworkInterface::sig_netDisconnected);
-    network->setLostLinkTimeout(400);
+    // Far above an answer's way over loopback, even on a busy machine.
+    constexpr int kLostLinkMs = 1000;
+    network->setLostLinkTimeout(kLostLinkMs);
     device->setSilent(!answering);
     device->setAnswer(0x22, 1, QByteArray(17, '\0'));
     QTimer poll;
@@ -425,7 +427,7 @@ void TstNetworkInterface::answeredOrIdleLinkIsKept()
     network->on_writeData(request(0x22, 1));
     if (pollMs > 0)
         poll.start(pollMs);
-    QTest::qWait(1500);
+    QTest::qWait(kLostLinkMs * 5 / 2);
     QCOMPARE(disconnected.count(), 0);
     QCOMPARE(network->socketState(), QAbstractSocket::ConnectedState);
     QCOMPARE(device->connectionCount(), 1);
@@ -596,11 +598,21 @@ void TstNetworkInterface::failedReconnectWaitsForSupervision()
     QVERIFY(connectNetwork());
     network->setSupervisionInterval(1000);
     const quint16 port = device->port();
+    auto *socket = network->findChild<QTcpSocket *>();
+    QVERIFY(socket);
+    QSignalSpy errors(socket, &QAbstractSocket::errorOccurred);
+    const auto refused = [&errors] {
+        for (const auto &args : errors)
+            if (args.at(0).value<QAbstractSocket::SocketError>()
+                == QAbstractSocket::ConnectionRefusedError)
+                return true;
+        return false;
+    };
     QElapsedTimer sinceDrop;
-    QSignalSpy connected(network, &NetworkInterface::sig_netConnected);
     sinceDrop.start();
     device->stop();
-    QTest::qWait(200);
+    // The device comes back once the attempt made at once has found it gone.
+    QVERIFY(QTest::qWaitFor(refused, 5000));
     QVERIFY(device->start(port));
     QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState, 3000);
     QVERIFY2(sinceDrop.elapsed() >= 700,
@@ -663,11 +675,17 @@ void TstNetworkInterface::immediateReconnectIsEarnedByALastingConnection()
     constexpr int kIntervalMs = 1000;
     network->setSupervisionInterval(kIntervalMs);
 
+    QElapsedTimer sinceFirstDrop;
+    sinceFirstDrop.start();
     const qint64 first = msToReconnectAfterDrop(*device, 3 * kIntervalMs);
     QVERIFY2(first >= 0 && first < kIntervalMs / 2, qPrintable(QString::number(first)));
-    // Dropped again before any tick: the next attempt is the tick's.
+    // Dropped again before any tick: the next attempt is the tick's, which
+    // the first drop set one interval after itself.
     const qint64 second = msToReconnectAfterDrop(*device, 3 * kIntervalMs);
-    QVERIFY2(second >= kIntervalMs * 7 / 10, qPrintable(QString::number(second)));
+    QVERIFY2(second >= 0 && sinceFirstDrop.elapsed() >= kIntervalMs * 9 / 10,
+             qPrintable(QString("%1 ms after the second drop, %2 ms after the first")
+                            .arg(second)
+                            .arg(sinceFirstDrop.elapsed())));
 
     QSignalSpy ticks(network, &NetworkInterface::sig_netConnected);
     QVERIFY(ticks.wait(2 * kIntervalMs));

@@ -223,6 +223,15 @@ void FakeFileStore::takeChunk(FakeErgometer &fake, const QByteArray &payload)
     const uint16_t index = be16(payload, 0);
     const QByteArray data = payload.mid(2);
     pushLog.append({index, int(data.size())});
+    if (upload.askedPastTheEnd && index == upload.chunkCount) {
+        if (!data.isEmpty()) {
+            upload.active = false;
+            endSession(fake, UploadError);
+            return;
+        }
+        finishUpload(fake);
+        return;
+    }
     const bool last = index + 1 == upload.chunkCount;
     const int expected = last ? int(upload.size - uint32_t(index) * kUploadChunkSize)
                               : kUploadChunkSize;
@@ -231,11 +240,16 @@ void FakeFileStore::takeChunk(FakeErgometer &fake, const QByteArray &payload)
         endSession(fake, UploadError);
         return;
     }
-    if (index != upload.order.at(upload.nextAsked))
+    if (upload.nextAsked >= upload.order.size() || index != upload.order.at(upload.nextAsked))
         return; // a repeat of a chunk already taken
     upload.chunks.insert(index, data);
     if (++upload.nextAsked < upload.order.size()) {
         askNextChunk(fake);
+        return;
+    }
+    if (askPastTheEnd) {
+        upload.askedPastTheEnd = true;
+        send(fake, kPushMsg, toBe16(upload.chunkCount), true);
         return;
     }
     finishUpload(fake);

@@ -57,6 +57,9 @@ public:
     // The session result that answers the chunk request one past the last
     // (a download's close); -1 leaves that request unanswered.
     void setClosingResult(int code) { closingResult = code; }
+    // After the last upload chunk the device asks for one more, which must
+    // come empty, before it sends its result.
+    void setAskPastTheEnd(bool ask) { askPastTheEnd = ask; }
 
     bool handleFrame(FakeErgometer &device, uint8_t msgId, uint8_t setId,
                      const QByteArray &payload) override;
@@ -74,6 +77,7 @@ private:
         QMap<uint16_t, QByteArray> chunks;
         QList<uint16_t> order;
         int nextAsked = 0; // position in order
+        bool askedPastTheEnd = false;
     };
 
     void answerList(FakeErgometer &device);
@@ -104,4 +108,5 @@ private:
     bool repeatChunks = false;
     bool reorderChunks = false;
     int closingResult = DownloadSuccess;
+    bool askPastTheEnd = false;
 };

@@ -364,6 +364,9 @@ void TstTestController::answerFailures()
 
     QTest::ignoreMessage(QtDebugMsg, message.toUtf8().constData());
     if (timedOut) {
+        QSignalSpy answered(indoor.get(), setId == kSuspendSet ? &ScmIndoor::sig_suspendErgoTestResp
+                                          : setId == kResumeSet ? &ScmIndoor::sig_resumeErgoTestResp
+                                                                : &ScmIndoor::sig_slowdownErgoTestResp);
         indoor->setResponseTimeout(10);
         if (setId == kSuspendSet)
             indoor->suspendErgoTestReq();
@@ -371,7 +374,7 @@ void TstTestController::answerFailures()
             indoor->resumeErgoTestReq();
         else
             indoor->slowdownErgoTestReq();
-        QTest::qWait(60);
+        QVERIFY(answered.wait(5000)); // the time-out
     } else {
         answer(uint8_t(setId), kRefused);
     }
@@ -724,15 +727,19 @@ void TstTestController::lateStartAnswerIsTheOnlyStart()
 // start may go out.
 void TstTestController::unansweredStartEndsWithTheNextLiveValues()
 {
+    // Far above the time from the start to the first live values below,
+    // even on a busy machine.
+    constexpr qint64 kAnswerWaitMs = 1000;
     setWorkout({{10, 100, 80, ScmIndoor::Power}});
     indoor->setResponseTimeout(20);
-    controller->setStartAnswerWait(200);
+    controller->setStartAnswerWait(kAnswerWaitMs);
     QSignalSpy settled(controller.get(), &TestController::sig_startSettled);
+    QSignalSpy timedOut(indoor.get(), &ScmIndoor::sig_startErgoTestResp);
     controller->startTest(&athlete);
-    QTest::qWait(100);
+    QVERIFY(timedOut.wait(5000));
     liveValues();
     QVERIFY(controller->isStarting());
-    QTest::qWait(150);
+    QTest::qWait(int(kAnswerWaitMs) + 100); // the answer could no longer be on its way
     QVERIFY(controller->isStarting());
     liveValues();
     QVERIFY(!controller->isStarting());

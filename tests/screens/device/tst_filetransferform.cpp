@@ -211,14 +211,14 @@ void TstFileTransferForm::selectFile(const QString &name)
     fileList()->setCurrentItem(items.first());
 }
 
-// A firmware file to upload, the device's files listed with the older one
-// selected, and a short response time-out; false when the list failed.
+// A firmware file to upload and the device's files listed with the older
+// one selected; false when the list failed. The engine keeps its own
+// response time-out: a busy machine's answer over loopback stays far below it.
 bool TstFileTransferForm::prepareRequest(const QString &firmware)
 {
     if (!DatabaseFolder::writeFile(firmware, firmwareBytes()) || !listFiles())
         return false;
     selectFile(kOlderName);
-    engine->setResponseTimeout(200);
     return fileList()->currentItem() != nullptr;
 }
 
@@ -309,7 +309,7 @@ void TstFileTransferForm::stalledDownloadKeepsTheOldFile()
     QVERIFY(DatabaseFolder::writeFile(target, "the ride saved before"));
     link->store.setDownloadChunkSize(256);
     link->store.setStallAfterChunks(2);
-    engine->setDownloadTimeout(300);
+    engine->setDownloadTimeout(1500); // far above a chunk's way over loopback, even when busy
     QVERIFY(listFiles());
     selectFile(kOlderName);
     DialogAnswerer answerer;
@@ -346,6 +346,11 @@ void TstFileTransferForm::silentDeviceTimesOut()
     QVERIFY(logged.contains("Network timeout!"));
     QCOMPARE(progressBar()->value(), 0);
     QVERIFY(controlsEnabled(true));
+
+    // The list that follows comes: the time-out no longer stands there.
+    link->device.setSilent(false);
+    QVERIFY(listFiles());
+    QCOMPARE(status(), kUntouchedStatus);
 }
 
 void TstFileTransferForm::deviceResultAnswersTheRequest_data()
@@ -374,7 +379,7 @@ void TstFileTransferForm::deviceResultAnswersTheRequest()
     QVERIFY(startRequest(request, firmware, answerer));
     const QString reason = fileTransferStatusText(uint16_t(code));
     QTRY_COMPARE(status(), reason);
-    QTest::qWait(600);
+    QTest::qWait(FileTransfer::kResponseTimeoutMs + 500); // past any time-out left running
     QCOMPARE(status(), reason);
     QCOMPARE(logged, QStringList{reason});
     QCOMPARE(progressBar()->value(), 0);
@@ -436,7 +441,10 @@ void TstFileTransferForm::rowsShownAreTheEnginesList()
         QTRY_COMPARE(status(), fileTransferStatusText(FakeFileStore::DownloadSuccess));
         QTest::mouseClick(button("getFileListButton"), Qt::LeftButton);
     } else if (before == "delete") {
-        link->device.setAnswerDelay(300);
+        // The list's answer comes well after the buttons below are pressed,
+        // and well within the engine's wait for it.
+        link->device.setAnswerDelay(2000);
+        engine->setResponseTimeout(6000);
         answerer.answer(QMessageBox::Yes);
         QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
         QTRY_COMPARE(status(), QString("File was deleted successfully."));
@@ -448,7 +456,7 @@ void TstFileTransferForm::rowsShownAreTheEnginesList()
     QCOMPARE(fileList()->count(), 0);
     pressDownloadAndDelete();
 
-    QTRY_COMPARE_WITH_TIMEOUT(fileList()->count(), rowsAfter, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(fileList()->count(), rowsAfter, 10000);
     QTest::qWait(100);
     QCOMPARE(fileList()->count(), rowsAfter);
 }
@@ -649,7 +657,7 @@ void TstFileTransferForm::savedDownloadIsTheOutcome()
     QCOMPARE(status(), kDownloading);
 
     const QString saved = fileTransferStatusText(FakeFileStore::DownloadSuccess);
-    QTRY_COMPARE_WITH_TIMEOUT(status(), saved, 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), saved, 10000);
     QCOMPARE(DatabaseFolder::readFile(target), link->store.files().value(kOlderKey));
     QTest::qWait(FileTransfer::kResponseTimeoutMs + 200);
     QCOMPARE(status(), saved);

@@ -423,6 +423,12 @@ void TstTestForm::nothingStartsUnderTheQuestion()
     rig->settings.setSaveDataAtTestEnd(false);
     startRide();
     QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    QSignalSpy samples(&rig->indoor, &ScmIndoor::sig_ergoOnlineDataResp);
+    // A few samples, the first of which may have left the device before the change.
+    const auto samplesArrive = [&samples] {
+        const int before = samples.count();
+        return QTest::qWaitFor([&] { return samples.count() >= before + 5; }, 5000);
+    };
     answerer->answerWith([&](QDialog *dialog) {
         QVERIFY(!button("startTestToolButton")->isEnabled());
         rig->form->on_startTestButtonClicked();
@@ -430,9 +436,9 @@ void TstTestForm::nothingStartsUnderTheQuestion()
         rig->settings.setStartTestByCadence(true);
         rig->form->setActive(true);
         rig->indoorDevice.state().cadence = 0;
-        QTest::qWait(300);
+        QVERIFY(samplesArrive());
         rig->indoorDevice.state().cadence = 80;
-        QTest::qWait(500);
+        QVERIFY(samplesArrive());
         QCOMPARE(rig->startFrames(), 1);
         const auto answer = yes ? QMessageBox::Yes : QMessageBox::No;
         qobject_cast<QMessageBox *>(dialog)->button(answer)->click();

@@ -16,12 +16,14 @@
 #include "training/formats/activityzavfileimporter.h"
 #include "training/formats/zavzavdecoder.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTableView>
 #include <memory>
 #include <sys/stat.h>
@@ -29,6 +31,19 @@
 using RideFixture::tenMinutes;
 
 namespace {
+// Chooses this filter in the dialog's file type list with the keyboard, as
+// a user does, so the dialog announces the choice.
+void chooseFilter(QFileDialog *files, const QString &filter)
+{
+    auto *types = files->findChild<QComboBox *>("fileTypeCombo");
+    QVERIFY(types);
+    const int wanted = types->findText(filter);
+    QVERIFY(wanted >= 0);
+    for (int step = 0; step < types->count() && types->currentIndex() != wanted; ++step)
+        QTest::keyClick(types, types->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+    QCOMPARE(files->selectedNameFilter(), filter);
+}
+
 // Picks these files (one, or several by name) with this filter in the
 // next file dialog and accepts it.
 void chooseFiles(DialogAnswerer &answerer, const QStringList &paths, const QString &filter)
@@ -37,8 +52,7 @@ void chooseFiles(DialogAnswerer &answerer, const QStringList &paths, const QStri
         auto *files = qobject_cast<QFileDialog *>(dialog);
         QVERIFY(files);
         files->setOption(QFileDialog::DontConfirmOverwrite);
-        files->selectNameFilter(filter);
-        QVERIFY(files->selectedNameFilter() == filter);
+        chooseFilter(files, filter);
         files->setDirectory(QFileInfo(paths.first()).absolutePath());
         QStringList names;
         for (const QString &path : paths)
@@ -81,6 +95,8 @@ private slots:
     void importDialog();
     void exportWritesTheChosenFormat_data();
     void exportWritesTheChosenFormat();
+    void exportSavesTheProposalInTheDocumentsFolder_data();
+    void exportSavesTheProposalInTheDocumentsFolder();
     void exportNameIsSafe_data();
     void exportNameIsSafe();
     void failedExportWarnsAndKeepsTheOlderFile_data();
@@ -444,27 +460,34 @@ void TstActivityForm::exportWritesTheChosenFormat_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QString>("name");
-    QTest::newRow("fit") << "*.fit" << "ride.fit";
-    QTest::newRow("zav") << "*.zav" << "ride.zav";
+    QTest::addColumn<QString>("written");
+    QTest::newRow("fit") << "*.fit" << "ride.fit" << "ride.fit";
+    QTest::newRow("zav") << "*.zav" << "ride.zav" << "ride.zav";
     // The filter picks the format, whatever the name's extension.
-    QTest::newRow("png") << "*.png" << "chart.dat";
-    QTest::newRow("jpg") << "*.jpg" << "chart.jpg";
-    QTest::newRow("pdf") << "*.pdf" << "chart.pdf";
+    QTest::newRow("png") << "*.png" << "chart.dat" << "chart.dat";
+    QTest::newRow("jpg") << "*.jpg" << "chart.jpg" << "chart.jpg";
+    QTest::newRow("pdf") << "*.pdf" << "chart.pdf" << "chart.pdf";
+    // A name without extension gets the filter's.
+    QTest::newRow("fit, no extension") << "*.fit" << "ride" << "ride.fit";
+    QTest::newRow("zav, no extension") << "*.zav" << "ride" << "ride.zav";
+    QTest::newRow("png, no extension") << "*.png" << "chart" << "chart.png";
 }
 
 void TstActivityForm::exportWritesTheChosenFormat()
 {
     QFETCH(QString, filter);
     QFETCH(QString, name);
+    QFETCH(QString, written);
     // Ten minutes ridden of a fifteen-minute workout.
     const auto ridden = tenMinutes("Exported");
     ridden->workout()->setSteps({QTime(0, 10), QTime(0, 5)}, {200, 150}, {0, 0}, {0, 0}, {0.0f, 0.0f},
                                 {1, 1}, {"steady", "easy"});
     add(*ridden);
     clickRow(0);
-    const QString path = exportRide(name, filter);
+    exportRide(name, filter);
+    const QString path = files->filePath(written);
     QCOMPARE(answerer->seen().size(), 1);
-    QVERIFY(QFileInfo(path).isFile());
+    QCOMPARE(QDir(files->path()).entryList(QDir::Files), QStringList{written});
 
     if (filter == "*.fit" || filter == "*.zav") {
         FitActivityModel back;
@@ -524,6 +547,52 @@ void TstActivityForm::exportWritesTheChosenFormat()
     }
 }
 
+void TstActivityForm::exportSavesTheProposalInTheDocumentsFolder_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<bool>("documentsFolder"); // false: the user has none
+    QTest::newRow("first filter") << "*.fit" << true;
+    QTest::newRow("filter changed") << "*.zav" << true;
+    QTest::newRow("no documents folder") << "*.fit" << false;
+}
+
+// Saved as proposed, the ride lands in the documents folder (the home
+// folder without one, never the working directory) under the proposed name
+// with the chosen filter's extension.
+void TstActivityForm::exportSavesTheProposalInTheDocumentsFolder()
+{
+    QFETCH(QString, filter);
+    QFETCH(bool, documentsFolder);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(documents.startsWith(QDir::homePath() + '/'));
+    QVERIFY(QDir(documents).removeRecursively());
+    if (documentsFolder)
+        QVERIFY(QDir().mkpath(documents));
+    const QString folder = documentsFolder ? documents : QDir::homePath();
+    auto ride = tenMinutes("Anna");
+    add(*ride);
+    clickRow(0);
+    answerer->answerWith([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        QCOMPARE(files->directory().absolutePath(), QDir(folder).absolutePath());
+        chooseFilter(files, filter);
+        static_cast<QDialog *>(files)->accept(); // QFileDialog::accept, with its checks
+    });
+    form->findChild<QPushButton *>("exportActivityButton")->click();
+
+    const QString name = ActivityExport::defaultFileName(*ride) + '.' + ActivityExport::suffixOf(filter);
+    const QString path = QDir(folder).filePath(name);
+    QVERIFY2(QFileInfo(path).isFile(), qPrintable(path));
+    FitActivityModel back;
+    QCOMPARE(filter == "*.fit" ? ActivityFitFileImporter().importActivity(path, &back)
+                               : ActivityZavFileImporter().importFile(path, &back),
+             0);
+    QCOMPARE(back.athleteName(), QString("Anna"));
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QDir(documents).removeRecursively());
+}
+
 void TstActivityForm::exportNameIsSafe_data()
 {
     QTest::addColumn<QString>("name");
@@ -557,7 +626,7 @@ void TstActivityForm::exportNameIsSafe()
     form->findChild<QPushButton *>("exportActivityButton")->click();
     const QString start = FitActivityModel::fitTimeToDateTime(ride->sessionMsg().startTime)
                               .toString("yyyy-MM-dd-hh-mm-ss");
-    QCOMPARE(proposed, safe + " - " + start);
+    QCOMPARE(proposed, safe + " - " + start + ".fit");
 }
 
 void TstActivityForm::failedExportWarnsAndKeepsTheOlderFile_data()
@@ -572,7 +641,8 @@ void TstActivityForm::failedExportWarnsAndKeepsTheOlderFile()
     QFETCH(QString, filter);
     add(*tenMinutes("Anna"));
     clickRow(0);
-    const QString older = write("older", "the older file");
+    // Named with the filter's extension, so it is the file the export replaces.
+    const QString older = write("older." + ActivityExport::suffixOf(filter), "the older file");
     FileSizeLimit limit(2000);
     if (!limit.isActive())
         QSKIP("no file size limit here");
@@ -583,7 +653,7 @@ void TstActivityForm::failedExportWarnsAndKeepsTheOlderFile()
     QCOMPARE(answerer->seen().last().informativeText,
              QString("The activity could not be exported to %1!").arg(older));
     QCOMPARE(DatabaseFolder::readFile(older), QByteArray("the older file"));
-    QCOMPARE(QDir(files->path()).entryList(QDir::Files), QStringList{"older"});
+    QCOMPARE(QDir(files->path()).entryList(QDir::Files), QStringList{QFileInfo(older).fileName()});
 }
 
 // A ride that never reached its step's 200 W target nor its 95 rpm, and
