@@ -522,6 +522,26 @@ QList<QPair<qint64, int>> figuresOfMarkers(const QString &path)
     }
     return figures;
 }
+
+// A FIT ride of a record a second at 150 W from its session's start.
+void fillFitRide(FitActivityModel &ride, uint32_t start, int seconds)
+{
+    QList<FIT_REC_MSG> records;
+    for (int second = 0; second < seconds; ++second) {
+        FIT_REC_MSG record{};
+        record.timestamp = start + uint32_t(second);
+        record.power = 150;
+        record.cadence = kCadence;
+        record.heartRate = kHeartRate;
+        record.speed = 8333;
+        record.altitude = 500;
+        records << record;
+    }
+    FIT_SESSION_MSG session{};
+    session.startTime = start;
+    ride.setSessionMsg(session);
+    ride.setFitRecords(records, SampleStance::beginningEach(10));
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Plan)
@@ -1019,23 +1039,8 @@ std::unique_ptr<FitActivityModel> TstStoredRideTiming::rideOnceASecond(const QDa
 // reads one.
 std::unique_ptr<FitActivityModel> TstStoredRideTiming::recordsFromTheStart(const QDateTime &start, int seconds)
 {
-    const uint32_t first = FitActivityModel::dateTimeToFitTime(start);
-    QList<FIT_REC_MSG> records;
-    for (int second = 0; second < seconds; ++second) {
-        FIT_REC_MSG record{};
-        record.timestamp = first + uint32_t(second);
-        record.power = 150;
-        record.cadence = kCadence;
-        record.heartRate = kHeartRate;
-        record.speed = 8333;
-        record.altitude = 500;
-        records << record;
-    }
     FitActivityModel source;
-    FIT_SESSION_MSG session{};
-    session.startTime = first;
-    source.setSessionMsg(session);
-    source.setFitRecords(records, SampleStance::beginningEach(10));
+    fillFitRide(source, FitActivityModel::dateTimeToFitTime(start), seconds);
     source.workout()->copyFrom(workoutModel().get());
     const QString path = exports.filePath("from the start.fit");
     auto imported = std::make_unique<FitActivityModel>();
@@ -1214,23 +1219,8 @@ void TstStoredRideTiming::fitRideKeepsItsSeconds()
 {
     QFETCH(int, records);
     QFETCH(QList<int>, stepSeconds);
-    constexpr uint32_t kStart = 1000000000;
-    QList<FIT_REC_MSG> fitRecords;
-    for (int second = 0; second < records; ++second) {
-        FIT_REC_MSG record{};
-        record.timestamp = kStart + uint32_t(second);
-        record.power = 150;
-        record.cadence = kCadence;
-        record.heartRate = kHeartRate;
-        record.speed = 8333;
-        record.altitude = 500;
-        fitRecords << record;
-    }
     FitActivityModel source;
-    FIT_SESSION_MSG session{};
-    session.startTime = kStart;
-    source.setSessionMsg(session);
-    source.setFitRecords(fitRecords, SampleStance::endingAtEach());
+    fillFitRide(source, 1000000000, records);
     QList<QTime> durations;
     for (int seconds : stepSeconds)
         durations << QTime(0, 0).addSecs(seconds);
