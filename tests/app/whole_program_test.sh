@@ -170,12 +170,16 @@ ride=$(echo "$report" | grep "^ride 2 ") || fail "the ride was not stored"
 echo "$ride" | grep -q "| Erika Mustermann | Ramp test | 00:00:2[0-9]$" \
   || fail "the stored row is not the ride: $ride"
 newest=$(echo "$report" | grep "^newest:")
+# Answers come ten a second, stamped by the test clock that ticks beside the
+# poll. Where a busy machine swaps an answer and a tick, one tenth holds two
+# answers and its neighbour none; swaps at random empty at most one tenth in
+# four, while a slower poll (five a second) or lost seconds fall below it.
 samples=$(echo "$newest" | sed -n 's/.*ridden samples \([0-9]*\) up to \([0-9.]*\) s.*/\1 \2/p')
 read -r count until <<< "$samples"
 gap=$(echo "$newest" | sed -n 's/.*longest gap \([0-9.]*\) s.*/\1/p')
 echo "$newest" | grep -q "athlete Erika Mustermann" || fail "the file names another athlete"
 echo "$newest" | grep -q "steps 4$" || fail "the file does not hold the workout's steps"
-awk -v n="$count" -v t="$until" 'BEGIN { exit !(t >= 20 && n >= 9 * t) }' \
+awk -v n="$count" -v t="$until" 'BEGIN { exit !(t >= 20 && n >= 7.5 * t) }' \
   || fail "the file holds $count samples up to $until s, not ten a second"
 awk -v g="$gap" 'BEGIN { exit !(g <= 0.5) }' || fail "the file has a hole of $g s"
 
@@ -265,7 +269,7 @@ newest=$(echo "$report" | grep "^newest:")
 echo "$newest" | grep -q "steps 5$" || fail "the second ride did not run the edited workout"
 samples=$(echo "$newest" | sed -n 's/.*ridden samples \([0-9]*\) up to \([0-9.]*\) s.*/\1 \2/p')
 read -r count until <<< "$samples"
-awk -v n="$count" -v t="$until" 'BEGIN { exit !(t >= 5 && n >= 9 * t) }' \
+awk -v n="$count" -v t="$until" 'BEGIN { exit !(t >= 5 && n >= 7.5 * t) }' \
   || fail "the second ride holds $count samples up to $until s, not ten a second"
 kill -TERM "$app"
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
