@@ -1,5 +1,7 @@
 #pragma once
 
+#include "training/activitysample.h"
+
 #include <QtGlobal>
 #include <algorithm>
 #include <cmath>
@@ -31,7 +33,7 @@ public:
     {
         // A moment a rounding error off a tenth's bound still lies on it.
         constexpr double kOnTheBound = 1e-6;
-        const double tenths = seconds * 10.0;
+        const double tenths = seconds * double(kTenthsPerSecond);
         return heldTenths > 0 ? qint64(std::floor(tenths + kOnTheBound))
                                    : qint64(std::ceil(tenths - kOnTheBound)) - 1;
     }
