@@ -1,6 +1,7 @@
-// Link figures: frame decoding throughput of the transport, the round trip of
-// one live-value poll, and live polling at 10 Hz with a control parameter
-// each second, all against FakeErgometer on 127.0.0.1. The fake runs on a
+// Link figures: frame decoding throughput of the transport, what a flood of
+// live answers nobody asked for costs, the round trip of one live-value poll,
+// and live polling at 10 Hz with a control parameter each second, all
+// against FakeErgometer on 127.0.0.1. The fake runs on a
 // thread of its own, so the CPU time of the GUI thread is the program's.
 #include "bench/benchlink.h"
 #include "link/networkinterface.h"
@@ -25,6 +26,7 @@
 namespace {
 constexpr int kRoundTrips = 1000;
 constexpr int kLiveSeconds = 5;
+constexpr int kUnaskedAnswers = 2000000;
 
 void dropMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -139,6 +141,35 @@ void decodeThroughput(const char *what, const QByteArray &frame)
                 frames / seconds);
 }
 
+long maxRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// Dropped at the module, an answer nobody asked for costs a lookup and a
+// count; the ride and the module keep nothing of it.
+void unaskedFlood()
+{
+    ScmIndoor module;
+    int announced = 0;
+    QObject::connect(&module, &ScmIndoor::sig_ergoOnlineDataResp, [&] { ++announced; });
+    const QByteArray live(17, '\x5A');
+    module.ergoOnlineDataReq();
+    const long rssBefore = maxRssKb();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < kUnaskedAnswers; ++i)
+        module.on_frameReceived(0x22, 1, live);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    std::printf("  %d answers in %.2f s (%.0f ns each): %d taken, %llu dropped, %d owed; "
+                "peak memory grew %ld kB\n",
+                kUnaskedAnswers, seconds, seconds * 1e9 / kUnaskedAnswers, announced,
+                static_cast<unsigned long long>(module.unaskedAnswerCount()),
+                module.owedAnswerCount(), maxRssKb() - rssBefore);
+}
+
 void pollRoundTrip(Link &link)
 {
     std::vector<double> latencies;
@@ -240,6 +271,9 @@ int main(int argc, char **argv)
     std::printf("Frame decoding (ScTransport, 1460-byte reads)\n");
     decodeThroughput("online-data frames (24 B)", FakeErgometer::encodeFrame(0x22, 1, QByteArray(17, '\x5A')));
     decodeThroughput("chunk frames (1033 B)", FakeErgometer::encodeFrame(0xE6, 1, QByteArray(1026, '\x5A')));
+
+    std::printf("Live answers nobody asked for, one poll out (ScmIndoor)\n");
+    unaskedFlood();
 
     DeviceThread device;
     const quint16 port = device.start();

@@ -214,6 +214,7 @@ bool FileTransfer::deleteFile(QString name)
     const uint32_t key = keyOf(name);
     if (key == 0)
         return refuse(UnknownFileResult);
+    pendingDeletes.asked();
     protocol->deleteFileReq(key);
     return false;
 }
@@ -311,8 +312,7 @@ void FileTransfer::on_actFileListResp(uint8_t keyCount, QList<uint32_t> keyList)
     // One answer per request: lists a device sends on its own would pile
     // up and refill the page each time. An answer holds at most 255 keys.
     if (!listRequested) {
-        qDebug() << "File Transfer: file list nobody asked for, dropped with" << keyList.size()
-                 << "keys";
+        unasked.drop("file list");
         return;
     }
     listRequested = false;
@@ -330,9 +330,13 @@ void FileTransfer::on_actFileListResp(uint8_t keyCount, QList<uint32_t> keyList)
 
 void FileTransfer::on_downloadFileResp(uint32_t size, uint16_t count)
 {
-    responseTimer.stop();
-    if (activeTransfer != Download || !awaitingFirstAnswer)
+    // Only the answer a download awaits is one: any other would stop the
+    // time-out of the request that is really out.
+    if (activeTransfer != Download || !awaitingFirstAnswer) {
+        unasked.drop("download answer");
         return;
+    }
+    responseTimer.stop();
     awaitingFirstAnswer = false;
     if (size == 0 || count == 0) {
         qDebug() << "File Transfer: device announced an empty download of" << size << "bytes in"
@@ -349,16 +353,14 @@ void FileTransfer::on_downloadFileResp(uint32_t size, uint16_t count)
 
 void FileTransfer::on_readChunkResp(uint16_t chunkIndex, QByteArray chunkData)
 {
-    responseTimer.stop();
-    if (activeTransfer != Download || awaitingFirstAnswer)
-        return;
     // Only the chunk asked for is written, so a repeat or a stray chunk
     // cannot end up in the file twice or out of place.
-    if (int32_t(chunkIndex) != requestedChunk) {
-        qDebug() << "File Transfer: chunk" << chunkIndex << "ignored, waiting for"
-                 << requestedChunk;
+    if (activeTransfer != Download || awaitingFirstAnswer
+        || int32_t(chunkIndex) != requestedChunk) {
+        unasked.drop("chunk answer");
         return;
     }
+    responseTimer.stop();
     downloadTimer->start(downloadTimeoutMs);
     if (uint32_t(chunkData.size()) > partLength(chunkIndex)) {
         qDebug() << "File Transfer: chunk" << chunkIndex << "holds" << chunkData.size()
@@ -449,9 +451,11 @@ void FileTransfer::failDownload(uint16_t code)
 
 void FileTransfer::on_pushChunkReq(uint16_t chunkIndex)
 {
-    responseTimer.stop();
-    if (activeTransfer != Upload)
+    if (activeTransfer != Upload) {
+        unasked.drop("chunk request");
         return;
+    }
+    responseTimer.stop();
     if (chunkIndex > uploadChunkCount) {
         qDebug() << "File Transfer: upload chunk" << chunkIndex << "refused, the file has"
                  << uploadChunkCount << "chunks";
@@ -575,6 +579,11 @@ void FileTransfer::logUnclaimedResult(uint8_t code, const QString &when)
 
 void FileTransfer::on_deleteFileResp(bool success)
 {
+    // Nobody asked: the page would report a deletion and list again.
+    if (!pendingDeletes.claim()) {
+        unasked.drop("delete answer");
+        return;
+    }
     emit sig_fileDeleted(success);
 }
 
@@ -582,6 +591,8 @@ void FileTransfer::on_linkDown()
 {
     // Held requests go out into the lost link and fare as any sent there.
     releaseHeldRequests();
+    // A device that comes back answers nothing asked on the old connection.
+    pendingDeletes.clear();
     if (isTransferRunning())
         responseTimer.stop();
     if (activeTransfer == Download)

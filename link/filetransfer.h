@@ -1,6 +1,8 @@
 #pragma once
 
+#include "link/pendinganswers.h"
 #include "link/scmfiletransfer.h"
+#include "link/unaskedanswers.h"
 
 #include <QBitArray>
 #include <QByteArray>
@@ -78,6 +80,8 @@ public:
     bool deleteFile(QString name);
 
     bool isTransferRunning() const { return activeTransfer != NoTransfer; }
+    // Answers dropped because nothing the engine asked for awaited them.
+    quint64 unaskedAnswerCount() const { return unasked.count(); }
     // The names downloads and deletes are looked up in; a list request empties them.
     const QMap<uint32_t, QString> &listedFiles() const { return fileNames; }
 
@@ -166,4 +170,6 @@ private:
     // and upload requests made meanwhile are held until it comes or this ends.
     QTimer *closingTimer = nullptr;
     QList<std::function<void()>> heldRequests;
+    PendingAnswers pendingDeletes;
+    UnaskedAnswers unasked{QStringLiteral("File Transfer")};
 };

@@ -94,8 +94,17 @@ void ScmIndoor::setResponseTimeout(int ms)
 void ScmIndoor::sendRequest(uint8_t msgId, uint8_t setId, const QByteArray &payload,
                             RespTimer timer)
 {
+    pending[timer].asked();
     emit sig_encodeFrame(msgId, setId, payload);
     respTimers.at(timer)->start();
+}
+
+int ScmIndoor::owedAnswerCount() const
+{
+    int owed = 0;
+    for (const PendingAnswers &kind : pending)
+        owed += kind.count();
+    return owed;
 }
 
 void ScmIndoor::zeroOffsetGetReq()
@@ -227,47 +236,56 @@ void ScmIndoor::ergoOnlineDataReq()
 const ScmIndoor::Answer *ScmIndoor::findAnswer(uint8_t msgId, uint8_t setId)
 {
     static const Answer answers[] = {
-        {0x20, 1, 3, ZeroOffsetTimer,
+        {0x20, 1, 3, ZeroOffsetTimer, "PowerMeter Offset response",
          "SCM Indoor: PowerMeter Offset response has invalid payload length!",
          &ScmIndoor::announceZeroOffset},
-        {0x20, 2, 3, SlopeTimer, "SCM Indoor: PowerMeter Slope response has invalid payload length!",
+        {0x20, 2, 3, SlopeTimer, "PowerMeter Slope response",
+         "SCM Indoor: PowerMeter Slope response has invalid payload length!",
          &ScmIndoor::announceSlope},
-        {0x20, 3, 2, CircTimer, "SCM Indoor: Circumference response has invalid payload length!",
+        {0x20, 3, 2, CircTimer, "Circumference response",
+         "SCM Indoor: Circumference response has invalid payload length!",
          &ScmIndoor::announceCirc},
-        {0x20, 6, 3, IsoRatioTimer, "SCM Indoor: Iso ratio response has invalid payload length!",
+        {0x20, 6, 3, IsoRatioTimer, "Iso ratio response",
+         "SCM Indoor: Iso ratio response has invalid payload length!",
          &ScmIndoor::announceIsoRatio},
-        {0x20, 4, 2, GearRatioTimer, "SCM Indoor: Gear ratio response has invalid payload length!",
+        {0x20, 4, 2, GearRatioTimer, "Gear ratio response",
+         "SCM Indoor: Gear ratio response has invalid payload length!",
          &ScmIndoor::announceGearRatio},
-        {0x20, 5, 2, PowerStepTimer, "SCM Indoor: Power step response has invalid payload length!",
+        {0x20, 5, 2, PowerStepTimer, "Power step response",
+         "SCM Indoor: Power step response has invalid payload length!",
          &ScmIndoor::announcePowerStep},
-        {0x21, 1, 1, StartErgoTestTimer,
+        {0x21, 1, 1, StartErgoTestTimer, "Start Ergo test response",
          "SCM Indoor: Start Ergo test response has invalid payload length!",
          &ScmIndoor::announceStartErgoTest},
-        {0x21, 2, 1, StopErgoTestTimer,
+        {0x21, 2, 1, StopErgoTestTimer, "Stop Ergo test response",
          "SCM Indoor: Stop Ergo test response has invalid payload length!",
          &ScmIndoor::announceStopErgoTest},
-        {0x21, 3, 3, ControlParamTimer,
+        {0x21, 3, 3, ControlParamTimer, "Control Parameter response",
          "SCM Indoor: Control Parameter response has invalid payload length!",
          &ScmIndoor::announceControlParam},
-        {0x21, 4, 1, SuspendErgoTestTimer,
+        {0x21, 4, 1, SuspendErgoTestTimer, "Suspend Ergo test response",
          "SCM Indoor: Suspend Ergo test response has invalid payload length!",
          &ScmIndoor::announceSuspendErgoTest},
-        {0x21, 5, 1, ResumeErgoTestTimer,
+        {0x21, 5, 1, ResumeErgoTestTimer, "Resume Ergo test response",
          "SCM Indoor: Resume Ergo test response has invalid payload length!",
          &ScmIndoor::announceResumeErgoTest},
-        {0x21, 6, 1, SlowdownErgoTestTimer,
+        {0x21, 6, 1, SlowdownErgoTestTimer, "Slowdown Ergo response",
          "SCM Indoor: Slowdown Ergo response has invalid payload length!",
          &ScmIndoor::announceSlowdownErgoTest},
-        {0x21, 7, 20, ControlLoopParamTimer,
+        {0x21, 7, 20, ControlLoopParamTimer, "Control loop parameter response",
          "SCM Indoor: Control loop parameter response has invalid payload length!",
          &ScmIndoor::announceControlLoopParam},
-        {0x22, 1, 17, OnlineDataTimer, "SCM Indoor: Online data response has invalid payload length!",
+        {0x22, 1, 17, OnlineDataTimer, "Online data response",
+         "SCM Indoor: Online data response has invalid payload length!",
          &ScmIndoor::announceOnlineData},
-        {0x22, 3, 1, NoTimer, "SCM Indoor: KEy pressed event has invalid payload length!",
+        {0x22, 3, 1, NoTimer, "Key pressed event",
+         "SCM Indoor: KEy pressed event has invalid payload length!",
          &ScmIndoor::announceKeyPressed},
-        {0x22, 4, 1, GearCountTimer, "SCM Indoor: Gear count response has invalid payload length!",
+        {0x22, 4, 1, GearCountTimer, "Gear count response",
+         "SCM Indoor: Gear count response has invalid payload length!",
          &ScmIndoor::announceGearCount},
-        {0x22, 5, 3, GearOffsetTimer, "SCM Indoor: Gear offset response has invalid payload length!",
+        {0x22, 5, 3, GearOffsetTimer, "Gear offset response",
+         "SCM Indoor: Gear offset response has invalid payload length!",
          &ScmIndoor::announceGearOffset},
     };
     for (const Answer &answer : answers)
@@ -286,6 +304,12 @@ void ScmIndoor::on_frameReceived(uint8_t msgId, uint8_t setId, QByteArray data)
         qDebug() << answer->invalidLengthText;
         return;
     }
+    // The device answers in order, so an answer no open request of its kind
+    // waits for was asked by nobody: passed on, it would stand for one.
+    if (answer->timer != NoTimer && !pending[answer->timer].claim()) {
+        unasked.drop(answer->name);
+        return;
+    }
     // Stopped before the signal, so a listener that asks again keeps its new window.
     stopTimer(answer->timer);
     (this->*answer->announce)(data);
@@ -295,6 +319,12 @@ void ScmIndoor::stopTimer(RespTimer timer)
 {
     if (timer != NoTimer)
         respTimers.at(timer)->stop();
+}
+
+void ScmIndoor::closeWindow(RespTimer timer)
+{
+    stopTimer(timer);
+    pending[timer].windowRanOut();
 }
 
 void ScmIndoor::announceZeroOffset(const QByteArray &data)
@@ -391,96 +421,96 @@ void ScmIndoor::announceControlLoopParam(const QByteArray &data)
 
 void ScmIndoor::on_zeroOffsetRespTimer()
 {
-    stopTimer(ZeroOffsetTimer);
+    closeWindow(ZeroOffsetTimer);
     emit sig_zeroOffsetResp(true, false, 0);
 }
 
 void ScmIndoor::on_slopeRespTimer()
 {
-    stopTimer(SlopeTimer);
+    closeWindow(SlopeTimer);
     emit sig_slopeResp(true, false, 0.0f);
 }
 
 void ScmIndoor::on_circRespTimer()
 {
-    stopTimer(CircTimer);
+    closeWindow(CircTimer);
     emit sig_circResp(true, 0);
 }
 
 void ScmIndoor::on_isoRatioRespTimer()
 {
-    stopTimer(IsoRatioTimer);
+    closeWindow(IsoRatioTimer);
     emit sig_isoRatioResp(true, 0, 0, 0);
 }
 
 void ScmIndoor::on_gearRatioRespTimer()
 {
-    stopTimer(GearRatioTimer);
+    closeWindow(GearRatioTimer);
     emit sig_gearRatioResp(true, 0);
 }
 
 void ScmIndoor::on_powerStepRespTimer()
 {
-    stopTimer(PowerStepTimer);
+    closeWindow(PowerStepTimer);
     emit sig_powerStepResp(true, 0);
 }
 
 void ScmIndoor::on_startErgoTestRespTimer()
 {
-    stopTimer(StartErgoTestTimer);
+    closeWindow(StartErgoTestTimer);
     emit sig_startErgoTestResp(true, false);
 }
 
 void ScmIndoor::on_stopErgoTestRespTimer()
 {
-    stopTimer(StopErgoTestTimer);
+    closeWindow(StopErgoTestTimer);
     emit sig_stopErgoTestResp(true, false);
 }
 
 void ScmIndoor::on_controlParamRespTimer()
 {
-    stopTimer(ControlParamTimer);
+    closeWindow(ControlParamTimer);
     emit sig_controlParamResp(true, false, Idle, 0);
 }
 
 void ScmIndoor::on_suspendErgoTestRespTimer()
 {
-    stopTimer(SuspendErgoTestTimer);
+    closeWindow(SuspendErgoTestTimer);
     emit sig_suspendErgoTestResp(true, false);
 }
 
 void ScmIndoor::on_resumeErgoTestRespTimer()
 {
-    stopTimer(ResumeErgoTestTimer);
+    closeWindow(ResumeErgoTestTimer);
     emit sig_resumeErgoTestResp(true, false);
 }
 
 void ScmIndoor::on_slowdownErgoTestRespTimer()
 {
-    stopTimer(SlowdownErgoTestTimer);
+    closeWindow(SlowdownErgoTestTimer);
     emit sig_slowdownErgoTestResp(true, false);
 }
 
 void ScmIndoor::on_ergoOnlineDataRespTimer()
 {
-    stopTimer(OnlineDataTimer);
+    closeWindow(OnlineDataTimer);
     emit sig_ergoOnlineDataResp(true, OnlineData());
 }
 
 void ScmIndoor::on_gearCountRespTimer()
 {
-    stopTimer(GearCountTimer);
+    closeWindow(GearCountTimer);
     emit sig_gearCountResp(true, 0);
 }
 
 void ScmIndoor::on_gearOffsetRespTimer()
 {
-    stopTimer(GearOffsetTimer);
+    closeWindow(GearOffsetTimer);
     emit sig_gearOffsetResp(true, 0, 0);
 }
 
 void ScmIndoor::on_controlLoopParamRespTimer()
 {
-    stopTimer(ControlLoopParamTimer);
+    closeWindow(ControlLoopParamTimer);
     emit sig_controlLoopParamResp(true, 0.0, 0.0, 0.0, 0.0, 0, 0, 0, 0);
 }

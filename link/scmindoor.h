@@ -1,6 +1,8 @@
 #pragma once
 
 #include "link/onlinedata.h"
+#include "link/pendinganswers.h"
+#include "link/unaskedanswers.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -8,13 +10,17 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <array>
 #include <cstdint>
 
 // The ergometer's indoor-control messages (0x20 power meter and wheel, 0x21
 // test and brake, 0x22 live values and keys). A request is a plain call; its
 // answer leaves as one signal. When no valid answer arrives within the
 // response time of its kind, the same signal carries reqTimeout true and
-// zeroed values. There is no retry and no matching beyond the kind.
+// zeroed values. There is no retry. An answer is taken only for a request of
+// its kind that is still open (also one whose window ran out: its late
+// answer still belongs to it); one beyond the requests sent is dropped and
+// counted. The key message, which the device sends on its own, is no answer.
 class ScmIndoor : public QObject
 {
     Q_OBJECT
@@ -65,6 +71,11 @@ public:
     // to its first zero, cut at a character boundary to leave room for the
     // terminating zero, padded with zeros.
     static QByteArray nameField(const QString &name);
+
+    // Answers still owed over every kind; bounded however long the device stays silent.
+    int owedAnswerCount() const;
+    // Answers dropped because no request of their kind was open.
+    quint64 unaskedAnswerCount() const { return unasked.count(); }
 
 public slots:
     void on_frameReceived(uint8_t msgId, uint8_t setId, QByteArray data);
@@ -142,6 +153,7 @@ private:
         uint8_t setId;
         int length;
         RespTimer timer;
+        const char *name;
         const char *invalidLengthText;
         void (ScmIndoor::*announce)(const QByteArray &data);
     };
@@ -150,6 +162,7 @@ private:
 
     void sendRequest(uint8_t msgId, uint8_t setId, const QByteArray &payload, RespTimer timer);
     void stopTimer(RespTimer timer);
+    void closeWindow(RespTimer timer);
 
     void announceZeroOffset(const QByteArray &data);
     void announceSlope(const QByteArray &data);
@@ -170,4 +183,6 @@ private:
     void announceControlLoopParam(const QByteArray &data);
 
     QList<QTimer *> respTimers;
+    std::array<PendingAnswers, RespTimerCount> pending;
+    UnaskedAnswers unasked{QStringLiteral("SCM Indoor")};
 };

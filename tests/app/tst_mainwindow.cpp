@@ -176,6 +176,7 @@ private slots:
 
 private:
     void startRideFromDevice();
+    void answerAsked(uint8_t msgId, uint8_t setId, const QByteArray &payload);
     void connectDevice(FakeErgometer &device);
     // Runs the program's event loop as main does until the window has closed
     // and the loop ended; false when it was still running after 10 s.
@@ -638,19 +639,32 @@ void TstMainWindow::testPageOpensWithItsRequests()
     QVERIFY(window->testController->isRunning());
 }
 
+// The device's answer to a start, stop or poll, asked here first: the indoor
+// module takes no answer nobody asked for.
+void TstMainWindow::answerAsked(uint8_t msgId, uint8_t setId, const QByteArray &payload)
+{
+    if (msgId == ScmIndoor::kMsgOnline)
+        window->indoor->ergoOnlineDataReq();
+    else if (setId == 1)
+        window->indoor->startErgoTestReq(QDateTime::currentDateTime(), "Ramp", QString());
+    else
+        window->indoor->stopErgoTestReq();
+    window->indoor->on_frameReceived(msgId, setId, payload);
+}
+
 // The ride the device starts: its answers come straight to the indoor module.
 void TstMainWindow::startRideFromDevice()
 {
     QList<QTime> durations{QTime(0, 1)};
     window->workout->setSteps(durations, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
     window->workout->setWorkoutName("Ramp");
-    window->indoor->on_frameReceived(0x21, 1, QByteArray(1, 2));
+    answerAsked(0x21, 1, QByteArray(1, 2));
     QVERIFY(window->testController->isRunning());
     QByteArray live(17, 0);
     live[1] = char(200);
     live[2] = char(90);
     for (int i = 0; i < 5; ++i)
-        window->indoor->on_frameReceived(0x22, 1, live);
+        answerAsked(0x22, 1, live);
 }
 
 void TstMainWindow::closeDuringTestAsksThenStores()
@@ -668,7 +682,7 @@ void TstMainWindow::closeDuringTestAsksThenStores()
     window->close();
     QVERIFY(sentFrames.contains({0x21, 2}));
     QVERIFY(window->isVisible());
-    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    answerAsked(0x21, 2, QByteArray(1, 2));
     QTRY_VERIFY(!window->isVisible());
     QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
@@ -822,7 +836,7 @@ void TstMainWindow::terminationEndsTheCloseQuestion()
     });
     if (saveQuestion)
         QTimer::singleShot(0, window, [this] {
-            window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+            answerAsked(0x21, 2, QByteArray(1, 2));
         });
     else
         QTimer::singleShot(0, window, &QWidget::close);
@@ -928,17 +942,17 @@ void TstMainWindow::storedRideDuringTestKeepsTestPage()
     window->settings->setSaveDataAtTestEnd(false);
     startRideFromDevice();
     answerer.answerWith([&](QDialog *question) {
-        window->indoor->on_frameReceived(0x21, 1, QByteArray(1, 2));
+        answerAsked(0x21, 1, QByteArray(1, 2));
         QVERIFY(window->testController->isRunning());
         qobject_cast<QMessageBox *>(question)->button(QMessageBox::Yes)->click();
     });
-    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    answerAsked(0x21, 2, QByteArray(1, 2));
     QTRY_COMPARE(window->activitiesModel->rowCount(), rows + 1);
     QVERIFY(window->testController->isRunning());
     QCOMPARE(pages->currentIndex(), int(MainWindow::TestPage));
     QVERIFY(window->findChild<QPushButton *>("testWindowButton")->isChecked());
     QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
-    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    answerAsked(0x21, 2, QByteArray(1, 2));
 }
 
 // In control mode 2 the settings page is reachable during a test; its link
@@ -965,7 +979,7 @@ void TstMainWindow::settingsPageDuringTest()
     QCOMPARE(window->settings->netIp(), QString("127.0.0.1"));
     QCOMPARE(address->text(), QString("127.0.0.1"));
 
-    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    answerAsked(0x21, 2, QByteArray(1, 2));
     QTRY_VERIFY(!window->testForm->holdsRide());
     QVERIFY(address->isEnabled() && port->isEnabled() && read->isEnabled());
     QCOMPARE(window->settings->netIp(), QString("127.0.0.1"));
@@ -1020,7 +1034,7 @@ void TstMainWindow::libraryDialogsDuringTest()
         QVERIFY(!WorkoutErgFileExporter().exportWorkout(ergPath, &other));
     }
     const auto startTest = [&] {
-        window->indoor->on_frameReceived(0x21, 1, QByteArray(1, 2));
+        answerAsked(0x21, 1, QByteArray(1, 2));
         QVERIFY(window->testController->isRunning());
     };
     answerer.answerWith([&](QDialog *open) {
@@ -1079,7 +1093,7 @@ void TstMainWindow::libraryDialogsDuringTest()
 
     // After the test the new one is current.
     window->settings->setSaveDataAtTestEnd(true);
-    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    answerAsked(0x21, 2, QByteArray(1, 2));
     QTRY_VERIFY(!window->testForm->holdsRide());
     if (athletes) {
         QCOMPARE(athleteLabel->text(), QString(dialog == "delete" ? "---" : "Other Rider"));

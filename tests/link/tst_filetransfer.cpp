@@ -207,6 +207,8 @@ private slots:
     void refusalsArriveAfterTheCall_data();
     void refusalsArriveAfterTheCall();
     void oneTransferAtATime();
+    void unaskedAnswersChangeNothing_data();
+    void unaskedAnswersChangeNothing();
 
     void uploadSendsTheChunkAsked();
     void smallUploadIsOneChunk();
@@ -471,6 +473,75 @@ void TstFileTransfer::oneTransferAtATime()
     bench.answer(0xE9, hex("03"));
     QVERIFY(!bench.engine.uploadFile(path("fw.sfi")));
     QVERIFY(bench.engine.downloadActivityFile(kName, path("b.fit")));
+}
+
+void TstFileTransfer::unaskedAnswersChangeNothing_data()
+{
+    QTest::addColumn<QString>("before"); // "nothing", "list out", "deleted", "asked, link lost"
+    QTest::addColumn<int>("msgId");
+    QTest::addColumn<QByteArray>("payload");
+
+    const struct {
+        const char *kind;
+        int msgId;
+        QByteArray payload;
+    } answers[] = {
+        {"download answer", 0xE5, be32(2500) + be16(3)},
+        {"chunk", 0xE6, be16(0) + QByteArray(100, 'c')},
+        {"chunk request", 0xE8, be16(0)},
+        {"delete succeeded", 0xEA, hex("02")},
+        {"delete failed", 0xEA, hex("01")},
+    };
+    for (const auto &answer : answers)
+        for (const char *before : {"nothing", "list out"})
+            QTest::addRow("%s, %s", answer.kind, before) << before << answer.msgId << answer.payload;
+    QTest::newRow("delete succeeded, after the asked one") << "deleted" << 0xEA << hex("02");
+    QTest::newRow("delete succeeded, asked before the link was lost")
+        << "asked, link lost" << 0xEA << hex("02");
+}
+
+// An answer no request of its kind awaits sends nothing, reports nothing and
+// leaves the time-out of the request that is out to come.
+void TstFileTransfer::unaskedAnswersChangeNothing()
+{
+    QFETCH(QString, before);
+    QFETCH(int, msgId);
+    QFETCH(QByteArray, payload);
+
+    Bench bench;
+    bench.engine.setResponseTimeout(300);
+    bench.listFiles({kKey});
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    QSignalSpy progress(&bench.engine, &FileTransfer::sig_progress);
+    QSignalSpy deleted(&bench.engine, &FileTransfer::sig_fileDeleted);
+    if (before == "list out") {
+        QVERIFY(!bench.engine.getFileList());
+    } else if (before == "deleted") {
+        QVERIFY(!bench.engine.deleteFile(kName));
+        bench.answer(0xEA, hex("02"));
+        QCOMPARE(deleted.count(), 1);
+    } else if (before == "asked, link lost") {
+        QVERIFY(!bench.engine.deleteFile(kName));
+        bench.module.on_netDisconnected();
+    }
+    const int sentBefore = int(bench.sent.size());
+    const int listsBefore = int(bench.lists.size());
+    const int deletedBefore = int(deleted.count());
+
+    bench.answer(uint8_t(msgId), payload);
+    QCOMPARE(bench.sent.size(), sentBefore);
+    QCOMPARE(deleted.count(), deletedBefore);
+    QCOMPARE(progress.count(), 0);
+    QCOMPARE(bench.lists.size(), listsBefore);
+    QVERIFY(!bench.engine.isTransferRunning());
+    if (before == "list out") {
+        QVERIFY(sessions.wait(3000));
+        QCOMPARE(codesOf(sessions), QList<int>{FileTransfer::NetworkTimeoutResult});
+    } else {
+        QTest::qWait(400);
+        QCOMPARE(sessions.count(), 0);
+    }
+    QCOMPARE(bench.engine.unaskedAnswerCount(), quint64(1));
 }
 
 void TstFileTransfer::uploadSendsTheChunkAsked()

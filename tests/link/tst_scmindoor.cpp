@@ -1,4 +1,5 @@
 #include "link/scmindoor.h"
+#include "tests/storage/debugcapture.h"
 #include "tests/support/signalrecorder.h"
 #include "tests/support/testmain.h"
 
@@ -65,7 +66,12 @@ private slots:
     void timeoutCountsFromLastRequest();
     void defaultTimeoutIs500ms();
     void kindsTimeOutIndependently();
-    void lateAndRepeatedAnswersAnnounced();
+    void lateAnswersBelongToTheirRequests_data();
+    void lateAnswersBelongToTheirRequests();
+    void unaskedAnswersDropped_data();
+    void unaskedAnswersDropped();
+    void owedAnswersStayBounded();
+    void unaskedAnswersLoggedOnceASecond();
     void listenerAskingAgainKeepsItsWindow();
 
 private:
@@ -273,10 +279,6 @@ void TstScmIndoor::answers_data()
                                    << 3 << hex("08 30") << QByteArray("sig_circResp") << "false 2096";
     QTest::newRow("iso ratio") << Request([](ScmIndoor &m) { m.isoRatioGetReq(); }) << 0x20 << 6
                                << hex("2A 32 05") << QByteArray("sig_isoRatioResp") << "false 42 50 5";
-    QTest::newRow("gear ratio") << none << 0x20 << 4 << hex("01 2C")
-                                << QByteArray("sig_gearRatioResp") << "false 300";
-    QTest::newRow("power step") << none << 0x20 << 5 << hex("00 0A")
-                                << QByteArray("sig_powerStepResp") << "false 10";
     QTest::newRow("start accepted") << start << 0x21 << 1 << hex("02")
                                     << QByteArray("sig_startErgoTestResp") << "false true";
     QTest::newRow("start refused") << start << 0x21 << 1 << hex("01")
@@ -321,10 +323,6 @@ void TstScmIndoor::answers_data()
            "temperature 30, aux 171 4660 22136, flag false, torque 4660, events 255)";
     QTest::newRow("key pressed") << none << 0x22 << 3 << hex("05")
                                  << QByteArray("sig_pcKeyPressedResp") << "false 5";
-    QTest::newRow("gear count") << none << 0x22 << 4 << hex("0B")
-                                << QByteArray("sig_gearCountResp") << "false 11";
-    QTest::newRow("gear offset") << none << 0x22 << 5 << hex("03 01 F4")
-                                 << QByteArray("sig_gearOffsetResp") << "false 3 500";
 }
 
 void TstScmIndoor::answers()
@@ -515,17 +513,152 @@ void TstScmIndoor::kindsTimeOutIndependently()
     QCOMPARE(recorder->arguments("sig_circResp"), QString("false 2096"));
 }
 
-void TstScmIndoor::lateAndRepeatedAnswersAnnounced()
+void TstScmIndoor::lateAnswersBelongToTheirRequests_data()
 {
-    indoor->startErgoTestReq(QDateTime(), "W", "A");
-    QVERIFY(recorder->wait("sig_startErgoTestResp", 2000));
-    indoor->on_frameReceived(0x21, 1, hex("02"));
-    indoor->on_frameReceived(0x21, 1, hex("01"));
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<bool>("windowRunsOut");
+    QTest::addColumn<QStringList>("announced"); // after the time-out, if any
 
-    QCOMPARE(recorder->count("sig_startErgoTestResp"), 3);
-    QCOMPARE(recorder->arguments("sig_startErgoTestResp", 0), QString("true false"));
-    QCOMPARE(recorder->arguments("sig_startErgoTestResp", 1), QString("false true"));
-    QCOMPARE(recorder->arguments("sig_startErgoTestResp", 2), QString("false false"));
+    QTest::newRow("one request, answered in time, then again")
+        << 1 << false << QStringList{"false true"};
+    QTest::newRow("one request, answered late, then again")
+        << 1 << true << QStringList{"true false", "false true"};
+    QTest::newRow("three requests, all answered in time")
+        << 3 << false << QStringList{"false true", "false false", "false true"};
+    QTest::newRow("three requests, window ran out: one late answer")
+        << 3 << true << QStringList{"true false", "false true"};
+}
+
+// The device answers a start 02, then 01, then 02 again, more often than asked.
+void TstScmIndoor::lateAnswersBelongToTheirRequests()
+{
+    QFETCH(int, requests);
+    QFETCH(bool, windowRunsOut);
+    QFETCH(QStringList, announced);
+
+    for (int i = 0; i < requests; ++i)
+        indoor->startErgoTestReq(QDateTime(), "W", "A");
+    if (windowRunsOut)
+        QVERIFY(recorder->wait("sig_startErgoTestResp", 2000));
+    for (const char *answer : {"02", "01", "02", "01"})
+        indoor->on_frameReceived(0x21, 1, hex(answer));
+
+    QStringList got;
+    for (int i = 0; i < recorder->count("sig_startErgoTestResp"); ++i)
+        got << recorder->arguments("sig_startErgoTestResp", i);
+    QCOMPARE(got, announced);
+    QCOMPARE(indoor->unaskedAnswerCount(), quint64(4 - (windowRunsOut ? 1 : requests)));
+    QCOMPARE(indoor->owedAnswerCount(), 0);
+}
+
+void TstScmIndoor::unaskedAnswersDropped_data()
+{
+    QTest::addColumn<Request>("request"); // asked and answered once before
+    QTest::addColumn<int>("msgId");
+    QTest::addColumn<int>("setId");
+    QTest::addColumn<QByteArray>("payload");
+
+    const Request none = nullptr;
+    const struct {
+        const char *kind;
+        Request request;
+        int msgId;
+        int setId;
+        QByteArray payload;
+    } kinds[] = {
+        {"zero offset", [](ScmIndoor &m) { m.zeroOffsetGetReq(); }, 0x20, 1, hex("01 02 00")},
+        {"slope", [](ScmIndoor &m) { m.slopeSetReq(0, 2.3f); }, 0x20, 2, hex("01 00 17")},
+        {"circumference", [](ScmIndoor &m) { m.circumferenceSetReq(2096); }, 0x20, 3, hex("08 30")},
+        {"iso ratio", [](ScmIndoor &m) { m.isoRatioGetReq(); }, 0x20, 6, hex("2A 32 05")},
+        {"start", [](ScmIndoor &m) { m.startErgoTestReq(QDateTime(), "W", "A"); }, 0x21, 1,
+         hex("02")},
+        {"stop", [](ScmIndoor &m) { m.stopErgoTestReq(); }, 0x21, 2, hex("02")},
+        {"control parameter",
+         [](ScmIndoor &m) { m.controlParamSetReq(false, ScmIndoor::Power, 1); }, 0x21, 3,
+         hex("01 00 C8")},
+        {"suspend", [](ScmIndoor &m) { m.suspendErgoTestReq(); }, 0x21, 4, hex("02")},
+        {"resume", [](ScmIndoor &m) { m.resumeErgoTestReq(); }, 0x21, 5, hex("02")},
+        {"slowdown", [](ScmIndoor &m) { m.slowdownErgoTestReq(); }, 0x21, 6, hex("02")},
+        {"control loop", [](ScmIndoor &m) { m.controlLoopParamGetReq(); }, 0x21, 7,
+         QByteArray(20, '\x01')},
+        {"online data", [](ScmIndoor &m) { m.ergoOnlineDataReq(); }, 0x22, 1,
+         hex("03 84 5A 01 F4 8C 00 FA 00 00 00 00 00 81 00 32 07")},
+    };
+    for (const auto &kind : kinds) {
+        QTest::addRow("%s, never asked", kind.kind)
+            << none << kind.msgId << kind.setId << kind.payload;
+        QTest::addRow("%s, answered already", kind.kind)
+            << kind.request << kind.msgId << kind.setId << kind.payload;
+    }
+    // The program has no request for these, so no answer of theirs is one.
+    QTest::newRow("gear ratio") << none << 0x20 << 4 << hex("01 2C");
+    QTest::newRow("power step") << none << 0x20 << 5 << hex("00 0A");
+    QTest::newRow("gear count") << none << 0x22 << 4 << hex("0B");
+    QTest::newRow("gear offset") << none << 0x22 << 5 << hex("03 01 F4");
+}
+
+void TstScmIndoor::unaskedAnswersDropped()
+{
+    QFETCH(Request, request);
+    QFETCH(int, msgId);
+    QFETCH(int, setId);
+    QFETCH(QByteArray, payload);
+
+    int announced = 0;
+    if (request) {
+        request(*indoor);
+        indoor->on_frameReceived(uint8_t(msgId), uint8_t(setId), payload);
+        announced = recorder->total("sig_encodeFrame");
+        QCOMPARE(announced, 1);
+    }
+    for (int i = 0; i < 3; ++i)
+        indoor->on_frameReceived(uint8_t(msgId), uint8_t(setId), payload);
+    QCOMPARE(recorder->total("sig_encodeFrame"), announced);
+    QCOMPARE(indoor->unaskedAnswerCount(), quint64(3));
+    // Dropped, not owed: no time-out follows either.
+    QTest::qWait(2 * kTestTimeoutMs);
+    QCOMPARE(recorder->total("sig_encodeFrame"), announced);
+}
+
+// A device that never answers while the page polls, then one that floods:
+// what is owed stays below what the link can hold on its way, and only the
+// one answer that may still come late is taken.
+void TstScmIndoor::owedAnswersStayBounded()
+{
+    for (int i = 0; i < 100000; ++i)
+        indoor->ergoOnlineDataReq();
+    QVERIFY(indoor->owedAnswerCount() <= PendingAnswers::kMaxOwed);
+    QVERIFY(recorder->wait("sig_ergoOnlineDataResp", 2000));
+    QCOMPARE(indoor->owedAnswerCount(), 1);
+
+    const QByteArray live = hex("03 84 5A 01 F4 8C 00 FA 00 00 00 00 00 81 00 32 07");
+    for (int i = 0; i < 100000; ++i)
+        indoor->on_frameReceived(0x22, 1, live);
+    QCOMPARE(recorder->count("sig_ergoOnlineDataResp"), 2);
+    QCOMPARE(indoor->unaskedAnswerCount(), quint64(99999));
+    QCOMPARE(indoor->owedAnswerCount(), 0);
+}
+
+void TstScmIndoor::unaskedAnswersLoggedOnceASecond()
+{
+    const QByteArray live(17, '\0');
+    QElapsedTimer clock;
+    DebugCapture log;
+    clock.start();
+    for (int i = 0; i < 5000; ++i)
+        indoor->on_frameReceived(0x22, 1, live);
+    indoor->on_frameReceived(0x21, 2, hex("02"));
+    if (clock.elapsed() >= UnaskedAnswers::kLogIntervalMs)
+        QSKIP("dropping took a second on this machine");
+    QCOMPARE(log.messages(),
+             QStringList{"SCM Indoor: Online data response nobody asked for, dropped "
+                         "(1 since the last line, 1 in all)"});
+    QTest::qWait(int(UnaskedAnswers::kLogIntervalMs) + 100);
+    indoor->on_frameReceived(0x22, 1, live);
+    QCOMPARE(log.messages().size(), 2);
+    QCOMPARE(log.messages().last(),
+             QString("SCM Indoor: Online data response nobody asked for, dropped "
+                     "(5001 since the last line, 5002 in all)"));
 }
 
 void TstScmIndoor::listenerAskingAgainKeepsItsWindow()

@@ -212,11 +212,25 @@ void FakeErgometer::sendRaw(const QByteArray &bytes)
             writeNow(client, bytes);
 }
 
+void FakeErgometer::setUnaskedAnswers(uint8_t msgId, uint8_t setId, int count,
+                                      const QByteArray &payload)
+{
+    unaskedKey = answerKey(msgId, setId);
+    unaskedCount = count;
+    unaskedPayload = payload;
+}
+
 void FakeErgometer::reply(uint8_t msgId, uint8_t setId, const QByteArray &payload)
 {
     if (silentMode)
         return;
-    const QByteArray frame = applyFrameFaults(encodeFrame(msgId, setId, payload));
+    QByteArray frame = applyFrameFaults(encodeFrame(msgId, setId, payload));
+    if (unaskedCount > 0 && answerKey(msgId, setId) == unaskedKey) {
+        const QByteArray unasked = applyFrameFaults(encodeFrame(msgId, setId, unaskedPayload));
+        for (int i = 0; i < unaskedCount; ++i)
+            frame += unasked;
+        unaskedSent += unaskedCount;
+    }
     if (answerDelayMs > 0)
         QTimer::singleShot(answerDelayMs, this, [this, frame] { writeAnswer(frame); });
     else

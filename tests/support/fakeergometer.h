@@ -73,6 +73,11 @@ public:
     // Answers are held in pairs and written together in one write.
     void setJoinFrames(bool join) { joinFrames = join; }
     void setRefuseConnections(bool refuse) { refuseConnections = refuse; }
+    // Each answer under these ids is followed, in the same write, by count
+    // answers nobody asked for under the same ids with this payload, as a
+    // device or a link that floods; count 0 ends it.
+    void setUnaskedAnswers(uint8_t msgId, uint8_t setId, int count, const QByteArray &payload);
+    qint64 unaskedAnswersSent() const { return unaskedSent; }
     void dropConnection();
 
     // Sends a frame to every connected client at once, ignoring the knobs
@@ -132,4 +137,8 @@ private:
     int splitGapMs = 5;
     bool joinFrames = false;
     bool refuseConnections = false;
+    uint16_t unaskedKey = 0;
+    int unaskedCount = 0;
+    QByteArray unaskedPayload;
+    qint64 unaskedSent = 0;
 };

@@ -99,7 +99,14 @@ private:
     void tick(int count = 1, int stepMs = TestController::kTickMs);
     QList<SentFrame> framesOf(uint8_t setId) const;
     QTimer *testTimer() const { return controller->findChild<QTimer *>(); }
-    void liveValues() { indoor->on_frameReceived(0x22, 1, QByteArray(17, 0)); }
+    // Live values as the answer to a poll, the only live values the module takes.
+    void liveValues()
+    {
+        indoor->ergoOnlineDataReq();
+        indoor->on_frameReceived(0x22, 1, QByteArray(17, 0));
+    }
+    // A start request that crossed the test's own, so its answer is owed.
+    void crossingStart() { indoor->startErgoTestReq(QDateTime(), "W", "A"); }
 
     std::unique_ptr<ScmIndoor> indoor;
     std::unique_ptr<ErgoTestModel> workout;
@@ -121,7 +128,9 @@ void TstTestController::init()
     sent.clear();
     connect(indoor.get(), &ScmIndoor::sig_encodeFrame, this,
             [this](uint8_t msgId, uint8_t setId, const QByteArray &payload) {
-                QCOMPARE(msgId, kErgoTest);
+                // The tests' own polls aside, the controller speaks only 0x21.
+                if (msgId != kErgoTest)
+                    return;
                 sent.append({setId, payload, nowMs});
             });
     athlete.setFirstName("Erika");
@@ -289,6 +298,7 @@ void TstTestController::repeatedStartAnswerKeepsTheRide()
     start();
     tick(125);
     QTest::ignoreMessage(QtDebugMsg, "Test Controller: start answer for a running test ignored");
+    crossingStart();
     answer(kStartSet, kAccepted);
     QCOMPARE(started.count(), 1);
     QCOMPARE(controller->elapsedSeconds(), 12.5);
@@ -325,6 +335,7 @@ void TstTestController::pauseAddsNoTime()
     QCOMPARE(controller->elapsedSeconds(), 2.6);
 
     // A resume answer for a running test changes nothing.
+    controller->resumeTest();
     answer(kResumeSet, kAccepted);
     QCOMPARE(resumed.count(), 1);
 }
@@ -355,6 +366,7 @@ void TstTestController::answerFailures()
     setWorkout({{30, 100, 80, ScmIndoor::Power}});
     start();
     if (setId == kResumeSet) {
+        controller->suspendTest();
         answer(kSuspendSet, kAccepted);
         QVERIFY(controller->isSuspended());
     }
@@ -363,21 +375,21 @@ void TstTestController::answerFailures()
     QSignalSpy resumed(controller.get(), &TestController::sig_resumeTest);
 
     QTest::ignoreMessage(QtDebugMsg, message.toUtf8().constData());
-    if (timedOut) {
-        QSignalSpy answered(indoor.get(), setId == kSuspendSet ? &ScmIndoor::sig_suspendErgoTestResp
-                                          : setId == kResumeSet ? &ScmIndoor::sig_resumeErgoTestResp
-                                                                : &ScmIndoor::sig_slowdownErgoTestResp);
+    QSignalSpy answered(indoor.get(), setId == kSuspendSet ? &ScmIndoor::sig_suspendErgoTestResp
+                                      : setId == kResumeSet ? &ScmIndoor::sig_resumeErgoTestResp
+                                                            : &ScmIndoor::sig_slowdownErgoTestResp);
+    if (timedOut)
         indoor->setResponseTimeout(10);
-        if (setId == kSuspendSet)
-            indoor->suspendErgoTestReq();
-        else if (setId == kResumeSet)
-            indoor->resumeErgoTestReq();
-        else
-            indoor->slowdownErgoTestReq();
+    if (setId == kSuspendSet)
+        indoor->suspendErgoTestReq();
+    else if (setId == kResumeSet)
+        indoor->resumeErgoTestReq();
+    else
+        indoor->slowdownErgoTestReq();
+    if (timedOut)
         QVERIFY(answered.wait(5000)); // the time-out
-    } else {
+    else
         answer(uint8_t(setId), kRefused);
-    }
     QCOMPARE(suspendedSpy.count(), 0);
     QCOMPARE(resumed.count(), 0);
     QCOMPARE(controller->isSuspended(), wasSuspended);
@@ -501,8 +513,10 @@ void TstTestController::nextAndLastStep()
 
     // Paused, nothing jumps.
     setWorkout({{10, 100, 80, 1, "a"}, {10, 100, 80, 1, "b"}, {10, 100, 80, 1, "c"}});
+    controller->stopTest();
     answer(kStopSet, kAccepted);
     start();
+    controller->suspendTest();
     answer(kSuspendSet, kAccepted);
     controller->nextStep();
     controller->lastStep();
@@ -556,6 +570,7 @@ void TstTestController::resetDuringTestKeepsIt()
     QCOMPARE(reset.count(), 0);
     QVERIFY(controller->isRunning());
     QCOMPARE(controller->elapsedSeconds(), 3.0);
+    controller->stopTest();
     answer(kStopSet, kAccepted);
     QCOMPARE(stopped.count(), 1);
 }
@@ -760,6 +775,8 @@ void TstTestController::refusalDuringTestKeepsIt()
     QSignalSpy stopped(controller.get(), &TestController::sig_stopTest);
     start();
     tick(20);
+    crossingStart();
+    sent.clear();
     answer(kStartSet, kRefused);
     QCOMPARE(framesOf(kStopSet).size(), 0);
     QVERIFY(controller->isRunning());

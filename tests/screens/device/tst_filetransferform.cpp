@@ -140,6 +140,8 @@ private slots:
     void uploadSendsTheBytesConfirmed_data();
     void uploadSendsTheBytesConfirmed();
     void unaskedFileListsAreDropped();
+    void unaskedDeleteAnswersChangeNothing_data();
+    void unaskedDeleteAnswersChangeNothing();
 
 private:
     QPushButton *button(const char *name) const { return page->findChild<QPushButton *>(name); }
@@ -735,6 +737,43 @@ void TstFileTransferForm::unaskedFileListsAreDropped()
     QTest::qWait(50);
     QCOMPARE(fileList()->count(), 2);
     QCOMPARE(fileList()->item(0)->text(), kNewerName);
+}
+
+void TstFileTransferForm::unaskedDeleteAnswersChangeNothing_data()
+{
+    QTest::addColumn<bool>("deletedFirst"); // the user deleted a file, and it was answered
+    QTest::addColumn<char>("answer");
+    QTest::newRow("success, nothing asked") << false << char(2);
+    QTest::newRow("failure, nothing asked") << false << char(1);
+    QTest::newRow("failure, after the asked one") << true << char(1);
+}
+
+// A delete answer nobody asked for reports no deletion and asks for no list.
+void TstFileTransferForm::unaskedDeleteAnswersChangeNothing()
+{
+    QFETCH(bool, deletedFirst);
+    QFETCH(char, answer);
+    QVERIFY(listFiles());
+    QString shown = kUntouchedStatus;
+    if (deletedFirst) {
+        selectFile(kOlderName);
+        DialogAnswerer answerer;
+        answerer.answer(QMessageBox::Yes);
+        QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
+        QTRY_COMPARE(status(), QString("File was deleted successfully."));
+        QTRY_COMPARE(fileList()->count(), 1);
+        shown = status();
+    }
+    link->sentIds.clear();
+    const int files = fileList()->count();
+    QSignalSpy answers(&link->fileTransfer, &ScmFileTransfer::sig_deleteFileResp);
+    link->device.sendUnsolicited(kDeleteRequest, 0, QByteArray(1, answer));
+    QVERIFY(answers.wait(3000));
+    QTest::qWait(50);
+    QCOMPARE(status(), shown);
+    QVERIFY(link->sentIds.isEmpty());
+    QCOMPARE(fileList()->count(), files);
+    QCOMPARE(engine->unaskedAnswerCount(), quint64(1));
 }
 
 ZAV_TEST_MAIN(TstFileTransferForm)

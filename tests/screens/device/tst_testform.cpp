@@ -26,7 +26,7 @@ constexpr uint8_t kControlParamSet = 3;
 constexpr uint8_t kSpeed = 5;
 const QString kRider = QStringLiteral("Erika Mustermann");
 
-enum class Start { Button, Key, Cadence, Device };
+enum class Start { Button, Key, Cadence, LateAnswer };
 enum class Stop { Button, Key, Cadence, WorkoutEnd };
 enum class Save { AtOnce, Yes, No };
 } // namespace
@@ -50,13 +50,15 @@ private slots:
     void failedStoreKeepsTheRide();
     void nothingStartsUnderTheQuestion_data();
     void nothingStartsUnderTheQuestion();
-    void deviceStartUnderTheQuestionRecordsAside();
+    void unaskedStartUnderTheQuestionStartsNothing();
     void liveValuesUnderTheQuestion();
     void closingStoresWithoutAsking_data();
     void closingStoresWithoutAsking();
     void oneStartAtATime_data();
     void oneStartAtATime();
     void realTimeGateAndExactDuration();
+    void realTimeRideBesideUnaskedAnswers_data();
+    void realTimeRideBesideUnaskedAnswers();
     void lostLinkEndsTheTestAndStartBeginsAnew_data();
     void lostLinkEndsTheTestAndStartBeginsAnew();
     void pollsWhileTestRunsOnAnyPage();
@@ -103,9 +105,7 @@ void TstTestForm::init()
     rig->settings.setRecordingIntervall(9);
     // A question nobody answers would hold the test; those that ask say so.
     rig->settings.setSaveDataAtTestEnd(true);
-    // A ride the device starts on its own may come without a chosen athlete.
-    if (!QByteArray(QTest::currentDataTag()).startsWith("device"))
-        rig->form->on_athleteChanged(&rig->athlete);
+    rig->form->on_athleteChanged(&rig->athlete);
     rig->setWorkout({{60, 150, 90, ScmIndoor::Power, "warm up"}});
     auto &live = rig->indoorDevice.state();
     live.power = 200;
@@ -156,9 +156,12 @@ void TstTestForm::startBy(Start how)
         rig->settings.setStartTestByCadence(true);
         rig->form->setActive(true);
         break;
-    case Start::Device:
-        // A start answer nobody asked for: the ride has no athlete.
-        rig->device.sendUnsolicited(kErgoTest, 1, QByteArray(1, 2));
+    case Start::LateAnswer:
+        // Answered after its window ran out, the start still belongs to its request.
+        rig->device.setAnswerDelay(ScmIndoor::kResponseTimeoutMs + 300);
+        button("startTestToolButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(rig->controller->isRunning(), 5000);
+        rig->device.setAnswerDelay(0);
         break;
     }
 }
@@ -188,7 +191,7 @@ void TstTestForm::rideStartsStopsAndSaves_data()
     QTest::addColumn<Save>("save");
     const QList<QPair<const char *, Start>> starts = {
         {"button", Start::Button}, {"key 5", Start::Key}, {"cadence", Start::Cadence},
-        {"device", Start::Device}};
+        {"late answer", Start::LateAnswer}};
     const QList<QPair<const char *, Stop>> stops = {{"button", Stop::Button},
                                                     {"key 4", Stop::Key},
                                                     {"cadence", Stop::Cadence},
@@ -228,7 +231,7 @@ void TstTestForm::rideStartsStopsAndSaves()
     QTRY_COMPARE(stopped.count(), 1);
     QTRY_VERIFY(!rig->form->holdsRide());
 
-    QCOMPARE(rig->startFrames(), start == Start::Device ? 0 : 1);
+    QCOMPARE(rig->startFrames(), 1);
     QVERIFY(rig->stopFrames() >= 1);
     if (save != Save::AtOnce) {
         QCOMPARE(answerer->seen().size(), 1);
@@ -246,15 +249,14 @@ void TstTestForm::rideStartsStopsAndSaves()
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(inserted.first().first().toUInt(),
              rig->activities->data(rig->activities->index(0, 0), Qt::EditRole).toUInt());
-    const QString athlete = start == Start::Device ? QString() : kRider;
     QCOMPARE(rig->activities->data(rig->activities->index(0, ActivitiesTableModel::AthleteColumn))
                  .toString(),
-             athlete);
+             kRider);
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
     QVERIFY(back.sampleCount() >= 10);
-    QCOMPARE(back.athleteName(), athlete);
-    QCOMPARE(rig->startFrames(), start == Start::Device ? 0 : 1);
+    QCOMPARE(back.athleteName(), kRider);
+    QCOMPARE(rig->startFrames(), 1);
 }
 
 // Twenty seconds, a pause of five, a resume and the stop: the stored ride is
@@ -456,28 +458,27 @@ void TstTestForm::nothingStartsUnderTheQuestion()
     }
 }
 
-// A test the device starts on its own while the question is open records
-// into a model of its own: the ride that waits is stored as it was ridden.
-void TstTestForm::deviceStartUnderTheQuestionRecordsAside()
+// A start answer nobody asked for while the question is open starts no
+// test: the ride that waits is stored as it was ridden.
+void TstTestForm::unaskedStartUnderTheQuestionStartsNothing()
 {
     rig->settings.setSaveDataAtTestEnd(false);
     startRide();
     QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    const quint64 unasked = rig->indoor.unaskedAnswerCount();
     answerer->answerWith([&](QDialog *dialog) {
         rig->indoorDevice.state().power = 300;
         rig->device.sendUnsolicited(kErgoTest, 1, QByteArray(1, 2));
-        QTRY_VERIFY(rig->controller->isRunning());
-        QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.0);
+        QTRY_COMPARE(rig->indoor.unaskedAnswerCount(), unasked + 1);
+        QVERIFY(!rig->controller->isRunning());
         qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Yes)->click();
     });
-    answerer->answer(QMessageBox::No);
     button("stopTestToolButton")->click();
     QTRY_COMPARE(rig->activities->rowCount(), 1);
-    QTRY_VERIFY(rig->controller->isRunning());
-    button("stopTestToolButton")->click();
     QTRY_VERIFY(!rig->form->holdsRide());
-    QCOMPARE(answerer->seen().size(), 2);
-    QCOMPARE(rig->activities->rowCount(), 1);
+    QVERIFY(!rig->controller->isRunning());
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(rig->startFrames(), 1);
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
     QVERIFY(back.sampleCount() >= 15);
@@ -618,6 +619,72 @@ void TstTestForm::realTimeGateAndExactDuration()
         QVERIFY2(back.timeAt(i) <= 5.0, qPrintable(QString("sample at %1 s").arg(back.timeAt(i))));
     const int points = chart->powerGraph()->dataCount();
     QVERIFY2(points >= 2 && points <= 10, qPrintable(QString("%1 chart points").arg(points)));
+}
+
+void TstTestForm::realTimeRideBesideUnaskedAnswers_data()
+{
+    QTest::addColumn<int>("unaskedPerAnswer");
+    QTest::newRow("control: only asked answers") << 0;
+    QTest::newRow("30 unasked 900 W answers after each") << 30;
+}
+
+// The device answers each poll with the next power and may add answers
+// nobody asked for: the page gets each asked answer once, in order, and the
+// stored ride holds them alone, with no hole; what came besides is counted,
+// not kept.
+void TstTestForm::realTimeRideBesideUnaskedAnswers()
+{
+    QFETCH(int, unaskedPerAnswer);
+    rig->setWorkout({{4, 150, 90, ScmIndoor::Power}});
+    const QByteArray power900 = QByteArray::fromHex("0384 5A 0190 78 00FA 00 0000 0000 01 0000 00");
+    rig->device.setUnaskedAnswers(ScmIndoor::kMsgOnline, 1, unaskedPerAnswer, power900);
+    int nextPower = 100;
+    connect(&rig->device, &FakeErgometer::frameReceived, this, [&](uint8_t msgId, uint8_t setId) {
+        if (msgId == ScmIndoor::kMsgOnline && setId == 1)
+            rig->indoorDevice.state().power = uint16_t(nextPower++);
+    });
+    QList<int> announced;
+    connect(&rig->indoor, &ScmIndoor::sig_ergoOnlineDataResp, this,
+            [&](bool reqTimeout, OnlineData data) {
+                if (!reqTimeout)
+                    announced << data.power;
+            });
+    int mostOwed = 0;
+    connect(&rig->indoor, &ScmIndoor::sig_encodeFrame, this,
+            [&] { mostOwed = std::max(mostOwed, rig->indoor.owedAnswerCount()); });
+    startRide();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig->form->holdsRide(), 15000);
+    QTRY_COMPARE(announced.size(), nextPower - 100);
+
+    QList<int> asked;
+    for (int power = 100; power < nextPower; ++power)
+        asked << power;
+    QCOMPARE(announced, asked);
+    QCOMPARE(rig->activities->rowCount(), 1);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(rig->activityFile(0), &back), 0);
+    int samples = 0;
+    for (int i = 0; i < back.sampleCount(); ++i) {
+        // The step's closing record reads 0.
+        if (back.powerAt(i) == 0 && i + 1 == back.sampleCount())
+            continue;
+        ++samples;
+        QVERIFY2(back.powerAt(i) >= 100 && back.powerAt(i) < nextPower,
+                 qPrintable(QString("%1 W at %2 s").arg(back.powerAt(i)).arg(back.timeAt(i))));
+        if (i == 0)
+            continue;
+        QVERIFY2(back.powerAt(i) > back.powerAt(i - 1),
+                 qPrintable(QString("%1 W after %2 W").arg(back.powerAt(i)).arg(back.powerAt(i - 1))));
+        QVERIFY2(back.timeAt(i) - back.timeAt(i - 1) < 0.25,
+                 qPrintable(QString("gap before %1 s").arg(back.timeAt(i))));
+    }
+    // Four seconds at ten a second; a poll may share a tenth with the next now and then.
+    QVERIFY2(samples >= 30, qPrintable(QString("%1 samples").arg(samples)));
+    // Nothing unasked is held: it is counted as it comes, and no more answers
+    // are owed than requests on their way.
+    QTRY_COMPARE(rig->indoor.unaskedAnswerCount(), quint64(rig->device.unaskedAnswersSent()));
+    QCOMPARE(rig->device.unaskedAnswersSent(), qint64(unaskedPerAnswer) * (nextPower - 100));
+    QVERIFY2(mostOwed <= PendingAnswers::kMaxOwed, qPrintable(QString::number(mostOwed)));
 }
 
 void TstTestForm::lostLinkEndsTheTestAndStartBeginsAnew_data()
