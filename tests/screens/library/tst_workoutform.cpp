@@ -277,6 +277,8 @@ private slots:
     void importNotStoredKeepsCurrent();
     void importRefusesWhatIsNoWorkout_data();
     void importRefusesWhatIsNoWorkout();
+    void importReadsDecimalErgValues_data();
+    void importReadsDecimalErgValues();
     void repeatedWorkoutRoundTrip();
     void drops_data();
     void drops();
@@ -961,6 +963,14 @@ void TstWorkoutForm::importRefusesWhatIsNoWorkout_data()
         << "*.fit" << "control by 4"
         << fitFailed + "%1 sets step 1 to control by 4; the program controls a step by 0 (idle), 1 (power), "
                        "2 (cadence), 3 (heart rate) or 6 (offset)";
+    QTest::newRow("erg of a negative time")
+        << "*.erg" << "-60 s" << ergFailed + "%1 sets step 1 to -60 s; a workout step takes at least 0 s";
+    QTest::newRow("erg of digits that are no number")
+        << "*.erg" << "9.000,5 s"
+        << ergFailed + "%1 sets step 1 to \"9.000,5\" as its time; that is no number this program reads";
+    QTest::newRow("erg of a power beyond 32 bits")
+        << "*.erg" << "5000000000 W"
+        << ergFailed + "%1 sets step 1 to 5000000000 W; a workout step takes at most 4096 W";
 }
 
 // Chosen with a workout after it: the refused file gets its box, the
@@ -992,6 +1002,37 @@ void TstWorkoutForm::importRefusesWhatIsNoWorkout()
              warning.contains("%1") ? warning.arg(refused) : warning);
     QCOMPARE(names(), QStringList{"After"});
     QCOMPARE(current->workoutName(), QString("After"));
+}
+
+void TstWorkoutForm::importReadsDecimalErgValues_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("whole numbers") << QByteArray("6000");
+    QTest::newRow("a decimal point") << QByteArray("6000.0");
+    QTest::newRow("a decimal comma") << QByteArray("6000,0");
+    QTest::newRow("a decimal rounded up") << QByteArray("5999.5");
+}
+
+// Other programs write decimals: read as the numbers they are, where they
+// used to read as 0 s and be refused.
+void TstWorkoutForm::importReadsDecimalErgValues()
+{
+    QFETCH(QByteArray, written);
+    const QString path = writeErg("decimals.erg", "Decimals");
+    QVERIFY(!path.isEmpty());
+    QByteArray text = DatabaseFolder::readFile(path);
+    text.replace("\"6000\"", "\"" + written + "\"").replace("\"12000\"", "\"12000" + written.mid(4) + "\"");
+    QVERIFY(DatabaseFolder::writeFile(path, text));
+    answerer->answerWith(chooseFiles("*.erg", files->path(), {"decimals.erg"}));
+    answerer->answer(QMessageBox::Ok); // for a refusal, which must not come
+
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->pending(), 1);
+    QCOMPARE(names(), QStringList{"Decimals"});
+    QCOMPARE(current->stepDuration(0), uint16_t(60));
+    QCOMPARE(current->stepDuration(1), uint16_t(120));
 }
 
 // A workout of nested repeats written by the FIT SDK: imported step for
