@@ -109,6 +109,17 @@ const QString kNotXml = " is not XML: Start tag expected. (line 1, column 1)";
 const char *const kRootReadsEverything =
     "Runs as root, who reads a file of mode 000: no unreadable file can be made here";
 
+// An .erg file of one step of 60 s, 200 W at 90 rpm, one scaled value of
+// which (6000, 1600 or 2880) is written as another text.
+bool writeErgStepWith(const QString &path, const char *value, const char *written)
+{
+    if (WorkoutErgFileExporter().exportWorkout(path, workoutOf({{60, 200, 90, 1}}).get()))
+        return false;
+    QByteArray text = DatabaseFolder::readFile(path);
+    text.replace('"' + QByteArray(value) + '"', '"' + QByteArray(written) + '"');
+    return DatabaseFolder::writeFile(path, text);
+}
+
 // A workout file whose one step sets a value the editor cannot hold: what
 // the workout itself holds is exported, the rest written by hand.
 bool makeBeyondTheEditorFile(const QString &kind, const QString &path, bool fit)
@@ -126,15 +137,8 @@ bool makeBeyondTheEditorFile(const QString &kind, const QString &path, bool fit)
             .data(0, FitFileBuilder::workoutStep("Long", 0, 70000 * 1000, 4, 200));
         return DatabaseFolder::writeFile(path, file.bytes());
     }
-    // 60 s at 90 rpm, with the time or the cadence written larger.
-    if (WorkoutErgFileExporter().exportWorkout(path, workoutOf({{60, 200, 90, 1}}).get()))
-        return false;
-    QByteArray text = DatabaseFolder::readFile(path);
-    if (kind == "300 rpm")
-        text.replace("\"2880\"", "\"9600\"");
-    else
-        text.replace("\"6000\"", "\"7000000\"");
-    return DatabaseFolder::writeFile(path, text);
+    // The time or the cadence written larger.
+    return kind == "300 rpm" ? writeErgStepWith(path, "2880", "9600") : writeErgStepWith(path, "6000", "7000000");
 }
 
 // A workout file whose steps other writers mean otherwise than they read
@@ -161,17 +165,11 @@ bool makeMisreadFile(const QString &kind, const QString &path, bool fit)
                                                         : FitFileBuilder::workoutStep("", 6, 0, 0, 70000));
         return DatabaseFolder::writeFile(path, file.bytes());
     }
-    // 60 s of 200 W at 90 rpm, one value written as named.
-    if (WorkoutErgFileExporter().exportWorkout(path, workoutOf({{60, 200, 90, 1}}).get()))
-        return false;
-    QByteArray text = DatabaseFolder::readFile(path);
     if (kind == "-60 s")
-        text.replace("\"6000\"", "\"-6000\"");
-    else if (kind == "9.000,5 s")
-        text.replace("\"6000\"", "\"9.000,5\"");
-    else
-        text.replace("\"1600\"", "\"40000000000\"");
-    return DatabaseFolder::writeFile(path, text);
+        return writeErgStepWith(path, "6000", "-6000");
+    if (kind == "9.000,5 s")
+        return writeErgStepWith(path, "6000", "9.000,5");
+    return writeErgStepWith(path, "1600", "40000000000");
 }
 
 // A FIT workout file spoilt as named: its checksum, its end, its file_id.

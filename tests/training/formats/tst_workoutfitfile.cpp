@@ -64,6 +64,19 @@ QByteArray makerStepFile(const QList<MakerField> &stepFields)
     return file.bytes();
 }
 
+// A maker's workout of one 60 s step that sets these targets; a target of
+// kLeftOut is not in the step's definition.
+QByteArray makerStepFile(int power, int cadence)
+{
+    QList<MakerField> fields;
+    if (power != kLeftOut)
+        fields.append({0, 2, uint32_t(power)});
+    if (cadence != kLeftOut)
+        fields.append({1, 1, uint32_t(cadence)});
+    fields.append({5, 2, 60});
+    return makerStepFile(fields);
+}
+
 // A standard workout_step led by its message_index.
 QByteArray indexedStep(uint16_t index, const char *name, uint8_t durationType, uint32_t durationValue,
                        uint8_t targetType, uint32_t targetValue)
@@ -108,27 +121,6 @@ QByteArray repeatStep(uint16_t index, uint32_t from, uint32_t passes)
 StepValues watts(uint32_t seconds, uint16_t power, const char *name)
 {
     return StepValues{seconds, power, 0, 0, 0.0f, 1, QString::fromUtf8(name)};
-}
-
-// A maker's workout of one 60 s step that sets these targets; a target of
-// kLeftOut is not in the step's definition.
-QByteArray makerStepFile(int power, int cadence)
-{
-    QList<FitFileBuilder::Field> fields;
-    QByteArray body;
-    if (power != kLeftOut) {
-        fields.append({0, 2, 0x84});
-        FitFileBuilder::appendInt(body, uint32_t(power), 2);
-    }
-    if (cadence != kLeftOut) {
-        fields.append({1, 1, 0x02});
-        body.append(char(cadence));
-    }
-    fields.append({5, 2, 0x84});
-    FitFileBuilder::appendInt(body, 60, 2);
-    FitFileBuilder file;
-    file.fileId(6, 5).definition(0, 0xFF11, fields).data(0, body);
-    return file.bytes();
 }
 
 // Bytes that mean nothing, the same on every run.
