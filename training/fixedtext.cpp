@@ -6,7 +6,22 @@ QString FixedText::read(const char *field, int size)
 {
     const void *zero = std::memchr(field, 0, size_t(size));
     const int length = zero ? int(static_cast<const char *>(zero) - field) : size;
-    return QString::fromUtf8(field, length);
+    return QString::fromUtf8(field, wholeCharactersLength(field, length));
+}
+
+// A writer that cut a text to its field by bytes may have left the first
+// bytes of a character at the end: they are no character, and are dropped.
+int FixedText::wholeCharactersLength(const char *bytes, int length)
+{
+    int start = length;
+    while (start > 0 && length - start < 4 && (uchar(bytes[start - 1]) & 0xC0) == 0x80)
+        --start;
+    if (start == 0)
+        return length;
+    const uchar lead = uchar(bytes[start - 1]);
+    const int needed = lead >= 0xF0 && lead <= 0xF7 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    const int present = length - start + 1;
+    return lead >= 0xC0 && lead <= 0xF7 && present < needed ? start - 1 : length;
 }
 
 QByteArray FixedText::utf8Prefix(const QString &text, int maxBytes)

@@ -8,7 +8,8 @@
 class FixedText
 {
 public:
-    // The text of a field: its bytes up to the first zero, at most size of them.
+    // The text of a field: its bytes up to the first zero, at most size of
+    // them, without a character cut at their end.
     static QString read(const char *field, int size);
 
     // The UTF-8 bytes of text, cut to at most maxBytes at a character boundary,
@@ -30,6 +31,8 @@ public:
     static void store(char *field, int size, const QByteArray &bytes);
 
 private:
+    // The length of bytes without the start of a character cut at their end.
+    static int wholeCharactersLength(const char *bytes, int length);
     // Where the character that starts at index ends.
     static qsizetype characterEnd(const QString &text, qsizetype index);
 };

@@ -256,6 +256,7 @@ const Field kWorkoutStep[] = {
     FIT_FIELD(FIT_WORKOUT_STEP_MSG, durationType, 1, kEnum),
     FIT_FIELD(FIT_WORKOUT_STEP_MSG, targetType, 3, kEnum),
     FIT_FIELD(FIT_WORKOUT_STEP_MSG, intensity, 7, kEnum),
+    FIT_FIELD(FIT_WORKOUT_STEP_MSG, messageIndex, 254, kUint16),
 };
 
 const Field kWeightScale[] = {

@@ -272,6 +272,7 @@ struct FIT_WORKOUT_STEP_MSG {
     uint8_t durationType = 0;
     uint8_t targetType = 0;
     uint8_t intensity = 0;
+    uint16_t messageIndex = 0xFFFF; // the step's place in the workout; none when left out
 };
 
 // Global 30.

@@ -3,6 +3,35 @@
 #include "training/fixedtext.h"
 #include "training/formats/zavfitdecoder.h"
 
+#include <algorithm>
+
+namespace {
+constexpr uint8_t kRepeatUntilStepsComplete = 6;
+// A message_index keeps the index in its low 12 bits; the top bit marks a
+// chosen step.
+constexpr uint16_t kMessageIndexMask = 0x0FFF;
+constexpr uint16_t kNoMessageIndex = 0xFFFF;
+
+// The repeats that end on a condition met while riding, which no table of
+// steps can lay out; nullptr for any other duration type.
+const char *conditionalRepeat(uint8_t durationType)
+{
+    switch (durationType) {
+    case 7: return "until a time";
+    case 8: return "until a distance";
+    case 9: return "until a number of calories";
+    case 10: return "until the heart rate is below a value";
+    case 11: return "until the heart rate is above a value";
+    case 12: return "until the power is below a value";
+    case 13: return "until the power is above a value";
+    case 17: return "until the last lap's power is below a value";
+    case 18: return "until the last lap's maximum power is below a value";
+    case 27: return "until a training stress score";
+    default: return nullptr;
+    }
+}
+} // namespace
+
 FitWorkoutCollector::FitWorkoutCollector(QObject *parent)
     : QObject(parent)
 {
@@ -21,12 +50,27 @@ void FitWorkoutCollector::listenTo(ZAVFitDecoder *decoder)
 void FitWorkoutCollector::clear()
 {
     name.clear();
+    makerSteps.clear();
+    standardSteps.clear();
+    fileSteps.clear();
     stepLists.clear();
+    laidOut = true;
+}
+
+const WorkoutStepLists &FitWorkoutCollector::steps() const
+{
+    if (!laidOut) {
+        layOut();
+        laidOut = true;
+    }
+    return stepLists;
 }
 
 void FitWorkoutCollector::on_zavWorkoutStepMsg(FIT_ZAV_WORKOUT_STEP_MSG msg)
 {
-    stepLists.appendZavStep(msg);
+    fileSteps.append({true, makerSteps.size(), fileSteps.size() + 1});
+    makerSteps.append(msg);
+    laidOut = false;
 }
 
 void FitWorkoutCollector::on_zavWorkoutInfoMsg(FIT_ZAV_WORKOUT_INFO_MSG msg)
@@ -41,5 +85,78 @@ void FitWorkoutCollector::on_fitWorkoutMsg(FIT_WORKOUT_MSG msg)
 
 void FitWorkoutCollector::on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg)
 {
-    stepLists.appendFitStep(msg);
+    fileSteps.append({false, standardSteps.size(), fileSteps.size() + 1});
+    standardSteps.append(msg);
+    laidOut = false;
+}
+
+// A standard step's message_index; where the file gives none, its place
+// among the standard steps, which the profile's order makes the same.
+uint32_t FitWorkoutCollector::indexOf(qsizetype standardEntry) const
+{
+    const uint16_t index = standardSteps.at(standardEntry).messageIndex;
+    return index == kNoMessageIndex ? uint32_t(standardEntry) : uint32_t(index & kMessageIndexMask);
+}
+
+// The standard steps sorted by their index into the places standard steps
+// hold in the file; the maker's steps, which have no index, stay where they are.
+QList<FitWorkoutCollector::FileStep> FitWorkoutCollector::inMessageIndexOrder() const
+{
+    QList<qsizetype> standardPlaces;
+    QList<FileStep> standard;
+    for (qsizetype i = 0; i < fileSteps.size(); ++i) {
+        if (!fileSteps.at(i).maker) {
+            standardPlaces.append(i);
+            standard.append(fileSteps.at(i));
+        }
+    }
+    std::stable_sort(standard.begin(), standard.end(), [this](const FileStep &a, const FileStep &b) {
+        return indexOf(a.entry) < indexOf(b.entry);
+    });
+    QList<FileStep> order = fileSteps;
+    for (qsizetype k = 0; k < standardPlaces.size(); ++k)
+        order[standardPlaces.at(k)] = standard.at(k);
+    return order;
+}
+
+void FitWorkoutCollector::layOut() const
+{
+    stepLists.clear();
+    const QList<FileStep> order = inMessageIndexOrder();
+    // Where the steps of each message begin in the lists, for the repeats
+    // that return to it.
+    QList<qsizetype> startOf;
+    for (qsizetype at = 0; at < order.size(); ++at) {
+        const FileStep &step = order.at(at);
+        startOf.append(stepLists.size());
+        if (step.maker) {
+            stepLists.appendZavStep(makerSteps.at(step.entry), {step.place, QString()});
+            continue;
+        }
+        const FIT_WORKOUT_STEP_MSG &msg = standardSteps.at(step.entry);
+        const WorkoutStepLists::Place place{step.place, FixedText::read(msg.wktStepName, sizeof msg.wktStepName)};
+        if (msg.durationType == kRepeatUntilStepsComplete)
+            layOutRepeat(order, startOf, at, place);
+        else if (const char *condition = conditionalRepeat(msg.durationType))
+            stepLists.noteProblem(place, QStringLiteral("repeat %1").arg(QLatin1String(condition)),
+                                  QStringLiteral("the program lays out only repeats of a number of passes"));
+        else
+            stepLists.appendFitStep(msg, place);
+    }
+}
+
+// A repeat returns to the nearest step before it of the message_index its
+// duration value names; nested repeats inside were laid out already.
+void FitWorkoutCollector::layOutRepeat(const QList<FileStep> &order, const QList<qsizetype> &startOf,
+                                       qsizetype at, const WorkoutStepLists::Place &place) const
+{
+    const FIT_WORKOUT_STEP_MSG &msg = standardSteps.at(order.at(at).entry);
+    for (qsizetype from = at - 1; from >= 0; --from) {
+        if (!order.at(from).maker && indexOf(order.at(from).entry) == msg.durationValue) {
+            stepLists.repeatFrom(startOf.at(from), msg.targetValue, place);
+            return;
+        }
+    }
+    stepLists.noteProblem(place, QStringLiteral("repeat from message_index %1").arg(msg.durationValue),
+                          QStringLiteral("no step before it has that index"));
 }

@@ -3,6 +3,7 @@
 #include "training/formats/fitmessages.h"
 #include "training/formats/workoutsteplists.h"
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -22,7 +23,10 @@ public:
     void clear();
 
     const QString &workoutName() const { return name; }
-    const WorkoutStepLists &steps() const { return stepLists; }
+    // The steps as the file means them: standard steps in the order of their
+    // message_index, repeats of a number of passes laid out, every other
+    // repeat a problem; laid out once all messages are in.
+    const WorkoutStepLists &steps() const;
 
 public slots:
     void on_zavWorkoutStepMsg(FIT_ZAV_WORKOUT_STEP_MSG msg);
@@ -31,6 +35,26 @@ public slots:
     void on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg);
 
 private:
+    // A step message, in the order the file holds them: one of the maker's
+    // steps or of the standard ones, by its entry there.
+    struct FileStep {
+        bool maker;
+        qsizetype entry;
+        qsizetype place; // counted from 1 over every step message
+    };
+
+    uint32_t indexOf(qsizetype standardEntry) const;
+    QList<FileStep> inMessageIndexOrder() const;
+    void layOut() const;
+    void layOutRepeat(const QList<FileStep> &order, const QList<qsizetype> &startOf, qsizetype at,
+                      const WorkoutStepLists::Place &place) const;
+
     QString name;
-    WorkoutStepLists stepLists;
+    QList<FIT_ZAV_WORKOUT_STEP_MSG> makerSteps;
+    QList<FIT_WORKOUT_STEP_MSG> standardSteps;
+    QList<FileStep> fileSteps;
+    // A repeat refers to steps after it in the file, so the steps are laid
+    // out when first asked for; the lists are a cache of the messages.
+    mutable WorkoutStepLists stepLists;
+    mutable bool laidOut = true;
 };

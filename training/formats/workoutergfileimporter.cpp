@@ -8,8 +8,10 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 namespace {
 
@@ -195,13 +197,37 @@ void WorkoutErgFileImporter::readSection(const QDomElement &section)
         }
     }
     using E = WorkoutErgFileExporter;
-    steps.append(values.time / E::kTimeScale, values.power / E::kPowerScale, values.cadence / E::kCadenceScale,
-                 values.heartRate / E::kHeartRateScale, 0.0f, values.controlBy, QString());
+    const WorkoutStepLists::Place place = steps.nextPlace();
+    const uint64_t seconds = stepValue(place, values.time, E::kTimeScale, "s", "time");
+    const uint64_t power = stepValue(place, values.power, E::kPowerScale, "W", "power");
+    const uint64_t heartRate = stepValue(place, values.heartRate, E::kHeartRateScale, "bpm", "heart rate");
+    const uint64_t cadence = stepValue(place, values.cadence, E::kCadenceScale, "rpm", "cadence");
+    steps.append(place, seconds, power, cadence, heartRate, 0.0f, values.controlBy, QString());
 }
 
-// Reads the "Value" variable of a scaled element (a text that is not a
-// number reads as 0) and whether its "Checked" variable is "1".
-void WorkoutErgFileImporter::readScaledValue(const QDomNode &element, uint32_t &value, bool *checked,
+// The value in the element's unit (whole ones, cut); one below 0 or
+// written as no number is a problem of the step, which holds 0.
+uint64_t WorkoutErgFileImporter::stepValue(const WorkoutStepLists::Place &place, const WrittenNumber &number,
+                                           uint32_t scale, const char *unit, const char *what)
+{
+    if (number.unreadable) {
+        steps.noteProblem(place, QStringLiteral("\"%1\" as its %2").arg(number.text, QLatin1String(what)),
+                          QStringLiteral("that is no number this program reads"));
+        return 0;
+    }
+    if (number.value < 0) {
+        steps.noteProblem(place,
+                          QStringLiteral("%1 %2").arg(QString::number(double(number.value) / scale),
+                                                      QLatin1String(unit)),
+                          QStringLiteral("a workout step takes at least 0 %1").arg(QLatin1String(unit)));
+        return 0;
+    }
+    return uint64_t(number.value) / scale;
+}
+
+// Reads the "Value" variable of a scaled element and whether its "Checked"
+// variable is "1".
+void WorkoutErgFileImporter::readScaledValue(const QDomNode &element, WrittenNumber &value, bool *checked,
                                              VariableLog log)
 {
     for (QDomNode variable = element.firstChild(); !variable.isNull(); variable = variable.nextSibling()) {
@@ -211,10 +237,40 @@ void WorkoutErgFileImporter::readScaledValue(const QDomNode &element, uint32_t &
         logVariable(attributes, log);
         QString other;
         if (pairedValue(variable, QStringLiteral("Value"), &other))
-            value = other.toUInt();
+            value = writtenNumber(other);
         if (checked && pairedValue(variable, QStringLiteral("Checked"), &other) && other == QLatin1String("1"))
             *checked = true;
     }
+}
+
+// Other programs write decimals, with a point or a comma ("9000.0",
+// "9000,0"): rounded to the whole unit the value counts in, half away from
+// 0. A text with letters, or without digits, is no number and reads 0, as
+// it always did; digits in any other form are named.
+WorkoutErgFileImporter::WrittenNumber WorkoutErgFileImporter::writtenNumber(const QString &text)
+{
+    static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?)(\\d*)(?:[.,](\\d*))?\\s*$"));
+    WrittenNumber number;
+    number.text = text;
+    const QRegularExpressionMatch match = decimal.match(text);
+    const QString whole = match.captured(2);
+    const QString fraction = match.captured(3);
+    if (!match.hasMatch() || (whole.isEmpty() && fraction.isEmpty())) {
+        const bool digits = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
+        const bool letters = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+        number.unreadable = digits && !letters;
+        return number;
+    }
+    // Past 32 bits every value is beyond every bound; held below 10^18 so
+    // that it stays a 64-bit number.
+    constexpr int64_t kHeld = 1000000000000000000LL;
+    int64_t magnitude = 0;
+    for (const QChar digit : whole)
+        magnitude = magnitude >= kHeld / 10 ? kHeld : magnitude * 10 + digit.digitValue();
+    if (!fraction.isEmpty() && fraction.at(0).digitValue() >= 5)
+        ++magnitude;
+    number.value = match.captured(1) == QLatin1String("-") ? -magnitude : magnitude;
+    return number;
 }
 
 void WorkoutErgFileImporter::logVariable(const QDomNamedNodeMap &attributes, VariableLog log)

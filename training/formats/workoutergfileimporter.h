@@ -38,19 +38,28 @@ public:
     // ("is not XML: ..."); empty after a success or where none is known.
     const QString &failureReason() const { return reason; }
     // After a success: the first step value beyond what a workout step
-    // takes, which the workout holds cut to fit (WorkoutStepLists::problem);
-    // empty when the workout is the file's.
+    // takes, below 0 or written as no number, which the workout holds cut
+    // to fit or as 0 (WorkoutStepLists::problem); empty when the workout is
+    // the file's.
     const QString &stepProblem() const { return steps.problem(); }
 
     // The file's text with every unclosed commentary tag closed.
     static QString repairedText(const QString &text);
 
 private:
+    // A scaled value as written: a number (a decimal rounded to a whole
+    // one), no number at all (letters: 0), or digits that read as no number.
+    struct WrittenNumber {
+        int64_t value = 0;
+        bool unreadable = false;
+        QString text;
+    };
+
     struct SectionValues {
-        uint32_t time = 0;
-        uint32_t power = 0;
-        uint32_t heartRate = 0;
-        uint32_t cadence = 0;
+        WrittenNumber time;
+        WrittenNumber power;
+        WrittenNumber heartRate;
+        WrittenNumber cadence;
         uint8_t controlBy = 0;
     };
 
@@ -62,7 +71,10 @@ private:
     static bool isNestedDeeperThan(const QString &text, int maxDepth);
     void readName(const QDomDocument &document);
     void readSection(const QDomElement &section);
-    static void readScaledValue(const QDomNode &element, uint32_t &value, bool *checked, VariableLog log);
+    static void readScaledValue(const QDomNode &element, WrittenNumber &value, bool *checked, VariableLog log);
+    static WrittenNumber writtenNumber(const QString &text);
+    uint64_t stepValue(const WorkoutStepLists::Place &place, const WrittenNumber &number, uint32_t scale,
+                       const char *unit, const char *what);
     static void logVariable(const QDomNamedNodeMap &attributes, VariableLog log);
     static bool pairedValue(const QDomNode &variable, const QString &key, QString *other);
 

@@ -29,9 +29,11 @@ public:
     // ("is not a FIT file"); empty after a success or without a model.
     const QString &failureReason() const { return reason; }
     // After a success: the first step value beyond what a workout step
-    // takes, which the workout holds cut to fit, or a target in percent,
-    // which it holds as 0 (WorkoutStepLists::problem); empty when the
-    // workout is the file's. Stored workouts load all the same.
+    // takes, which the workout holds cut to fit, a target in percent or a
+    // zone, which it holds as 0, a control-by the program cannot send, a
+    // repeat that ends on a condition or passes beyond the steps a workout
+    // holds (WorkoutStepLists::problem); empty when the workout is the
+    // file's. Stored workouts load all the same.
     const QString &stepProblem() const { return workoutCollector.steps().problem(); }
 
 public slots:

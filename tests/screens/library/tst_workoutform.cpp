@@ -9,6 +9,7 @@
 #include "tests/support/testmain.h"
 #include "tests/support/windowactivation.h"
 #include "tests/training/formats/fitfilebuilder.h"
+#include "tests/training/formats/fitsdkscripts.h"
 #include "training/formats/fitmessages.h"
 #include "training/formats/workoutergfileexporter.h"
 #include "training/formats/workoutergfileimporter.h"
@@ -18,6 +19,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -107,6 +109,17 @@ const QString kNotXml = " is not XML: Start tag expected. (line 1, column 1)";
 const char *const kRootReadsEverything =
     "Runs as root, who reads a file of mode 000: no unreadable file can be made here";
 
+// An .erg file of one step of 60 s, 200 W at 90 rpm, one scaled value of
+// which (6000, 1600 or 2880) is written as another text.
+bool writeErgStepWith(const QString &path, const char *value, const char *written)
+{
+    if (WorkoutErgFileExporter().exportWorkout(path, workoutOf({{60, 200, 90, 1}}).get()))
+        return false;
+    QByteArray text = DatabaseFolder::readFile(path);
+    text.replace('"' + QByteArray(value) + '"', '"' + QByteArray(written) + '"');
+    return DatabaseFolder::writeFile(path, text);
+}
+
 // A workout file whose one step sets a value the editor cannot hold: what
 // the workout itself holds is exported, the rest written by hand.
 bool makeBeyondTheEditorFile(const QString &kind, const QString &path, bool fit)
@@ -124,15 +137,39 @@ bool makeBeyondTheEditorFile(const QString &kind, const QString &path, bool fit)
             .data(0, FitFileBuilder::workoutStep("Long", 0, 70000 * 1000, 4, 200));
         return DatabaseFolder::writeFile(path, file.bytes());
     }
-    // 60 s at 90 rpm, with the time or the cadence written larger.
-    if (WorkoutErgFileExporter().exportWorkout(path, workoutOf({{60, 200, 90, 1}}).get()))
-        return false;
-    QByteArray text = DatabaseFolder::readFile(path);
-    if (kind == "300 rpm")
-        text.replace("\"2880\"", "\"9600\"");
-    else
-        text.replace("\"6000\"", "\"7000000\"");
-    return DatabaseFolder::writeFile(path, text);
+    // The time or the cadence written larger.
+    return kind == "300 rpm" ? writeErgStepWith(path, "2880", "9600") : writeErgStepWith(path, "6000", "7000000");
+}
+
+// A workout file whose steps other writers mean otherwise than they read
+// before: FIT zones, repeats and control-by codes, .erg numbers.
+bool makeMisreadFile(const QString &kind, const QString &path, bool fit)
+{
+    if (fit) {
+        FitFileBuilder file;
+        file.fileId(kFitManufacturerZav, 5);
+        if (kind == "control by 4") {
+            QByteArray body;
+            FitFileBuilder::appendInt(body, 200, 2);
+            body.append(char(4));
+            FitFileBuilder::appendInt(body, 60, 2);
+            file.definition(0, 0xFF11, {{0, 2, 0x84}, {4, 1, 0x02}, {5, 2, 0x84}}).data(0, body);
+            return DatabaseFolder::writeFile(path, file.bytes());
+        }
+        file.definition(0, 27, FitFileBuilder::workoutStepFields());
+        if (kind == "power zone")
+            file.data(0, FitFileBuilder::workoutStep("Tempo", 0, 60000, 4, 3));
+        else
+            file.data(0, FitFileBuilder::workoutStep("On", 0, 60000, 4, 200))
+                .data(0, kind == "repeat until a time" ? FitFileBuilder::workoutStep("", 7, 0, 0, 600000)
+                                                        : FitFileBuilder::workoutStep("", 6, 0, 0, 70000));
+        return DatabaseFolder::writeFile(path, file.bytes());
+    }
+    if (kind == "-60 s")
+        return writeErgStepWith(path, "6000", "-6000");
+    if (kind == "9.000,5 s")
+        return writeErgStepWith(path, "6000", "9.000,5");
+    return writeErgStepWith(path, "1600", "40000000000");
 }
 
 // A FIT workout file spoilt as named: its checksum, its end, its file_id.
@@ -186,6 +223,9 @@ bool makeRefusedFile(const QString &kind, const QString &path)
         return exportAs(*namedWorkout("Zero", {0, 0}));
     if (kind == "5000 W" || kind == "300 rpm" || kind == "251 rpm" || kind == "70000 s")
         return makeBeyondTheEditorFile(kind, path, fit);
+    if (kind == "power zone" || kind == "repeat until a time" || kind == "70000 passes" || kind == "control by 4"
+        || kind == "-60 s" || kind == "9.000,5 s" || kind == "5000000000 W")
+        return makeMisreadFile(kind, path, fit);
     if (kind == "bad crc" || kind == "cut short" || kind == "no file id" || kind == "other maker")
         return makeDamagedFitFile(kind, path);
     return exportAs(*namedWorkout("Unreadable", {60}))
@@ -235,6 +275,9 @@ private slots:
     void importNotStoredKeepsCurrent();
     void importRefusesWhatIsNoWorkout_data();
     void importRefusesWhatIsNoWorkout();
+    void importReadsDecimalErgValues_data();
+    void importReadsDecimalErgValues();
+    void repeatedWorkoutRoundTrip();
     void drops_data();
     void drops();
     void exportByFilterUnderTypedName_data();
@@ -896,9 +939,36 @@ void TstWorkoutForm::importRefusesWhatIsNoWorkout_data()
         << "*.erg" << "300 rpm" << ergFailed + "%1 sets step 1 to 300 rpm; a workout step takes at most 250 rpm";
     QTest::newRow("fit of 251 rpm")
         << "*.fit" << "251 rpm" << fitFailed + "%1 sets step 1 to 251 rpm; a workout step takes at most 250 rpm";
-    const QString tooLong = "%1 sets step 1 to 70000 s; a workout step takes at most 65535 s";
-    QTest::newRow("erg step of 70000 s") << "*.erg" << "70000 s" << ergFailed + tooLong;
-    QTest::newRow("fit step of 70000 s") << "*.fit" << "70000 s" << fitFailed + tooLong;
+    QTest::newRow("erg step of 70000 s")
+        << "*.erg" << "70000 s" << ergFailed + "%1 sets step 1 to 70000 s; a workout step takes at most 65535 s";
+    QTest::newRow("fit step of 70000 s")
+        << "*.fit" << "70000 s"
+        << fitFailed + "%1 sets step 1 \"Long\" to 70000 s; a workout step takes at most 65535 s";
+    // What other writers mean otherwise than the program reads.
+    QTest::newRow("fit step in a power zone")
+        << "*.fit" << "power zone"
+        << fitFailed + "%1 sets step 1 \"Tempo\" to power zone 3; a workout step takes its target in W, "
+                       "and the program knows no power zones";
+    QTest::newRow("fit repeat until a time")
+        << "*.fit" << "repeat until a time"
+        << fitFailed + "%1 sets step 2 to repeat until a time; the program lays out only repeats of a number "
+                       "of passes";
+    QTest::newRow("fit repeat past the steps a workout holds")
+        << "*.fit" << "70000 passes"
+        << fitFailed + "%1 sets step 2 to 70000 passes, which make 70000 steps; a workout holds at most "
+                       "65535 steps";
+    QTest::newRow("fit step of a control-by the program cannot send")
+        << "*.fit" << "control by 4"
+        << fitFailed + "%1 sets step 1 to control by 4; the program controls a step by 0 (idle), 1 (power), "
+                       "2 (cadence), 3 (heart rate) or 6 (offset)";
+    QTest::newRow("erg of a negative time")
+        << "*.erg" << "-60 s" << ergFailed + "%1 sets step 1 to -60 s; a workout step takes at least 0 s";
+    QTest::newRow("erg of digits that are no number")
+        << "*.erg" << "9.000,5 s"
+        << ergFailed + "%1 sets step 1 to \"9.000,5\" as its time; that is no number this program reads";
+    QTest::newRow("erg of a power beyond 32 bits")
+        << "*.erg" << "5000000000 W"
+        << ergFailed + "%1 sets step 1 to 5000000000 W; a workout step takes at most 4096 W";
 }
 
 // Chosen with a workout after it: the refused file gets its box, the
@@ -930,6 +1000,78 @@ void TstWorkoutForm::importRefusesWhatIsNoWorkout()
              warning.contains("%1") ? warning.arg(refused) : warning);
     QCOMPARE(names(), QStringList{"After"});
     QCOMPARE(current->workoutName(), QString("After"));
+}
+
+void TstWorkoutForm::importReadsDecimalErgValues_data()
+{
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("whole numbers") << QByteArray("6000");
+    QTest::newRow("a decimal point") << QByteArray("6000.0");
+    QTest::newRow("a decimal comma") << QByteArray("6000,0");
+    QTest::newRow("a decimal rounded up") << QByteArray("5999.5");
+}
+
+// Other programs write decimals: read as the numbers they are, where they
+// used to read as 0 s and be refused.
+void TstWorkoutForm::importReadsDecimalErgValues()
+{
+    QFETCH(QByteArray, written);
+    const QString path = writeErg("decimals.erg", "Decimals");
+    QVERIFY(!path.isEmpty());
+    QByteArray text = DatabaseFolder::readFile(path);
+    text.replace("\"6000\"", "\"" + written + "\"").replace("\"12000\"", "\"12000" + written.mid(4) + "\"");
+    QVERIFY(DatabaseFolder::writeFile(path, text));
+    answerer->answerWith(chooseFiles("*.erg", files->path(), {"decimals.erg"}));
+    answerer->answer(QMessageBox::Ok); // for a refusal, which must not come
+
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->pending(), 1);
+    QCOMPARE(names(), QStringList{"Decimals"});
+    QCOMPARE(current->stepDuration(0), uint16_t(60));
+    QCOMPARE(current->stepDuration(1), uint16_t(120));
+}
+
+// A workout of nested repeats written by the FIT SDK: imported step for
+// step, stored, loaded from its stored file, exported, and read by the SDK.
+void TstWorkoutForm::repeatedWorkoutRoundTrip()
+{
+    FitSdkScripts sdk;
+    const QString missing = sdk.locate();
+    QVERIFY2(missing.isEmpty(), qPrintable(missing));
+    const QJsonObject written = sdk.run("fitsdk_encode_workout.mjs", {files->filePath("repeats.fit"), "repeats"});
+    const QJsonArray steps = written.value("steps").toArray();
+    QCOMPARE(steps.size(), 27);
+    answerer->answerWith(chooseFiles("*.fit", files->path(), {"repeats.fit"}));
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(names(), QStringList{"SDK 5 x 3 min"});
+
+    current->clear();
+    clickRow(0);
+    QCOMPARE(current->rowCount(), int(steps.size()));
+    answerer->answerWith(chooseFiles("*.fit", files->path(), {"exported.fit"}));
+    QTest::mouseClick(button("exportWorkoutPushButton"), Qt::LeftButton);
+    QCOMPARE(answerer->pending(), 0);
+
+    const QJsonObject decoded = sdk.run("fitsdk_decode.mjs", {files->filePath("exported.fit")});
+    QVERIFY(decoded.value("integrity").toBool());
+    QCOMPARE(decoded.value("errors").toArray().size(), 0);
+    const QJsonObject messages = decoded.value("messages").toObject();
+    // The maker's messages are unknown to the SDK: keyed by number there.
+    QCOMPARE(messages.value("65298").toArray().at(0).toObject().value("1").toString(),
+             written.value("name").toString());
+    const QJsonArray exported = messages.value("65297").toArray();
+    QCOMPARE(exported.size(), steps.size());
+    for (int i = 0; i < steps.size(); ++i) {
+        const QJsonObject step = steps.at(i).toObject();
+        const QJsonObject message = exported.at(i).toObject();
+        QCOMPARE(message.value("5").toInt(), step.value("seconds").toInt());
+        QCOMPARE(message.value("0").toInt(), step.value("power").toInt());
+        QCOMPARE(message.value("4").toInt(), step.value("controlBy").toInt());
+        QCOMPARE(message.value("6").toString(), step.value("comment").toString());
+    }
 }
 
 ZAV_TEST_MAIN(TstWorkoutForm)

@@ -45,6 +45,7 @@ private slots:
     void ourActivityFileDecodesInTheSdk();
     void sdkActivityImportsHere_data();
     void sdkActivityImportsHere();
+    void sdkWorkoutOfTheMakerImportsHere_data();
     void sdkWorkoutOfTheMakerImportsHere();
     void sdkWorkoutOfAnotherMakerIsRefused();
 
@@ -191,15 +192,27 @@ void TstFitFileInterop::sdkActivityImportsHere()
     QCOMPARE(activity.workout()->workoutName(), QString());
 }
 
+void TstFitFileInterop::sdkWorkoutOfTheMakerImportsHere_data()
+{
+    // The forms fitsdk_encode_workout.mjs writes; it gives each one's steps and problem.
+    QTest::addColumn<QString>("form");
+    QTest::newRow("time steps and custom ranges") << "steps";
+    QTest::newRow("nested repeats") << "repeats";
+    QTest::newRow("steps out of message_index order") << "unordered";
+    QTest::newRow("a power zone") << "zones";
+    QTest::newRow("a repeat until a time") << "conditional repeat";
+}
+
 void TstFitFileInterop::sdkWorkoutOfTheMakerImportsHere()
 {
+    QFETCH(QString, form);
     const QString path = dir.filePath("sdk_workout_maker.fit");
-    const QJsonObject expected = sdk.run("fitsdk_encode_workout.mjs", {path});
+    const QJsonObject expected = sdk.run("fitsdk_encode_workout.mjs", {path, form});
     QVERIFY(expected.contains("steps"));
     ErgoTestModel workout;
     WorkoutFitFileImporter importer;
     QCOMPARE(importer.importWorkout(path, &workout), false);
-    QCOMPARE(importer.stepProblem(), QString());
+    QCOMPARE(importer.stepProblem(), expected.value("problem").toString());
     QCOMPARE(workout.workoutName(), expected.value("name").toString());
     QList<StepValues> steps;
     for (const QJsonValue &value : expected.value("steps").toArray()) {

@@ -241,8 +241,32 @@ void TstWorkoutErgFile::readerRules_data()
         << StepValues{0, 0, 100, 0, 0, 2, ""} << "";
     QTest::newRow("not a number reads as 0") << element("Power", "lots", "1")
                                              << StepValues{0, 0, 0, 0, 0, 1, ""} << "";
-    QTest::newRow("negative reads as 0") << element("Time", "-500", "0") << StepValues{0, 0, 0, 0, 0, 0, ""}
-                                         << "";
+    QTest::newRow("letters and digits are not a number") << element("Time", "90s", "0")
+                                                         << StepValues{0, 0, 0, 0, 0, 0, ""} << "";
+    // Decimals are numbers, rounded to what the element counts in.
+    QTest::newRow("time with a decimal point") << element("Time", "9000.0", "0")
+                                               << StepValues{90, 0, 0, 0, 0, 0, ""} << "";
+    QTest::newRow("time with a decimal comma") << element("Time", "9000,0", "0")
+                                               << StepValues{90, 0, 0, 0, 0, 0, ""} << "";
+    QTest::newRow("power rounded to eighths of a watt") << element("Power", "1999.5", "1")
+                                                        << StepValues{0, 250, 0, 0, 0, 1, ""} << "";
+    QTest::newRow("cadence with a decimal comma") << element("Cadence", "2880,4", "1")
+                                                  << StepValues{0, 0, 90, 0, 0, 2, ""} << "";
+    QTest::newRow("heart rate with a decimal point") << element("Heartrate", " 7680.0 ", "0")
+                                                     << StepValues{0, 0, 0, 120, 0, 0, ""} << "";
+    QTest::newRow("a negative decimal that rounds to 0") << element("Power", "-0.4", "1")
+                                                         << StepValues{0, 0, 0, 0, 0, 1, ""} << "";
+    QTest::newRow("digits this program cannot read as a number")
+        << element("Time", "9.000,5", "0") << StepValues{0, 0, 0, 0, 0, 0, ""}
+        << "sets step 1 to \"9.000,5\" as its time; that is no number this program reads";
+    // A negative value is no step's: held as 0, named.
+    QTest::newRow("a negative time") << element("Time", "-6000", "0") << StepValues{0, 0, 0, 0, 0, 0, ""}
+                                     << "sets step 1 to -60 s; a workout step takes at least 0 s";
+    QTest::newRow("a negative power") << element("Power", "-2000", "1") << StepValues{0, 0, 0, 0, 0, 1, ""}
+                                      << "sets step 1 to -250 W; a workout step takes at least 0 W";
+    QTest::newRow("a negative cadence in a decimal") << element("Cadence", "-160,0", "1")
+                                                     << StepValues{0, 0, 0, 0, 0, 2, ""}
+                                                     << "sets step 1 to -5 rpm; a workout step takes at least 0 rpm";
     QTest::newRow("the later flag wins") << element("Cadence", "2880", "1") + element("Power", "2000", "1")
                                          << StepValues{0, 250, 90, 0, 0, 1, ""} << "";
     QTest::newRow("heart rate flag is passed over") << element("Heartrate", "9600", "1")
@@ -271,6 +295,16 @@ void TstWorkoutErgFile::readerRules_data()
     QTest::newRow("a heart rate beyond 8 bits")
         << element("Heartrate", "19200", "0") << StepValues{0, 0, 0, 44, 0, 0, ""}
         << "sets step 1 to 300 bpm; a workout step takes at most 255 bpm";
+    // Beyond 32 bits, past every bound.
+    QTest::newRow("a time beyond 32 bits")
+        << element("Time", "500000000000", "0") << StepValues{65535, 0, 0, 0, 0, 0, ""}
+        << "sets step 1 to 5000000000 s; a workout step takes at most 65535 s";
+    QTest::newRow("a power beyond 32 bits")
+        << element("Power", "40000000000", "1") << StepValues{0, uint16_t(5000000000u % 65536), 0, 0, 0, 1, ""}
+        << "sets step 1 to 5000000000 W; a workout step takes at most 4096 W";
+    QTest::newRow("a decimal beyond 32 bits")
+        << element("Heartrate", "274877906944.0", "0") << StepValues{0, 0, 0, 0, 0, 0, ""}
+        << "sets step 1 to 4294967296 bpm; a workout step takes at most 255 bpm";
 }
 
 void TstWorkoutErgFile::readerRules()

@@ -42,25 +42,85 @@ const QList<FitFileBuilder::Field> kStandardStepFields =
 
 constexpr int kLeftOut = -1;
 
+// A field of the maker's workout step: its number, width and value.
+struct MakerField {
+    uint8_t number;
+    uint8_t width;
+    uint32_t value;
+};
+
+// A maker's workout of one step of the given fields, those of the maker's
+// definition for 16-bit and 8-bit values.
+QByteArray makerStepFile(const QList<MakerField> &stepFields)
+{
+    QList<FitFileBuilder::Field> fields;
+    QByteArray body;
+    for (const MakerField &f : stepFields) {
+        fields.append({f.number, f.width, uint8_t(f.width == 2 ? 0x84 : 0x02)});
+        FitFileBuilder::appendInt(body, f.value, f.width);
+    }
+    FitFileBuilder file;
+    file.fileId(6, 5).definition(0, 0xFF11, fields).data(0, body);
+    return file.bytes();
+}
+
 // A maker's workout of one 60 s step that sets these targets; a target of
 // kLeftOut is not in the step's definition.
 QByteArray makerStepFile(int power, int cadence)
 {
-    QList<FitFileBuilder::Field> fields;
+    QList<MakerField> fields;
+    if (power != kLeftOut)
+        fields.append({0, 2, uint32_t(power)});
+    if (cadence != kLeftOut)
+        fields.append({1, 1, uint32_t(cadence)});
+    fields.append({5, 2, 60});
+    return makerStepFile(fields);
+}
+
+// A standard workout_step led by its message_index.
+QByteArray indexedStep(uint16_t index, const char *name, uint8_t durationType, uint32_t durationValue,
+                       uint8_t targetType, uint32_t targetValue)
+{
     QByteArray body;
-    if (power != kLeftOut) {
-        fields.append({0, 2, 0x84});
-        FitFileBuilder::appendInt(body, uint32_t(power), 2);
-    }
-    if (cadence != kLeftOut) {
-        fields.append({1, 1, 0x02});
-        body.append(char(cadence));
-    }
-    fields.append({5, 2, 0x84});
-    FitFileBuilder::appendInt(body, 60, 2);
+    FitFileBuilder::appendInt(body, index, 2);
+    return body + FitFileBuilder::workoutStep(name, durationType, durationValue, targetType, targetValue);
+}
+
+const QList<FitFileBuilder::Field> kIndexedStepFields =
+    QList<FitFileBuilder::Field>{{254, 2, 0x84}} + FitFileBuilder::workoutStepFields();
+
+// A workout of these standard steps, each with or without its message_index.
+QByteArray standardStepsFile(const QList<QByteArray> &bodies, bool indexed)
+{
     FitFileBuilder file;
-    file.fileId(6, 5).definition(0, 0xFF11, fields).data(0, body);
+    file.fileId(6, 5).definition(0, 27, indexed ? kIndexedStepFields : FitFileBuilder::workoutStepFields());
+    for (const QByteArray &body : bodies)
+        file.data(0, body);
     return file.bytes();
+}
+
+// Time steps and repeats of the standard message, as training platforms write them.
+constexpr uint8_t kTime = 0;
+constexpr uint8_t kDistance = 1;
+constexpr uint8_t kRepeatSteps = 6;
+constexpr uint8_t kRepeatUntilTime = 7;
+constexpr uint8_t kRepeatUntilPowerAbove = 13;
+constexpr uint8_t kPower = 4;
+
+QByteArray timeStep(uint16_t index, const char *name, uint32_t seconds, uint32_t watts)
+{
+    return indexedStep(index, name, kTime, seconds * 1000, kPower, watts);
+}
+
+// Passes over the steps from the one of message_index from up to the repeat.
+QByteArray repeatStep(uint16_t index, uint32_t from, uint32_t passes)
+{
+    return indexedStep(index, "", kRepeatSteps, from, 0, passes);
+}
+
+StepValues watts(uint32_t seconds, uint16_t power, const char *name)
+{
+    return StepValues{seconds, power, 0, 0, 0.0f, 1, QString::fromUtf8(name)};
 }
 
 // Bytes that mean nothing, the same on every run.
@@ -114,6 +174,12 @@ private slots:
     void laterNameWins();
     void stepCountBound_data();
     void stepCountBound();
+    void makerStepFieldsLeftOut_data();
+    void makerStepFieldsLeftOut();
+    void stepLayouts_data();
+    void stepLayouts();
+    void textsCutInsideACharacter_data();
+    void textsCutInsideACharacter();
 
 private:
     QString path(const QString &name) const { return dir->filePath(name); }
@@ -324,19 +390,19 @@ void TstWorkoutFitFile::standardSteps_data()
     // Held as the workout can, and named, so the page refuses the file.
     QTest::newRow("longer than a step can be")
         << standardStep("Long", 0, 70000000, 4, 200) << 1 << StepValues{65535, 200, 0, 0, 0.0f, 1, "Long"}
-        << "sets step 1 to 70000 s; a workout step takes at most 65535 s";
+        << "sets step 1 \"Long\" to 70000 s; a workout step takes at most 65535 s";
     QTest::newRow("more power than the editor takes")
         << standardStep("Hard", 0, 60000, 4, 5000) << 1 << StepValues{60, 5000, 0, 0, 0.0f, 1, "Hard"}
-        << "sets step 1 to 5000 W; a workout step takes at most 4096 W";
+        << "sets step 1 \"Hard\" to 5000 W; a workout step takes at most 4096 W";
     QTest::newRow("power beyond 16 bits")
         << standardStep("Wide", 0, 60000, 4, 0x10123) << 1 << StepValues{60, 0x0123, 0, 0, 0.0f, 1, "Wide"}
-        << "sets step 1 to 65827 W; a workout step takes at most 4096 W";
+        << "sets step 1 \"Wide\" to 65827 W; a workout step takes at most 4096 W";
     QTest::newRow("cadence beyond 8 bits")
         << standardStep("Fast", 0, 60000, 3, 300) << 1 << StepValues{60, 0, 44, 0, 0.0f, 2, "Fast"}
-        << "sets step 1 to 300 rpm; a workout step takes at most 250 rpm";
+        << "sets step 1 \"Fast\" to 300 rpm; a workout step takes at most 250 rpm";
     QTest::newRow("heart rate beyond 8 bits")
         << standardStep("Racing", 0, 60000, 1, 300) << 1 << StepValues{60, 0, 0, 44, 0.0f, 3, "Racing"}
-        << "sets step 1 to 300 bpm; a workout step takes at most 255 bpm";
+        << "sets step 1 \"Racing\" to 300 bpm; a workout step takes at most 255 bpm";
     // A target value of 0 leaves the target to the custom range.
     QTest::newRow("power range in W, its middle") << standardStep("Range", 0, 60000, 4, 0, 1200, 1250) << 1
                                                   << StepValues{60, 225, 0, 0, 0.0f, 1, "Range"} << "";
@@ -356,20 +422,45 @@ void TstWorkoutFitFile::standardSteps_data()
     QTest::newRow("power range beyond the editor")
         << standardStep("Sprint", 0, 60000, 4, 0, 5000, 7000) << 1
         << StepValues{60, 5000, 0, 0, 0.0f, 1, "Sprint"}
-        << "sets step 1 to 5000 W; a workout step takes at most 4096 W";
+        << "sets step 1 \"Sprint\" to 5000 W; a workout step takes at most 4096 W";
     // A share of a threshold the program does not know: held as 0, named.
     QTest::newRow("power range in percent")
         << standardStep("Ftp", 0, 60000, 4, 0, 55, 65) << 1 << StepValues{60, 0, 0, 0, 0.0f, 1, "Ftp"}
-        << "sets step 1 to 55 % to 65 % of the threshold power; a workout step takes its target in W, "
+        << "sets step 1 \"Ftp\" to 55 % to 65 % of the threshold power; a workout step takes its target in W, "
            "and the program knows no threshold power";
     QTest::newRow("power range with one end in percent")
         << standardStep("Mixed", 0, 60000, 4, 0, 1000, 1250) << 1 << StepValues{60, 0, 0, 0, 0.0f, 1, "Mixed"}
-        << "sets step 1 to 1000 % of the threshold power; a workout step takes its target in W, "
+        << "sets step 1 \"Mixed\" to 1000 % of the threshold power; a workout step takes its target in W, "
            "and the program knows no threshold power";
     QTest::newRow("heart-rate range in percent")
         << standardStep("Zone", 0, 60000, 1, 0, 70, 70) << 1 << StepValues{60, 0, 0, 0, 0.0f, 3, "Zone"}
-        << "sets step 1 to 70 % of the maximum heart rate; a workout step takes its target in bpm, "
+        << "sets step 1 \"Zone\" to 70 % of the maximum heart rate; a workout step takes its target in bpm, "
            "and the program knows no maximum heart rate";
+    // Low target values are zones of the rider, higher ones W and bpm.
+    const QString noPowerZones = "; a workout step takes its target in W, and the program knows no power zones";
+    const QString noHeartRateZones =
+        "; a workout step takes its target in bpm, and the program knows no heart-rate zones";
+    QTest::newRow("power zone 1") << standardStep("Easy", 0, 60000, 4, 1) << 1
+                                  << StepValues{60, 0, 0, 0, 0.0f, 1, "Easy"}
+                                  << "sets step 1 \"Easy\" to power zone 1" + noPowerZones;
+    QTest::newRow("power zone 7") << standardStep("Max", 0, 60000, 4, 7) << 1
+                                  << StepValues{60, 0, 0, 0, 0.0f, 1, "Max"}
+                                  << "sets step 1 \"Max\" to power zone 7" + noPowerZones;
+    QTest::newRow("8 W, above the power zones") << standardStep("Low", 0, 60000, 4, 8) << 1
+                                                << StepValues{60, 8, 0, 0, 0.0f, 1, "Low"} << "";
+    QTest::newRow("heart-rate zone 2") << standardStep("Base", 0, 60000, 1, 2) << 1
+                                       << StepValues{60, 0, 0, 0, 0.0f, 3, "Base"}
+                                       << "sets step 1 \"Base\" to heart-rate zone 2" + noHeartRateZones;
+    QTest::newRow("heart-rate zone 5") << standardStep("Peak", 0, 60000, 1, 5) << 1
+                                       << StepValues{60, 0, 0, 0, 0.0f, 3, "Peak"}
+                                       << "sets step 1 \"Peak\" to heart-rate zone 5" + noHeartRateZones;
+    QTest::newRow("6 bpm, above the heart-rate zones") << standardStep("Calm", 0, 60000, 1, 6) << 1
+                                                      << StepValues{60, 0, 0, 6, 0.0f, 3, "Calm"} << "";
+    QTest::newRow("cadence 3 is rpm") << standardStep("Slow", 0, 60000, 3, 3) << 1
+                                      << StepValues{60, 0, 3, 0, 0.0f, 2, "Slow"} << "";
+    QTest::newRow("a step without a name")
+        << standardStep("", 0, 60000, 4, 5000) << 1 << StepValues{60, 5000, 0, 0, 0.0f, 1, ""}
+        << "sets step 1 to 5000 W; a workout step takes at most 4096 W";
 }
 
 void TstWorkoutFitFile::standardSteps()
@@ -477,6 +568,195 @@ void TstWorkoutFitFile::stepCountBound()
     QCOMPARE(target.rowCount(), steps);
     QCOMPARE(target.stepPower(65534), uint16_t(65534));
     QCOMPARE(target.totalDuration(), uint32_t(steps) * 10);
+}
+
+void TstWorkoutFitFile::makerStepFieldsLeftOut_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<StepValues>("step");
+    QTest::addColumn<QString>("problem");
+    const MakerField duration{5, 2, 60};
+    QTest::newRow("every field written")
+        << makerStepFile({{0, 2, 200}, {1, 1, 90}, {2, 1, 120}, {3, 2, 55}, {4, 1, 1}, duration})
+        << StepValues{60, 200, 90, 120, 5.5f, 1, ""} << "";
+    // A field the step leaves out sets nothing: no heart rate, no value, no control.
+    QTest::newRow("without its heart rate")
+        << makerStepFile({{0, 2, 200}, {3, 2, 55}, {4, 1, 1}, duration}) << StepValues{60, 200, 0, 0, 5.5f, 1, ""}
+        << "";
+    QTest::newRow("without its value")
+        << makerStepFile({{0, 2, 200}, {2, 1, 120}, {4, 1, 1}, duration})
+        << StepValues{60, 200, 0, 120, 0.0f, 1, ""} << "";
+    QTest::newRow("without its control-by")
+        << makerStepFile({{0, 2, 200}, {2, 1, 120}, {3, 2, 55}, duration})
+        << StepValues{60, 200, 0, 120, 5.5f, 0, ""} << "";
+    QTest::newRow("a duration alone") << makerStepFile({duration}) << StepValues{60, 0, 0, 0, 0.0f, 0, ""} << "";
+    QTest::newRow("fields FIT marks as not set")
+        << makerStepFile({{2, 1, 0xFF}, {3, 2, 0xFFFF}, {4, 1, 0xFF}, duration})
+        << StepValues{60, 0, 0, 0, 0.0f, 0, ""} << "";
+    QTest::newRow("controlled by heart rate")
+        << makerStepFile({{2, 1, 140}, {4, 1, 3}, duration}) << StepValues{60, 0, 0, 140, 0.0f, 3, ""} << "";
+    QTest::newRow("controlled by offset")
+        << makerStepFile({{0, 2, 150}, {4, 1, 6}, duration}) << StepValues{60, 150, 0, 0, 0.0f, 6, ""} << "";
+    const QString unsendable = "; the program controls a step by 0 (idle), 1 (power), 2 (cadence), "
+                               "3 (heart rate) or 6 (offset)";
+    QTest::newRow("a control-by the program cannot send")
+        << makerStepFile({{0, 2, 150}, {4, 1, 4}, duration}) << StepValues{60, 150, 0, 0, 0.0f, 4, ""}
+        << "sets step 1 to control by 4" + unsendable;
+    QTest::newRow("control-by 254")
+        << makerStepFile({{4, 1, 254}, duration}) << StepValues{60, 0, 0, 0, 0.0f, 254, ""}
+        << "sets step 1 to control by 254" + unsendable;
+}
+
+void TstWorkoutFitFile::makerStepFieldsLeftOut()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(StepValues, step);
+    QFETCH(QString, problem);
+    QVERIFY(writeAll(path("maker.fit"), file));
+    ErgoTestModel target;
+    WorkoutFitFileImporter importer;
+    QCOMPARE(importer.importWorkout(path("maker.fit"), &target), false);
+    COMPARE_STEPS(stepsOf(target), QList<StepValues>{step});
+    QCOMPARE(importer.stepProblem(), problem);
+}
+
+void TstWorkoutFitFile::stepLayouts_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QList<StepValues>>("steps"); // the first rows
+    QTest::addColumn<QString>("problem");
+    const StepValues on = watts(180, 300, "On");
+    const StepValues off = watts(120, 100, "Off");
+    QTest::newRow("time steps in the file's order")
+        << standardStepsFile({timeStep(0, "On", 180, 300), timeStep(1, "Off", 120, 100)}, true) << 2
+        << QList<StepValues>{on, off} << "";
+    QTest::newRow("five passes of two steps")
+        << standardStepsFile({timeStep(0, "On", 180, 300), timeStep(1, "Off", 120, 100), repeatStep(2, 0, 5)}, true)
+        << 10 << QList<StepValues>{on, off, on, off, on, off, on, off, on, off} << "";
+    QTest::newRow("passes without message_index")
+        << standardStepsFile({FitFileBuilder::workoutStep("On", kTime, 180000, kPower, 300),
+                              FitFileBuilder::workoutStep("Off", kTime, 120000, kPower, 100),
+                              FitFileBuilder::workoutStep("", kRepeatSteps, 0, 0, 3)},
+                             false)
+        << 6 << QList<StepValues>{on, off, on, off, on, off} << "";
+    QTest::newRow("a repeat of one pass")
+        << standardStepsFile({timeStep(0, "On", 180, 300), repeatStep(1, 0, 1), timeStep(2, "Off", 120, 100)}, true)
+        << 2 << QList<StepValues>{on, off} << "";
+    const StepValues warm = watts(600, 150, "Warm");
+    const StepValues cool = watts(300, 120, "Cool");
+    const StepValues sprint = watts(10, 800, "Sprint");
+    QTest::newRow("passes FIT marks as not set")
+        << standardStepsFile({timeStep(0, "On", 180, 300), repeatStep(1, 0, 0xFFFFFFFF)}, true) << 1
+        << QList<StepValues>{on} << "";
+    QTest::newRow("nested repeats")
+        << standardStepsFile({timeStep(0, "Warm", 600, 150), timeStep(1, "On", 180, 300),
+                              timeStep(2, "Sprint", 10, 800), repeatStep(3, 2, 3), repeatStep(4, 1, 2),
+                              timeStep(5, "Cool", 300, 120)},
+                             true)
+        << 10 << QList<StepValues>{warm, on, sprint, sprint, sprint, on, sprint, sprint, sprint, cool} << "";
+    QTest::newRow("steps in message_index order")
+        << standardStepsFile({timeStep(3, "Cool", 300, 120), timeStep(0, "Warm", 600, 150),
+                              repeatStep(2, 1, 2), timeStep(1, "On", 180, 300)},
+                             true)
+        << 4 << QList<StepValues>{warm, on, on, cool} << "";
+    QTest::newRow("a passed-over step inside a repeat")
+        << standardStepsFile({timeStep(0, "On", 180, 300), indexedStep(1, "Far", kDistance, 100000, kPower, 200),
+                              repeatStep(2, 0, 2)},
+                             true)
+        << 2 << QList<StepValues>{on, on} << "";
+    // Counted over every step message, the passed-over one too.
+    QTest::newRow("a refusal after a passed-over step")
+        << standardStepsFile({indexedStep(0, "Far", kDistance, 100000, kPower, 200), timeStep(1, "Hard", 60, 5000)},
+                             true)
+        << 1 << QList<StepValues>{watts(60, 5000, "Hard")}
+        << "sets step 2 \"Hard\" to 5000 W; a workout step takes at most 4096 W";
+    const QString byPasses = "; the program lays out only repeats of a number of passes";
+    QTest::newRow("a repeat until a time")
+        << standardStepsFile({timeStep(0, "On", 180, 300), indexedStep(1, "Loop", kRepeatUntilTime, 0, 0, 1800000)},
+                             true)
+        << 1 << QList<StepValues>{on} << "sets step 2 \"Loop\" to repeat until a time" + byPasses;
+    QTest::newRow("a repeat until the power is above a value")
+        << standardStepsFile({timeStep(0, "On", 180, 300), indexedStep(1, "", kRepeatUntilPowerAbove, 0, 0, 1250)},
+                             true)
+        << 1 << QList<StepValues>{on} << "sets step 2 to repeat until the power is above a value" + byPasses;
+    QTest::newRow("a repeat from a step after it")
+        << standardStepsFile({timeStep(0, "On", 180, 300), repeatStep(1, 2, 3), timeStep(2, "Off", 120, 100)}, true)
+        << 2 << QList<StepValues>{on, off}
+        << "sets step 2 to repeat from message_index 2; no step before it has that index";
+    QTest::newRow("passes to as many steps as a workout holds")
+        << standardStepsFile({timeStep(0, "On", 180, 300), repeatStep(1, 0, ErgoTestModel::kMaxSteps)}, true)
+        << ErgoTestModel::kMaxSteps << QList<StepValues>{on, on} << "";
+    // Held to the whole passes that fit, and named, so the page refuses it.
+    QTest::newRow("passes past the steps a workout holds")
+        << standardStepsFile({timeStep(0, "On", 180, 300), timeStep(1, "Off", 120, 100), repeatStep(2, 0, 40000)},
+                             true)
+        << 65534 << QList<StepValues>{on, off, on}
+        << "sets step 3 to 40000 passes, which make 80000 steps; a workout holds at most 65535 steps";
+    QTest::newRow("passes to steps beyond 32 bits")
+        << standardStepsFile({timeStep(0, "On", 180, 300), repeatStep(1, 0, 60000), repeatStep(2, 0, 0xFFFFFFFE)},
+                             true)
+        << 60000 << QList<StepValues>{on, on}
+        << "sets step 3 to 4294967294 passes, which make 257698037640000 steps; a workout holds at most 65535 steps";
+}
+
+void TstWorkoutFitFile::stepLayouts()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, rows);
+    QFETCH(QList<StepValues>, steps);
+    QFETCH(QString, problem);
+    QVERIFY(writeAll(path("layout.fit"), file));
+    ErgoTestModel target;
+    WorkoutFitFileImporter importer;
+    QVERIFY2(!importer.importWorkout(path("layout.fit"), &target), qPrintable(importer.failureReason()));
+    QCOMPARE(importer.stepProblem(), problem);
+    QCOMPARE(target.rowCount(), rows);
+    COMPARE_STEPS(stepsOf(target).mid(0, steps.size()), steps);
+}
+
+void TstWorkoutFitFile::textsCutInsideACharacter_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("comment");
+    const QByteArray a28(28, 'a');
+    const QByteArray a98(98, 'a');
+    // Fields declared a byte longer than the reader keeps: the last
+    // character kept is cut after its first byte.
+    FitFileBuilder standard;
+    standard.fileId(6, 5)
+        .definition(1, 26, {{8, 31, 0x07}}).data(1, FitFileBuilder::text(a28 + "x\xc3\xa4", 31))
+        .definition(2, 27, {{0, 31, 0x07}, {1, 1, 0x00}, {2, 4, 0x86}})
+        .data(2, FitFileBuilder::text(a28 + "\xe2\x82\xac", 31) + QByteArray(1, kTime)
+                     + QByteArray::fromHex("60ea0000"));
+    QTest::newRow("standard names") << standard.bytes() << QString(a28 + "x") << QString(a28);
+    FitFileBuilder maker;
+    maker.fileId(6, 5)
+        .definition(1, 0xFF12, {{1, 101, 0x07}}).data(1, FitFileBuilder::text(a98 + "\xf0\x9f\x9a\xb4", 101))
+        .definition(2, 0xFF11, {{5, 2, 0x84}, {6, 101, 0x07}})
+        .data(2, QByteArray::fromHex("3c00") + FitFileBuilder::text(a98 + "b\xc3\xbc", 101));
+    QTest::newRow("maker's name and comment") << maker.bytes() << QString(a98) << QString(a98 + "b");
+    // A whole character at the field's end, and a broken byte inside, read as before.
+    FitFileBuilder whole;
+    whole.fileId(6, 5)
+        .definition(1, 26, {{8, 30, 0x07}}).data(1, FitFileBuilder::text(a28 + "\xc3\xa4", 30))
+        .definition(2, 0xFF11, {{5, 2, 0x84}, {6, 100, 0x07}})
+        .data(2, QByteArray::fromHex("3c00") + FitFileBuilder::text("a\xff" "b", 100));
+    QTest::newRow("whole characters") << whole.bytes() << QString(a28) + QString::fromUtf8("\xc3\xa4")
+                                      << QString::fromUtf8("a\xef\xbf\xbd" "b");
+}
+
+void TstWorkoutFitFile::textsCutInsideACharacter()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, name);
+    QFETCH(QString, comment);
+    QVERIFY(writeAll(path("texts.fit"), file));
+    ErgoTestModel target;
+    QCOMPARE(WorkoutFitFileImporter().importWorkout(path("texts.fit"), &target), false);
+    QCOMPARE(target.workoutName(), name);
+    QCOMPARE(target.stepComment(0), comment);
 }
 
 ZAV_TEST_MAIN(TstWorkoutFitFile)
