@@ -27,8 +27,8 @@ const char *const kInsert = "INSERT INTO Activities (startTime, name, comment, d
                             "VALUES (?, ?, ?, ?, ?, ?)";
 // Which layout stored a row's binary file: the value below names the one
 // the exporter writes. Rows stored before the column was added have none
-// (NULL); those that keep their start with its offset were stored with the
-// records at the end of their intervals.
+// (NULL), whether they keep their start with its offset or as local time:
+// those versions placed the records alike.
 const char *const kLayoutColumn = "fileLayout";
 constexpr int kExportersLayout = 1;
 const char *const kSelectOne = "SELECT * FROM Activities WHERE uuid = :value1";
@@ -160,8 +160,6 @@ ZavLayout ActivitiesTableModel::layoutOf(int row) const
     layout.rideStart = storedStart(startTimeTexts.at(row));
     if (fileLayouts.at(row) == kExportersLayout)
         layout.records = ActivityZavFileExporter::kLayout;
-    else if (layout.rideStart.timeSpec() != Qt::LocalTime)
-        layout.records = ZavLayout::Records::EndTheirInterval;
     else
         layout.records = ZavLayout::Records::EndTheirIntervalOrBeginAtTheStart;
     return layout;

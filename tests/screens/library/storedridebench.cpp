@@ -9,10 +9,6 @@
 #include <QtTest>
 #include <cmath>
 
-namespace {
-// The records of each step row, as the file's markers name them: the step
-// markers, and the records between two of them as a step of their own; up
-// to the whole ride's last record.
 QList<QPair<qint64, int>> figuresOfMarkers(const QString &path)
 {
     QList<ZAV_FILE_MARKER_MSG> markers;
@@ -48,7 +44,6 @@ QList<QPair<qint64, int>> figuresOfMarkers(const QString &path)
     }
     return figures;
 }
-} // namespace
 
 // A FIT ride of a record a second at 150 W from its session's start.
 void fillFitRide(FitActivityModel &ride, uint32_t start, int seconds)

@@ -61,6 +61,11 @@ inline void useZone(const QByteArray &zone)
 // A FIT ride of a record a second at 150 W from its session's start.
 void fillFitRide(FitActivityModel &ride, uint32_t start, int seconds);
 
+// The mean and maximum watts of each step row, as the binary file's
+// markers name its records: the step markers, and the records between two
+// of them as a step of their own; up to the whole ride's last record.
+QList<QPair<qint64, int>> figuresOfMarkers(const QString &path);
+
 class StoredRideBench
 {
 protected:
