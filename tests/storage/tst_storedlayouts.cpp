@@ -71,6 +71,19 @@ QList<double> timesFrom(double first, double every, int count)
     return times;
 }
 
+// A row as a version stored it, with its file; a layout code of NULL where
+// that version kept none.
+bool storeRow(DatabaseFolder &folder, const Layout &layout, const QString &rowStart,
+              const QVariant &code = QVariant())
+{
+    const QString uuid = QStringLiteral("0123456789abcdef0123456789abcdef");
+    return DatabaseFolder::writeFile(folder.db()->activitiesPath() + uuid + ".zav", fileOf(layout))
+           && DatabaseFolder::exec(folder.db()->activitiesDb(),
+                                   "INSERT INTO Activities (startTime, name, comment, duration, uuid, fileLayout) "
+                                   "VALUES (?, 'Erika', 'Ramp', '00:00:06.000', ?, ?)",
+                                   {rowStart, uuid, code});
+}
+
 QString stepsOf(const ErgoTestModel *workout)
 {
     QStringList steps;
@@ -172,12 +185,7 @@ void TstStoredLayouts::opensAsBefore()
     QVERIFY(folder.isValid());
     ActivitiesTableModel activities(folder.db());
     folder.open();
-    const QString uuid = QStringLiteral("0123456789abcdef0123456789abcdef");
-    QVERIFY(DatabaseFolder::writeFile(folder.db()->activitiesPath() + uuid + ".zav", fileOf(layout)));
-    QVERIFY(DatabaseFolder::exec(folder.db()->activitiesDb(),
-                                 "INSERT INTO Activities (startTime, name, comment, duration, uuid) "
-                                 "VALUES (?, 'Erika', 'Ramp', '00:00:06.000', ?)",
-                                 {rowStart, uuid}));
+    QVERIFY(storeRow(folder, layout, rowStart));
     activities.reload();
     QTEST(activities.index(0, ActivitiesTableModel::StartTimeColumn).data().toString(), "shown");
 
@@ -250,14 +258,9 @@ void TstStoredLayouts::layoutCodeKeepsItsMeaning()
     QVERIFY(folder.isValid());
     ActivitiesTableModel activities(folder.db());
     folder.open();
-    const QString uuid = QStringLiteral("0123456789abcdef0123456789abcdef");
     const Layout layout{1, {{kTenOClock + 43, 30}, {kTenOClock + 443, 1}},
                         {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}}, powersOf(20, 10, 1)};
-    QVERIFY(DatabaseFolder::writeFile(folder.db()->activitiesPath() + uuid + ".zav", fileOf(layout)));
-    QVERIFY(DatabaseFolder::exec(folder.db()->activitiesDb(),
-                                 "INSERT INTO Activities (startTime, name, comment, duration, uuid, fileLayout) "
-                                 "VALUES ('2024-02-19T10:00:00.437+01:00', 'Erika', 'Ramp', '00:00:03.000', ?, 1)",
-                                 {uuid}));
+    QVERIFY(storeRow(folder, layout, "2024-02-19T10:00:00.437+01:00", 1));
     activities.reload();
     FitActivityModel ride;
     QVERIFY(activities.loadActivity(activities.index(0, 0), &ride));

@@ -65,10 +65,7 @@ void fillFitRide(FitActivityModel &ride, uint32_t start, int seconds)
     ride.setFitRecords(records, SampleStance::beginningEach(10));
 }
 
-// Real files, in memory where the system keeps a folder there: the tables
-// store hundreds of rides, and on a loaded machine the disk's syncs of
-// every SQLite transaction would take most of their time.
-QString StoredRideBench::filesFolder()
+QString filesFolder()
 {
     const QFileInfo memory(QStringLiteral("/dev/shm"));
     return memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();

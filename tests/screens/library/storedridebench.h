@@ -58,6 +58,11 @@ inline void useZone(const QByteArray &zone)
     tzset();
 }
 
+// Where a test's library and files go: real files, in memory where the
+// system keeps a folder there, since on a loaded machine the disk's syncs of
+// every SQLite transaction would take most of a stored-ride table's time.
+QString filesFolder();
+
 // A FIT ride of a record a second at 150 W from its session's start.
 void fillFitRide(FitActivityModel &ride, uint32_t start, int seconds);
 
@@ -79,8 +84,6 @@ protected:
     void checkLiteralReading(const FitActivityModel &activity, const QString &path);
     FitActivityModel &binaryRoundTrip(FitActivityModel &activity, const QString &name, const Expected &expected);
     FitActivityModel &fitRoundTrip(FitActivityModel &activity, const Expected &expected);
-
-    static QString filesFolder();
 
     QTemporaryDir exports{filesFolder() + QStringLiteral("/zav-exports-XXXXXX")};
     std::unique_ptr<DatabaseFolder> folder;

@@ -160,7 +160,7 @@ void TstStoredRideLibraries::opensAsItsVersionShowedIt()
     QFETCH(QByteArray, zone);
     QFETCH(Shown, shown);
     useZone(zone);
-    DatabaseFolder folder;
+    DatabaseFolder folder(filesFolder());
     QVERIFY(folder.isValid());
     QVERIFY(copyLibrary(library, folder.path()));
     AppSettings settings;
