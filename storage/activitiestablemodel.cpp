@@ -12,6 +12,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtDebug>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 const char *const kCreate =
@@ -25,12 +27,32 @@ const char *const kSelectFiltered =
     "LIKE :idStr ESCAPE '\\'";
 const char *const kInsert = "INSERT INTO Activities (startTime, name, comment, duration, uuid, fileLayout) "
                             "VALUES (?, ?, ?, ?, ?, ?)";
-// Which layout stored a row's binary file: the value below names the one
-// the exporter writes. Rows stored before the column was added have none
-// (NULL); those that keep their start with its offset were stored with the
-// records at the end of their intervals.
+// Which layout stored a row's binary file. Each code kept in the column
+// names one layout for ever: a layout the exporter comes to write gets a
+// code of its own, and every code once stored is read as before. Rows
+// stored before the column was added have none (NULL, read as 0), whether
+// they keep their start with its offset or as local time: those versions
+// placed the records alike.
 const char *const kLayoutColumn = "fileLayout";
-constexpr int kExportersLayout = 1;
+struct StoredLayout {
+    int code;
+    ZavLayout::Records records;
+};
+constexpr StoredLayout kStoredLayouts[] = {
+    {1, ZavLayout::Records::BeginTheirInterval},
+};
+
+constexpr int codeOf(ZavLayout::Records records)
+{
+    for (const StoredLayout &stored : kStoredLayouts) {
+        if (stored.records == records)
+            return stored.code;
+    }
+    return 0;
+}
+
+constexpr int kExportersLayout = codeOf(ActivityZavFileExporter::kLayout);
+static_assert(kExportersLayout != 0, "the layout the exporter writes needs a code of its own");
 const char *const kSelectOne = "SELECT * FROM Activities WHERE uuid = :value1";
 const char *const kDelete = "DELETE FROM Activities WHERE uuid = :value1";
 
@@ -158,10 +180,11 @@ ZavLayout ActivitiesTableModel::layoutOf(int row) const
 {
     ZavLayout layout;
     layout.rideStart = storedStart(startTimeTexts.at(row));
-    if (fileLayouts.at(row) == kExportersLayout)
-        layout.records = ActivityZavFileExporter::kLayout;
-    else if (layout.rideStart.timeSpec() != Qt::LocalTime)
-        layout.records = ZavLayout::Records::EndTheirInterval;
+    const int code = fileLayouts.at(row);
+    const auto stored = std::find_if(std::begin(kStoredLayouts), std::end(kStoredLayouts),
+                                     [code](const StoredLayout &each) { return each.code == code; });
+    if (stored != std::end(kStoredLayouts))
+        layout.records = stored->records;
     else
         layout.records = ZavLayout::Records::EndTheirIntervalOrBeginAtTheStart;
     return layout;

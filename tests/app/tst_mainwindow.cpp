@@ -165,6 +165,8 @@ private slots:
     void terminationEndsTheCloseQuestion_data();
     void terminationEndsTheCloseQuestion();
     void terminationEndsAnyBox();
+    void terminationAfterACloseStoresOnce_data();
+    void terminationAfterACloseStoresOnce();
     void hangUpIgnoredFromTheStartStaysIgnored_data();
     void hangUpIgnoredFromTheStartStaysIgnored();
     void closeWhileStartingAsks();
@@ -865,6 +867,50 @@ void TstMainWindow::terminationEndsAnyBox()
     QVERIFY(runUntilTheProgramEnds());
     QCOMPARE(answerer.seen().size(), 1);
     QCOMPARE(answerer.seen().first().text, QString("ZAV Ergometer Software"));
+}
+
+void TstMainWindow::terminationAfterACloseStoresOnce_data()
+{
+    QTest::addColumn<bool>("beforeTheStopAnswer");
+    QTest::newRow("while the ride's stop is awaited") << true;
+    QTest::newRow("once the window has closed") << false;
+}
+
+// A termination request that comes while a close ends the program (closed
+// during a ride, which the user chose to store; try.sh's TERM follows) is
+// the same ending: the ride is stored once, no box opens, and the window
+// stays closed.
+void TstMainWindow::terminationAfterACloseStoresOnce()
+{
+    QFETCH(bool, beforeTheStopAnswer);
+    DialogAnswerer answerer;
+    TerminationWatcher watcher;
+    forwardTermination(watcher);
+    QSignalSpy requests(&watcher, &TerminationWatcher::sig_terminationRequested);
+    window->show();
+    const int rows = window->activitiesModel->rowCount();
+    startRideFromDevice();
+    answerer.answer(QMessageBox::Yes);
+    window->close();
+    QVERIFY(sentFrames.contains({0x21, 2}));
+    const auto terminate = [&] {
+        std::raise(SIGTERM);
+        QTRY_COMPARE(requests.count(), 1);
+        // What the request queued has run once a zero timer queued after it has.
+        bool queuedRan = false;
+        QTimer::singleShot(0, window, [&queuedRan] { queuedRan = true; });
+        QTRY_VERIFY(queuedRan);
+    };
+    if (beforeTheStopAnswer)
+        terminate();
+    window->indoor->on_frameReceived(0x21, 2, QByteArray(1, 2));
+    QTRY_VERIFY(!window->isVisible());
+    if (!beforeTheStopAnswer)
+        terminate();
+    QVERIFY(!window->isVisible());
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
+    QVERIFY(!window->testController->isRunning());
 }
 
 void TstMainWindow::hangUpIgnoredFromTheStartStaysIgnored_data()

@@ -71,6 +71,19 @@ QList<double> timesFrom(double first, double every, int count)
     return times;
 }
 
+// A row as a version stored it, with its file; a layout code of NULL where
+// that version kept none.
+bool storeRow(DatabaseFolder &folder, const Layout &layout, const QString &rowStart,
+              const QVariant &code = QVariant())
+{
+    const QString uuid = QStringLiteral("0123456789abcdef0123456789abcdef");
+    return DatabaseFolder::writeFile(folder.db()->activitiesPath() + uuid + ".zav", fileOf(layout))
+           && DatabaseFolder::exec(folder.db()->activitiesDb(),
+                                   "INSERT INTO Activities (startTime, name, comment, duration, uuid, fileLayout) "
+                                   "VALUES (?, 'Erika', 'Ramp', '00:00:06.000', ?, ?)",
+                                   {rowStart, uuid, code});
+}
+
 QString stepsOf(const ErgoTestModel *workout)
 {
     QStringList steps;
@@ -95,6 +108,7 @@ private slots:
     void opensAsBefore_data();
     void opensAsBefore();
     void earlierLibraryKeepsItsRows();
+    void layoutCodeKeepsItsMeaning();
 };
 
 void TstStoredLayouts::opensAsBefore_data()
@@ -171,12 +185,7 @@ void TstStoredLayouts::opensAsBefore()
     QVERIFY(folder.isValid());
     ActivitiesTableModel activities(folder.db());
     folder.open();
-    const QString uuid = QStringLiteral("0123456789abcdef0123456789abcdef");
-    QVERIFY(DatabaseFolder::writeFile(folder.db()->activitiesPath() + uuid + ".zav", fileOf(layout)));
-    QVERIFY(DatabaseFolder::exec(folder.db()->activitiesDb(),
-                                 "INSERT INTO Activities (startTime, name, comment, duration, uuid) "
-                                 "VALUES (?, 'Erika', 'Ramp', '00:00:06.000', ?)",
-                                 {rowStart, uuid}));
+    QVERIFY(storeRow(folder, layout, rowStart));
     activities.reload();
     QTEST(activities.index(0, ActivitiesTableModel::StartTimeColumn).data().toString(), "shown");
 
@@ -236,6 +245,33 @@ void TstStoredLayouts::earlierLibraryKeepsItsRows()
     QVERIFY(activities.loadActivity(activities.index(activities.rowOfId(id), 0), &again));
     QCOMPARE(stepsOf(again.workout()), QStringLiteral("3s 100W, 5s 200W"));
     QCOMPARE(int(again.riddenSeconds()), 6);
+}
+
+// The code 1 a row keeps names records at the beginning of the interval
+// each holds, the first block at the ride's start to the hundredth, for
+// ever: whatever the exporter comes to write, such a row reads so.
+void TstStoredLayouts::layoutCodeKeepsItsMeaning()
+{
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    DatabaseFolder folder;
+    QVERIFY(folder.isValid());
+    ActivitiesTableModel activities(folder.db());
+    folder.open();
+    const Layout layout{1, {{kTenOClock + 43, 30}, {kTenOClock + 443, 1}},
+                        {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}}, powersOf(20, 10, 1)};
+    QVERIFY(storeRow(folder, layout, "2024-02-19T10:00:00.437+01:00", 1));
+    activities.reload();
+    FitActivityModel ride;
+    QVERIFY(activities.loadActivity(activities.index(0, 0), &ride));
+    QCOMPARE(ride.startTime(), QDateTime(kDay, QTime(10, 0, 0, 430)));
+    QList<double> times;
+    for (const ActivitySample &sample : ride.samples())
+        times << sample.time;
+    QCOMPARE(times, timesFrom(0.0, 0.1, 30));
+    QCOMPARE(ride.heldUntilTenths(ride.samples().first()), qint64(1));
+    QCOMPARE(stepsOf(ride.workout()), QStringLiteral("2s 100W, 2s 200W"));
+    QCOMPARE(int(ride.riddenSeconds()), 3);
 }
 
 ZAV_TEST_MAIN(TstStoredLayouts)

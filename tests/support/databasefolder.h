@@ -17,6 +17,12 @@ public:
         : database(nullptr, nullptr)
     {
     }
+    // In a folder of its own under parent.
+    explicit DatabaseFolder(const QString &parent)
+        : root(parent + QStringLiteral("/zav-library-XXXXXX")),
+          database(nullptr, nullptr)
+    {
+    }
 
     bool isValid() const { return root.isValid(); }
     QString path() const { return root.path(); }

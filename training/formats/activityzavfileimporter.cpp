@@ -200,8 +200,6 @@ SampleStance ActivityZavFileImporter::stanceOfRecords() const
     switch (layout.records) {
     case ZavLayout::Records::BeginTheirInterval:
         return SampleStance::beginningEach(intervalTenths);
-    case ZavLayout::Records::EndTheirInterval:
-        break;
     case ZavLayout::Records::EndTheirIntervalOrBeginAtTheStart:
         if (intervalMs == 1000 && tenthsOf(samples.first().time) == 0)
             return SampleStance::beginningEach(kTenthsPerSecond);

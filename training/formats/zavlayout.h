@@ -11,13 +11,11 @@ struct ZavLayout {
         // it holds, the first block at the ride's start to the hundredth:
         // this version's files and other programs'.
         BeginTheirInterval,
-        // Each at the end of the interval it holds, the blocks counted from
-        // the start's whole second: stored by the version that first kept
-        // the row's start with its offset.
-        EndTheirInterval,
-        // Stored before that: as EndTheirInterval, but in a file at 1.0 s
-        // whose first record stands at the start instant each record holds
-        // the second that begins at it (a FIT ride, or answers once a
+        // Stored by the versions before the library kept each row's
+        // layout: each record at the end of the interval it holds, the
+        // blocks counted from the start's whole second; but in a file at
+        // 1.0 s whose first record stands at the start instant each record
+        // holds the second that begins at it (a FIT ride, or answers once a
         // second from the start).
         EndTheirIntervalOrBeginAtTheStart,
     };

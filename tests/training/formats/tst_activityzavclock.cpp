@@ -22,6 +22,8 @@ private slots:
     void startComesBackOnItsWallClock_data();
     void startComesBackOnItsWallClock();
     void startInTheSkippedHour();
+    void blockAfterMidnightWithinHalfADay_data();
+    void blockAfterMidnightWithinHalfADay();
 
 private:
     QTemporaryDir dir;
@@ -123,6 +125,46 @@ void TestActivityZavClock::startInTheSkippedHour()
     FitActivityModel back;
     QCOMPARE(ActivityZavFileImporter().importFile(path, &back), 0);
     QCOMPARE(back.startTime(), QDateTime(day, QTime(3, 30)));
+}
+
+// A block whose time of day lies before the end of the block before lies
+// on the next day when that puts it less than half a day after that end
+// (midnight passed); half a day or more, and the device's clock was set
+// back: the block follows at once.
+void TestActivityZavClock::blockAfterMidnightWithinHalfADay_data()
+{
+    QTest::addColumn<QTime>("secondBlock"); // its time of day; the first ends at 20:10:00
+    QTest::addColumn<int>("secondStarts");  // seconds after the first block's start
+    constexpr int kHalfADay = 43200;
+    constexpr int kFirstBlock = 600;
+    QTest::newRow("a second less than half a day later")
+        << QTime(8, 9, 59) << kFirstBlock + kHalfADay - 1;
+    QTest::newRow("half a day later") << QTime(8, 10, 0) << kFirstBlock;
+    QTest::newRow("a second more than half a day later") << QTime(8, 10, 1) << kFirstBlock;
+    QTest::newRow("a second after midnight") << QTime(0, 0, 1) << kFirstBlock + 13800 + 1;
+}
+
+void TestActivityZavClock::blockAfterMidnightWithinHalfADay()
+{
+    using namespace ZavFixture;
+    QFETCH(QTime, secondBlock);
+    QFETCH(int, secondStarts);
+    useZone("UTC");
+    const QDate day(2024, 2, 19);
+    QByteArray bytes = header('7', 2, 0, QByteArray("ERGOTEST: \0Ramp", 15), 15, 10, 10,
+                              uint16_t(QDate(1880, 1, 1).daysTo(day)));
+    bytes += marker('7', "A", 1, 0, 659) + block('7', 7200000, 600) // 20:00:00, 600 s
+             + block('7', uint32_t(secondBlock.msecsSinceStartOfDay() / 10), 60);
+    bytes += calibration() + dataCount('7', 660) + record('7', 100, 90, 140, 0, 0, 0).repeated(660);
+    const QString path = dir.filePath("two blocks.zav");
+    QVERIFY(writeAll(path, bytes));
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(path, &back), 0);
+    QCOMPARE(back.startTime(), QDateTime(day, QTime(20, 0)));
+    QCOMPARE(back.sampleCount(), 660);
+    QCOMPARE(back.timeAt(599), 599.0);
+    QCOMPARE(back.timeAt(600), double(secondStarts));
+    QCOMPARE(back.riddenSeconds(), qint64(secondStarts + 60));
 }
 
 ZAV_TEST_MAIN(TestActivityZavClock)
