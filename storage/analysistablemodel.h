@@ -72,6 +72,7 @@ public:
 
 private slots:
     void on_dbLoaded();
+    void on_dbUnavailable();
 
 private:
     // The text columns in table order, from description to the activity identifier.
