@@ -115,13 +115,13 @@ int ActivityZavFileImporter::import(FitActivityModel *activity, Decode decode)
     // Without a sample spacing the records have no times.
     const int status = decode(decoder);
     if (status != ZAVZavDecoder::StatusOk || intervalMs <= 0 || samples.isEmpty()) {
-        reset();
         if (status != ZAVZavDecoder::StatusOk)
             reason = ZAVZavDecoder::statusText(status);
         else if (intervalMs <= 0)
             reason = QStringLiteral("has a recording interval of 0 s: its records have no times");
         else
             reason = QStringLiteral("holds no records");
+        reset();
         return 1;
     }
     placeRecords();
