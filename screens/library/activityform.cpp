@@ -49,6 +49,7 @@ ActivityForm::ActivityForm(QWidget *parent, ActivitiesTableModel *model, AppSett
     if (model) {
         lastRow->watch(model);
         new LibraryUnavailableNotice(table, [model] { return model->unavailableReason(); });
+        connect(model, &QAbstractItemModel::modelReset, this, &ActivityForm::forgetClosedLibrarysRide);
     }
 
     connect(table, &QTableView::clicked, this, &ActivityForm::on_tableViewClicked);
@@ -139,6 +140,15 @@ bool ActivityForm::loadRide(const QModelIndex &index, Draw draw)
     if (!loaded)
         forgetUnreadableRide();
     return loaded;
+}
+
+// The ride shown came from a library that is closed now: nothing may act on it.
+void ActivityForm::forgetClosedLibrarysRide()
+{
+    if (model->unavailableReason().isEmpty())
+        return;
+    activity->clear();
+    chart->setActivity(activity);
 }
 
 void ActivityForm::forgetUnreadableRide()

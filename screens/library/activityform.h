@@ -59,6 +59,7 @@ private:
     void loadRow(const QModelIndex &index);
     bool loadRide(const QModelIndex &index, Draw draw);
     void forgetUnreadableRide();
+    void forgetClosedLibrarysRide();
     QVariant rideIdAt(const QModelIndex &index) const;
     void importDropped(const QList<QUrl> &urls);
     bool importFile(const QString &path, Kind kind, uint32_t *newId);

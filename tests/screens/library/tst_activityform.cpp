@@ -762,6 +762,9 @@ void TstActivityForm::unopenedLibraryIsShownAndTakesNothing()
 {
     add(*tenMinutes("Anna"));
     QCOMPARE(activities->rowCount(), 1);
+    clickRow(0);
+    auto *chart = form->findChild<ActivityChart *>();
+    QCOMPARE(chart->powerGraph()->dataCount(), 600);
     QCOMPARE(ActivityFitFileExporter().exportActivity(files->filePath("a.fit"), tenMinutes("B").get()), 0);
     QTemporaryDir spoiled;
     const QString database = spoiled.filePath("zavErgo_Workouts.db3");
@@ -775,6 +778,8 @@ void TstActivityForm::unopenedLibraryIsShownAndTakesNothing()
     const QString reason =
         "The library in " + spoiled.path() + " cannot be opened: " + database + " is not a database.";
     QCOMPARE(activities->rowCount(), 0);
+    QCOMPARE(pageRide()->sampleCount(), 0);
+    QCOMPARE(chart->powerGraph()->dataCount(), 0);
     QVERIFY(notice->isVisible());
     QCOMPARE(notice->text(), reason);
     QCOMPARE(notice->geometry(), table()->viewport()->rect());
