@@ -326,14 +326,15 @@ QString ActivitiesTableModel::startProblem(const QDateTime &start)
     const QDateTime earliest = FitActivityModel::fitTimeToDateTime(1).toLocalTime();
     const QDateTime latest(QDate(1880, 1, 1).addDays(ActivityZavFileExporter::kDateBefore1880 - 1),
                            QTime(23, 59, 59));
+    if (!start.isValid())
+        return QStringLiteral("has no valid start time");
     const QDateTime local = start.toLocalTime();
-    if (start.isValid() && local >= earliest && local <= latest)
+    if (local >= earliest && local <= latest)
         return QString();
     const char *const format = "dd.MM.yyyy - hh:mm:ss";
     return QStringLiteral("starts at %1, a time the library cannot keep: it keeps rides that start "
                           "from %2 to %3")
-        .arg(start.isValid() ? local.toString(format) : QStringLiteral("no valid time"),
-             earliest.toString(format), latest.toString(format));
+        .arg(local.toString(format), earliest.toString(format), latest.toString(format));
 }
 
 int ActivitiesTableModel::rowOfId(uint32_t id) const
