@@ -265,6 +265,11 @@ void AnalysisTableModel::loadByUuid(QString uuid)
     endResetModel();
 }
 
+QString AnalysisTableModel::unavailableReason() const
+{
+    return database ? database->unavailableReason() : QString();
+}
+
 bool AnalysisTableModel::selectActivity(QString uuid)
 {
     loadByUuid(uuid);
