@@ -208,6 +208,11 @@ void MainWindow::createDataLayer()
 {
     settings = new AppSettings(this);
     database = new AppDatabase(this, settings);
+    // A library that cannot be opened is named with the reason, from the
+    // event loop: at start the window shows first.
+    connect(database, &AppDatabase::sig_dbUnavailable, this, [this](const QString &reason) {
+        openFromEventLoop(this, [reason] { showWarningBox(reason); });
+    });
     // The shared current workout has no parent: the test page owns its end.
     workout = new ErgoTestModel;
     // Both tables live for the process; each loads itself when the databases open.

@@ -87,8 +87,19 @@ QTime durationOf(const FitActivityModel &activity)
 ActivitiesTableModel::ActivitiesTableModel(AppDatabase *database)
     : database(database)
 {
-    if (database)
+    if (database) {
         connect(database, &AppDatabase::sig_dbLoaded, this, &ActivitiesTableModel::on_dbLoaded);
+        connect(database, &AppDatabase::sig_dbUnavailable, this, &ActivitiesTableModel::on_dbUnavailable);
+    }
+}
+
+// The rows shown came from files that are closed now: a library that
+// cannot be opened shows none of another one's.
+void ActivitiesTableModel::on_dbUnavailable()
+{
+    beginResetModel();
+    clearLists();
+    endResetModel();
 }
 
 void ActivitiesTableModel::on_dbLoaded()
@@ -326,6 +337,29 @@ void ActivitiesTableModel::clearLists()
     fileLayouts.clear();
 }
 
+QString ActivitiesTableModel::unavailableReason() const
+{
+    return database ? database->unavailableReason() : QString();
+}
+
+// The ride's FIT time counts from 1989-12-31 00:00 UTC, where 0 stands for
+// no time at all; its binary file keeps the day in 16 bits from 1880-01-01.
+QString ActivitiesTableModel::startProblem(const QDateTime &start)
+{
+    const QDateTime earliest = FitActivityModel::fitTimeToDateTime(1).toLocalTime();
+    const QDateTime latest(QDate(1880, 1, 1).addDays(ActivityZavFileExporter::kDateBefore1880 - 1),
+                           QTime(23, 59, 59));
+    if (!start.isValid())
+        return QStringLiteral("has no valid start time");
+    const QDateTime local = start.toLocalTime();
+    if (local >= earliest && local <= latest)
+        return QString();
+    const char *const format = "dd.MM.yyyy - hh:mm:ss";
+    return QStringLiteral("starts at %1, a time the library cannot keep: it keeps rides that start "
+                          "from %2 to %3")
+        .arg(local.toString(format), earliest.toString(format), latest.toString(format));
+}
+
 int ActivitiesTableModel::rowOfId(uint32_t id) const
 {
     return int(ids.indexOf(id));
@@ -340,8 +374,13 @@ RowFile ActivitiesTableModel::fileOf(const QString &uuid) const
 // and when the row cannot be stored (a full disk) the file goes again.
 bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *newId)
 {
-    if (!activity)
+    // Nothing goes into a folder whose databases are not open.
+    if (!activity || !database->isAvailable())
         return true;
+    if (!startProblem(activity->startTime()).isEmpty()) {
+        qDebug().noquote() << "Activity not stored: it" << startProblem(activity->startTime());
+        return true;
+    }
     const QString uuid = AppDatabase::newRowUuid();
     const RowFile file = fileOf(uuid);
     if (ActivityZavFileExporter().exportActivity(file.path(".zav"), activity) != 0) {

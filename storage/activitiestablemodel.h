@@ -60,9 +60,16 @@ public:
     void reload();
     // The first row with that id, or -1.
     int rowOfId(uint32_t id) const;
+    // Why the library cannot be used, in words; empty while it can.
+    QString unavailableReason() const;
+    // Why a ride that starts then cannot be stored, as words that follow
+    // the name of its file and name the time; empty when the library and
+    // the ride's binary file can keep that start.
+    static QString startProblem(const QDateTime &start);
 
 private slots:
     void on_dbLoaded();
+    void on_dbUnavailable();
 
 private:
     enum class Source { Samples, FitRecords };

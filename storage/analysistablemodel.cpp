@@ -63,8 +63,19 @@ void bindTexts(QSqlQuery &query, const QStringList &values)
 AnalysisTableModel::AnalysisTableModel(AppDatabase *database)
     : database(database)
 {
-    if (database)
+    if (database) {
         connect(database, &AppDatabase::sig_dbLoaded, this, &AnalysisTableModel::on_dbLoaded);
+        connect(database, &AppDatabase::sig_dbUnavailable, this, &AnalysisTableModel::on_dbUnavailable);
+    }
+}
+
+// The rows shown came from files that are closed now: a library that
+// cannot be opened shows none of another one's.
+void AnalysisTableModel::on_dbUnavailable()
+{
+    beginResetModel();
+    clearLists();
+    endResetModel();
 }
 
 void AnalysisTableModel::on_dbLoaded()
@@ -252,6 +263,11 @@ void AnalysisTableModel::loadByUuid(QString uuid)
     if (LoggedQuery::exec(query))
         readRows(query);
     endResetModel();
+}
+
+QString AnalysisTableModel::unavailableReason() const
+{
+    return database ? database->unavailableReason() : QString();
 }
 
 bool AnalysisTableModel::selectActivity(QString uuid)

@@ -63,6 +63,8 @@ public:
     void loadByUuid(QString uuid);
     // True when the activity has at least one row.
     bool selectActivity(QString uuid);
+    // Why the library cannot be used, in words; empty while it can.
+    QString unavailableReason() const;
 
     int rowOfId(uint32_t id) const;
     // The last row whose span holds x strictly inside, or -1.
@@ -72,6 +74,7 @@ public:
 
 private slots:
     void on_dbLoaded();
+    void on_dbUnavailable();
 
 private:
     // The text columns in table order, from description to the activity identifier.

@@ -1,6 +1,7 @@
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "storage/privatefolder.h"
+#include "storage/sqlitefault.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -70,76 +71,142 @@ void AppDatabase::on_setDatabasePath(QString dbPath)
     databaseFolder = dbPath;
     closeAll();
     // All four or none: a model must never write to a mix of old and new files.
-    const bool opened = folderExists() && folderIsWritable() && openAll();
-    if (opened) {
+    const QString problem = openAll();
+    if (problem.isEmpty()) {
+        unavailable.clear();
         emit sig_dbLoaded();
-    } else {
-        closeAll();
-        qDebug("Databases could not be opened.");
+        // Only beside databases that opened: a library that cannot be used
+        // is left as it was found.
+        ensureRowFolders();
+        return;
     }
-    ensureRowFolders();
+    closeAll();
+    unavailable = databaseFolder.isEmpty()
+                      ? QStringLiteral("The library cannot be opened: %1.").arg(problem)
+                      : QStringLiteral("The library in %1 cannot be opened: %2.").arg(databaseFolder, problem);
+    qDebug("Databases could not be opened.");
+    qDebug().noquote() << unavailable;
+    emit sig_dbUnavailable(unavailable);
 }
 
-bool AppDatabase::openAll()
+bool AppDatabase::isAvailable() const
 {
+    return athleteConnection.isOpen() && athleteImageConnection.isOpen()
+        && workoutConnection.isOpen() && activitiesConnection.isOpen();
+}
+
+// The files there are are tried before any missing one is made, and the
+// folder is tried for writing only then: a library that cannot be used
+// gets no new file.
+QString AppDatabase::openAll()
+{
+    const QString folderFault = folderProblem();
+    if (!folderFault.isEmpty())
+        return folderFault;
     athleteConnection.setDatabaseName(inFolder(databaseFolder, kAthleteFile));
     athleteImageConnection.setDatabaseName(inFolder(databaseFolder, kAthleteImageFile));
     workoutConnection.setDatabaseName(inFolder(databaseFolder, kWorkoutFile));
     activitiesConnection.setDatabaseName(inFolder(databaseFolder, kWorkoutFile));
-    return openOne(athleteConnection) && openOne(athleteImageConnection)
-        && openOne(workoutConnection) && openOne(activitiesConnection);
+    QList<QSqlDatabase *> existing;
+    QList<QSqlDatabase *> missing;
+    for (QSqlDatabase *connection : {&athleteConnection, &athleteImageConnection,
+                                     &workoutConnection, &activitiesConnection})
+        (QFileInfo::exists(connection->databaseName()) ? existing : missing).append(connection);
+    QString problem = openEach(existing);
+    if (problem.isEmpty())
+        problem = folderWriteProblem();
+    if (problem.isEmpty())
+        problem = openEach(missing);
+    return problem;
 }
 
-bool AppDatabase::openOne(QSqlDatabase &connection)
+QString AppDatabase::openEach(const QList<QSqlDatabase *> &connections)
+{
+    for (QSqlDatabase *connection : connections) {
+        QString problem = existingFileProblem(connection->databaseName());
+        if (problem.isEmpty())
+            problem = openOne(*connection);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    return QString();
+}
+
+QString AppDatabase::existingFileProblem(const QString &path) const
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QString();
+    if (file.isDir())
+        return QStringLiteral("%1 is a folder, not a database").arg(path);
+    // SQLite would open a read-only file silently and fail at the first write.
+    if (!file.isWritable())
+        return QStringLiteral("%1 is read-only").arg(path);
+    return QString();
+}
+
+QString AppDatabase::openOne(QSqlDatabase &connection)
 {
     if (!connection.open()) {
         qDebug().noquote() << "Database" << connection.databaseName()
                            << "could not be opened:" << connection.lastError().text();
-        return false;
+        return connection.databaseName() + QLatin1Char(' ')
+            + SqliteFault::words(connection.lastError());
     }
-    // SQLite opens any file lazily; reading the schema shows that it is a database.
-    QSqlQuery probe(connection);
-    if (!probe.exec("SELECT count(*) FROM sqlite_master")) {
-        qDebug().noquote() << "Database" << connection.databaseName()
-                           << "could not be read:" << probe.lastError().text();
-        return false;
-    }
-    return true;
+    const QString problem = probe(connection);
+    return problem.isEmpty() ? problem : connection.databaseName() + QLatin1Char(' ') + problem;
 }
 
-bool AppDatabase::folderExists() const
+// SQLite opens any file lazily: reading the schema shows that it is a
+// database, taking the write lock and giving it back at once that no other
+// program holds it. Neither waits for another program, nor writes a byte.
+QString AppDatabase::probe(QSqlDatabase &connection)
 {
+    QSqlQuery query(connection);
+    query.exec(QStringLiteral("PRAGMA busy_timeout"));
+    const int busyTimeout = query.next() ? query.value(0).toInt() : 0;
+    query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    QString problem;
+    for (const char *statement : {"SELECT count(*) FROM sqlite_master", "BEGIN IMMEDIATE", "ROLLBACK"}) {
+        if (!query.exec(QLatin1String(statement))) {
+            qDebug().noquote() << "Database" << connection.databaseName()
+                               << "could not be read:" << query.lastError().text();
+            problem = SqliteFault::words(query.lastError());
+            break;
+        }
+    }
+    query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeout));
+    return problem;
+}
+
+QString AppDatabase::folderProblem() const
+{
+    if (databaseFolder.isEmpty())
+        return QStringLiteral("no library folder is set");
     // A missing folder is made only where its parent is: a path on a drive
     // that is not there (unmounted) must not get a fresh, empty library.
     const QFileInfo folder(QDir::cleanPath(QFileInfo(databaseFolder).absoluteFilePath()));
-    if (!databaseFolder.isEmpty() && !folder.exists() && !QFileInfo(folder.path()).isDir()) {
-        qDebug().noquote() << "Database folder" << databaseFolder << "has no parent folder.";
-        return false;
-    }
-    if (PrivateFolder::ensure(databaseFolder))
-        return true;
-    qDebug().noquote() << "Database folder" << databaseFolder << "could not be created.";
-    return false;
+    if (folder.exists() && !folder.isDir())
+        return QStringLiteral("%1 is not a folder").arg(databaseFolder);
+    if (!folder.exists() && !QFileInfo(folder.path()).isDir())
+        return QStringLiteral("the folder does not exist, nor does %1, where it would be made")
+            .arg(folder.path());
+    if (!PrivateFolder::ensure(databaseFolder))
+        return QStringLiteral("the folder cannot be made");
+    return QString();
 }
 
-bool AppDatabase::folderIsWritable() const
+// SQLite needs the folder for its journal; a probe file shows whether it
+// may write there (a read-only folder is read-only for it, too).
+QString AppDatabase::folderWriteProblem() const
 {
-    // SQLite would open read-only files silently and fail at the first write,
-    // and needs the folder for its journal.
     QTemporaryFile probe(inFolder(databaseFolder, ".zav-write-probe-XXXXXX"));
     if (!probe.open()) {
         qDebug().noquote() << "Database folder" << databaseFolder << "is not writable:"
                            << probe.errorString();
-        return false;
+        return QStringLiteral("the folder is read-only");
     }
-    for (const char *name : {kAthleteFile, kAthleteImageFile, kWorkoutFile}) {
-        const QFileInfo file(inFolder(databaseFolder, name));
-        if (file.exists() && !file.isWritable()) {
-            qDebug().noquote() << "Database" << file.filePath() << "is not writable.";
-            return false;
-        }
-    }
-    return true;
+    return QString();
 }
 
 void AppDatabase::closeAll()

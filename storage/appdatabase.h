@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
@@ -9,7 +10,9 @@ class AppSettings;
 // Owns the four named SQLite connections on the three database files of the
 // database folder, and the folders of per-row files next to them. Every
 // announcement of the folder reopens all four; sig_dbLoaded tells the table
-// models that they may create and load their tables.
+// models that they may create and load their tables. A folder whose
+// databases cannot be used is left as it is found, and sig_dbUnavailable
+// says why; storage shows nothing itself.
 class AppDatabase : public QObject
 {
     Q_OBJECT
@@ -34,6 +37,12 @@ public:
     QSqlDatabase activitiesDb() const { return activitiesConnection; }
 
     QString databasePath() const { return databaseFolder; }
+    // True while all four connections are open on the announced folder:
+    // nothing may be written into the folder otherwise.
+    bool isAvailable() const;
+    // Why the last announced folder could not be opened, as a sentence that
+    // names the file or folder; empty while the databases are open.
+    QString unavailableReason() const { return unavailable; }
     QString workoutsPath() const;
     QString activitiesPath() const;
 
@@ -43,20 +52,29 @@ public:
 
 signals:
     void sig_dbLoaded();
+    // The announced folder's databases cannot be used; every connection
+    // is closed. The reason is that of unavailableReason.
+    void sig_dbUnavailable(QString reason);
 
 public slots:
     void on_setDatabasePath(QString dbPath);
 
 private:
     static QSqlDatabase registerConnection(const char *name);
-    bool openAll();
-    bool openOne(QSqlDatabase &connection);
-    bool folderExists() const;
-    bool folderIsWritable() const;
+    // Each of these gives what keeps the library from being used, after
+    // the name of the file or folder, or an empty text.
+    QString openAll();
+    QString openEach(const QList<QSqlDatabase *> &connections);
+    static QString openOne(QSqlDatabase &connection);
+    static QString probe(QSqlDatabase &connection);
+    QString folderProblem() const;
+    QString folderWriteProblem() const;
+    QString existingFileProblem(const QString &path) const;
     void closeAll();
     void ensureRowFolders() const;
 
     QString databaseFolder;
+    QString unavailable;
     QSqlDatabase athleteConnection;
     QSqlDatabase athleteImageConnection;
     QSqlDatabase workoutConnection;

@@ -60,8 +60,19 @@ QByteArray pngOf(const QImage &image)
 AthleteTableModel::AthleteTableModel(AppDatabase *database)
     : database(database)
 {
-    if (database)
+    if (database) {
         connect(database, &AppDatabase::sig_dbLoaded, this, &AthleteTableModel::on_dbLoaded);
+        connect(database, &AppDatabase::sig_dbUnavailable, this, &AthleteTableModel::on_dbUnavailable);
+    }
+}
+
+// The rows shown came from files that are closed now: a library that
+// cannot be opened shows none of another one's.
+void AthleteTableModel::on_dbUnavailable()
+{
+    beginResetModel();
+    clearRecords();
+    endResetModel();
 }
 
 AthleteTableModel::~AthleteTableModel()

@@ -59,6 +59,7 @@ public:
 
 private slots:
     void on_dbLoaded();
+    void on_dbUnavailable();
 
 private:
     const Athlete *recordAt(const QModelIndex &index) const;

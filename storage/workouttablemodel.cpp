@@ -44,8 +44,19 @@ QTime durationOf(const ErgoTestModel &workout)
 WorkoutTableModel::WorkoutTableModel(AppDatabase *database)
     : database(database)
 {
-    if (database)
+    if (database) {
         connect(database, &AppDatabase::sig_dbLoaded, this, &WorkoutTableModel::on_dbLoaded);
+        connect(database, &AppDatabase::sig_dbUnavailable, this, &WorkoutTableModel::on_dbUnavailable);
+    }
+}
+
+// The rows shown came from files that are closed now: a library that
+// cannot be opened shows none of another one's.
+void WorkoutTableModel::on_dbUnavailable()
+{
+    beginResetModel();
+    clearLists();
+    endResetModel();
 }
 
 void WorkoutTableModel::on_dbLoaded()
@@ -222,7 +233,8 @@ int WorkoutTableModel::rowOfId(uint32_t id) const
 // and when the row cannot be stored (a full disk) the file goes again.
 bool WorkoutTableModel::addWorkout(ErgoTestModel *workout, uint32_t *newId)
 {
-    if (!workout)
+    // Nothing goes into a folder whose databases are not open.
+    if (!workout || !database->isAvailable())
         return true;
     const QString uuid = AppDatabase::newRowUuid();
     const RowFile file = fileOf(uuid);
@@ -249,7 +261,7 @@ bool WorkoutTableModel::addWorkout(ErgoTestModel *workout, uint32_t *newId)
 // has changed, so a refused update leaves both as they were.
 bool WorkoutTableModel::updateWorkout(const QModelIndex &index, ErgoTestModel *workout)
 {
-    if (!workout || !hasRow(index))
+    if (!workout || !hasRow(index) || !database->isAvailable())
         return true;
     const QString uuid = identifiers.at(index.row());
     const QString path = fileOf(uuid).path(kFileExtension);

@@ -53,6 +53,7 @@ public:
 
 private slots:
     void on_dbLoaded();
+    void on_dbUnavailable();
 
 private:
     bool hasRow(const QModelIndex &index) const;

@@ -58,6 +58,13 @@ QString namedFileReason(const QString &path, const QString &reason)
     return reason.isEmpty() ? QString() : path + QLatin1Char(' ') + reason;
 }
 
+QString libraryRefusal(const QString &path, const QString &unavailableReason)
+{
+    return unavailableReason.isEmpty()
+               ? QString()
+               : QStringLiteral("%1 cannot be stored. %2").arg(path, unavailableReason);
+}
+
 QString completeSuffixOf(const QString &path)
 {
     return QFileInfo(path).completeSuffix();

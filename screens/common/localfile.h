@@ -19,6 +19,10 @@ QString localFileProblem(const QUrl &url, qint64 maxBytes, QString *path);
 // dropped file from being read.
 void showImportFailureBox(const QString &failure, const QString &reason = QString());
 
+// A file refused for the library it would go into, which cannot be used
+// (its reason a sentence of its own); empty while the library can be used.
+QString libraryRefusal(const QString &path, const QString &unavailableReason);
+
 // A reader's reason after the file's name ("a.zav holds more ..."), for
 // that box; empty without one.
 QString namedFileReason(const QString &path, const QString &reason);

@@ -11,6 +11,7 @@
 #include "screens/library/activityexport.h"
 #include "screens/library/lastrowhandled.h"
 #include "screens/library/librarytablekeys.h"
+#include "screens/library/libraryunavailablenotice.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/appsettings.h"
 #include "training/fitactivitymodel.h"
@@ -21,6 +22,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalBlocker>
@@ -44,8 +46,11 @@ ActivityForm::ActivityForm(QWidget *parent, ActivitiesTableModel *model, AppSett
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setItemDelegate(delegate);
-    if (model)
+    if (model) {
         lastRow->watch(model);
+        new LibraryUnavailableNotice(table, [model] { return model->unavailableReason(); });
+        connect(model, &QAbstractItemModel::modelReset, this, &ActivityForm::forgetClosedLibrarysRide);
+    }
 
     connect(table, &QTableView::clicked, this, &ActivityForm::on_tableViewClicked);
     connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -135,6 +140,15 @@ bool ActivityForm::loadRide(const QModelIndex &index, Draw draw)
     if (!loaded)
         forgetUnreadableRide();
     return loaded;
+}
+
+// The ride shown came from a library that is closed now: nothing may act on it.
+void ActivityForm::forgetClosedLibrarysRide()
+{
+    if (model->unavailableReason().isEmpty())
+        return;
+    activity->clear();
+    chart->setActivity(activity);
 }
 
 void ActivityForm::forgetUnreadableRide()
@@ -266,26 +280,30 @@ ActivityForm::Kind ActivityForm::kindOfName(const QString &name)
 }
 
 // Reads one ride file and stores it as a new activity; every failure is
-// shown. True with the new row's id when the ride was stored.
+// shown, naming the file and why. True with the new row's id when the
+// ride was stored.
 bool ActivityForm::importFile(const QString &path, Kind kind, uint32_t *newId)
 {
     if (kind == Kind::Unsupported || !model)
         return false;
-    const QString problem = localFileProblem(path, maxImportBytes(kind));
+    // A library that did not open takes nothing: it is said why at once.
+    QString problem = libraryRefusal(path, model->unavailableReason());
+    if (problem.isEmpty())
+        problem = localFileProblem(path, maxImportBytes(kind));
+    if (problem.isEmpty() && QFileInfo(path).size() == 0)
+        problem = QStringLiteral("%1 is empty").arg(path);
     if (!problem.isEmpty()) {
         refuseFile(kind, problem);
         return false;
     }
     WaitCursor wait;
     auto imported = std::make_unique<FitActivityModel>();
-    ActivityZavFileImporter zavImporter;
-    const int status = kind == Kind::Fit
-                           ? ActivityFitFileImporter().importActivity(path, imported.get())
-                           : zavImporter.importFile(path, imported.get());
-    if (status != 0) {
+    problem = readRide(path, kind, imported.get());
+    if (problem.isEmpty())
+        problem = namedFileReason(path, ActivitiesTableModel::startProblem(imported->startTime()));
+    if (!problem.isEmpty()) {
         wait.restore();
-        // Only the binary reader names a reason: the bound a ride passed.
-        refuseFile(kind, namedFileReason(path, zavImporter.failureReason()));
+        refuseFile(kind, problem);
         return false;
     }
     if (model->addActivity(imported.get(), newId)) {
@@ -294,6 +312,21 @@ bool ActivityForm::importFile(const QString &path, Kind kind, uint32_t *newId)
         return false;
     }
     return true;
+}
+
+// Why the file's ride cannot be read, after the file's name; empty once
+// it is read into the activity.
+QString ActivityForm::readRide(const QString &path, Kind kind, FitActivityModel *ride)
+{
+    ActivityFitFileImporter fitImporter;
+    ActivityZavFileImporter zavImporter;
+    const bool read = kind == Kind::Fit ? fitImporter.importActivity(path, ride) == 0
+                                        : zavImporter.importFile(path, ride) == 0;
+    if (read)
+        return QString();
+    const QString reason =
+        kind == Kind::Fit ? fitImporter.failureReason() : zavImporter.failureReason();
+    return namedFileReason(path, reason.isEmpty() ? QStringLiteral("could not be read") : reason);
 }
 
 void ActivityForm::refuseFile(Kind kind, const QString &problem)

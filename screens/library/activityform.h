@@ -59,9 +59,11 @@ private:
     void loadRow(const QModelIndex &index);
     bool loadRide(const QModelIndex &index, Draw draw);
     void forgetUnreadableRide();
+    void forgetClosedLibrarysRide();
     QVariant rideIdAt(const QModelIndex &index) const;
     void importDropped(const QList<QUrl> &urls);
     bool importFile(const QString &path, Kind kind, uint32_t *newId);
+    static QString readRide(const QString &path, Kind kind, FitActivityModel *ride);
     void refuseFile(Kind kind, const QString &problem);
     static QString importFailure(Kind kind);
     // Files larger than their format's cap are refused before any importer reads them.

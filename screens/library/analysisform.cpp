@@ -5,6 +5,7 @@
 #include "screens/common/waitcursor.h"
 #include "screens/library/analysisitemdelegate.h"
 #include "screens/library/lastrowhandled.h"
+#include "screens/library/libraryunavailablenotice.h"
 #include "storage/analysistablemodel.h"
 #include "storage/appsettings.h"
 #include "training/ergotestmodel.h"
@@ -87,6 +88,8 @@ void AnalysisForm::connectTable()
     QTableView *table = ui->analysisTableView;
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setModel(model);
+    if (model)
+        new LibraryUnavailableNotice(table, [this] { return model->unavailableReason(); });
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setItemDelegate(delegate);

@@ -6,6 +6,8 @@
 #include "screens/library/athleteitemdelegate.h"
 #include "screens/library/birthdatefield.h"
 #include "screens/library/librarytablekeys.h"
+#include "screens/library/libraryunavailablenotice.h"
+#include "storage/appdatabase.h"
 #include "storage/athletetablemodel.h"
 #include "training/athlete.h"
 #include "ui_athleteform.h"
@@ -54,6 +56,8 @@ void AthleteForm::setUpTable()
     athleteTableModel = std::make_unique<AthleteTableModel>(database);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setModel(athleteTableModel.get());
+    if (database)
+        new LibraryUnavailableNotice(table, [db = database] { return db->unavailableReason(); });
     table->setItemDelegate(delegate);
     // The model keeps its own order: a click on a header sorts nothing.
     table->setSortingEnabled(true);

@@ -7,8 +7,10 @@
 #include "screens/common/waitcursor.h"
 #include "screens/library/lastrowhandled.h"
 #include "screens/library/librarytablekeys.h"
+#include "screens/library/libraryunavailablenotice.h"
 #include "screens/library/workouteditdialog.h"
 #include "screens/library/workoutitemdelegate.h"
+#include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "storage/workouttablemodel.h"
 #include "training/ergotestmodel.h"
@@ -121,6 +123,8 @@ void WorkoutForm::setUpTable()
     itemDelegate = new WorkoutItemDelegate(table);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setModel(workoutTableModel);
+    if (database)
+        new LibraryUnavailableNotice(table, [db = database] { return db->unavailableReason(); });
     table->setItemDelegate(itemDelegate);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -383,7 +387,10 @@ void WorkoutForm::importWorkoutFile(const QString &path, FileFormat format)
         erg ? WorkoutErgFileImporter::kMaxFileBytes : WorkoutFitFileImporter::kMaxFileBytes;
     // A FIFO or a device would block the page on open, and a file larger
     // than any workout is not worth reading: each is refused unopened.
-    QString problem = localFileProblem(path, maxBytes);
+    // A library that did not open takes nothing: it is said why at once.
+    QString problem = libraryRefusal(path, database ? database->unavailableReason() : QString());
+    if (problem.isEmpty())
+        problem = localFileProblem(path, maxBytes);
     if (problem.isEmpty() && QFileInfo(path).size() == 0)
         problem = QStringLiteral("%1 is empty").arg(path);
     if (!problem.isEmpty()) {

@@ -16,6 +16,7 @@
 #include "storage/appsettings.h"
 #include "storage/athletetablemodel.h"
 #include "storage/workouttablemodel.h"
+#include "tests/support/testenvironment.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/fakeindoordevice.h"
@@ -42,7 +43,9 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSignalSpy>
+#include <QSettings>
 #include <QSqlDatabase>
+#include <QTemporaryDir>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
@@ -146,6 +149,7 @@ private slots:
     void athleteLibraryFromTheLandingPage();
     void logPageReceivesMessages();
     void databasesOpenWithTheirTables();
+    void unopenedLibraryIsToldAtStart();
     void aboutBoxNamesRunningQt();
     void restoreAnsweredNoChangesNothing();
     void restoreAnsweredYesAnnouncesDefaults();
@@ -367,6 +371,62 @@ void TstMainWindow::databasesOpenWithTheirTables()
     const QStringList tables = database->activitiesDb().tables();
     QVERIFY2(tables.contains("Activities") && tables.contains("Analysis"),
              qPrintable(tables.join(',')));
+}
+
+// A library folder whose database is no SQLite file: the window opens,
+// names it with the reason in a box once shown, and the library pages say
+// that the library cannot be used; a good folder announced later opens
+// without a word and the pages show their rows again.
+void TstMainWindow::unopenedLibraryIsToldAtStart()
+{
+    const QString goodFolder = window->findChild<AppDatabase *>()->databasePath();
+    delete window;
+    window = nullptr;
+    QTemporaryDir spoiled;
+    const QString workouts = spoiled.filePath("zavErgo_Workouts.db3");
+    {
+        QFile file(workouts);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(QByteArray(8192, 'x')) == 8192);
+    }
+    const auto seedFolder = [](const QString &folder) {
+        QSettings store(TestEnvironment::settingsFilePath(), QSettings::IniFormat);
+        store.setValue("Path/database_path", folder);
+    };
+    seedFolder(spoiled.path());
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Ok);
+
+    window = new MainWindow(nullptr, qApp);
+
+    QTRY_COMPARE_WITH_TIMEOUT(answerer.seen().size(), 1, 10000);
+    const QString reason = "The library in " + spoiled.path() + " cannot be opened: " + workouts
+                           + " is not a database.";
+    QCOMPARE(answerer.seen().first().text, QString("Warning"));
+    QCOMPARE(answerer.seen().first().informativeText, reason);
+    const QList<QTableView *> tables = {window->athleteForm->findChild<QTableView *>("athleteTableView"),
+                                        window->workoutForm->findChild<QTableView *>("workoutTableView"),
+                                        window->activityForm->findChild<QTableView *>("activitiesTableView")};
+    for (QTableView *table : tables) {
+        QVERIFY(table);
+        auto *notice = table->viewport()->findChild<QLabel *>("libraryUnavailableNotice");
+        QVERIFY2(notice && notice->isVisibleTo(table) && notice->text() == reason,
+                 qPrintable(table->objectName()));
+        QCOMPARE(table->model()->rowCount(), 0);
+    }
+    QCOMPARE(QDir(spoiled.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"zavErgo_Workouts.db3"});
+
+    emit window->settings->sig_setDatabasePath(goodFolder);
+
+    // Nothing to wait for but time: no second box comes.
+    QTest::qWait(500);
+    QCOMPARE(answerer.seen().size(), 1);
+    for (QTableView *table : tables)
+        QVERIFY(!table->viewport()->findChild<QLabel *>("libraryUnavailableNotice")->isVisibleTo(table));
+    delete window;
+    window = nullptr;
+    seedFolder(goodFolder);
+    window = new MainWindow(nullptr, qApp);
 }
 
 void TstMainWindow::aboutBoxNamesRunningQt()

@@ -5,11 +5,14 @@
 #include "tests/support/testmain.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -20,6 +23,21 @@ const QStringList kDatabaseFiles = {"zavErgo_Athlete.db3", "zavErgo_AthleteImage
                                     "zavErgo_Workouts.db3"};
 constexpr QFile::Permissions kGroupOrOther = QFile::ReadGroup | QFile::WriteGroup
     | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+
+// Every file and folder below a folder with its bytes, to show that
+// nothing there was written, made or taken away.
+QMap<QString, QByteArray> contentsOf(const QString &folder)
+{
+    QMap<QString, QByteArray> contents;
+    QDirIterator each(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                      QDirIterator::Subdirectories);
+    while (each.hasNext()) {
+        const QString path = each.next();
+        contents.insert(QDir(folder).relativeFilePath(path),
+                        each.fileInfo().isDir() ? QByteArray("<folder>") : DatabaseFolder::readFile(path));
+    }
+    return contents;
+}
 
 bool isPrivate(const QString &folder)
 {
@@ -41,6 +59,8 @@ private slots:
     void folderBelowAMissingParentIsRefused();
     void unusableFolderLeavesAllClosed_data();
     void unusableFolderLeavesAllClosed();
+    void spoiledLibraryIsToldAndLeftAsFound_data();
+    void spoiledLibraryIsToldAndLeftAsFound();
     void workoutAndActivitiesShareOneFile();
     void rowUuidsAre32LowercaseHexDigits();
     void firstStartOpensTheDefaultFolder();
@@ -48,6 +68,7 @@ private slots:
 private:
     void announce(const QString &folder) { emit settings->sig_setDatabasePath(folder); }
     int openCount() const;
+    QString goodLibrary(const QString &name);
 
     std::unique_ptr<QTemporaryDir> root;
     std::unique_ptr<AppSettings> settings;
@@ -201,6 +222,109 @@ void TstAppDatabase::unusableFolderLeavesAllClosed()
     QCOMPARE(openCount(), 0);
     if (!keptFile.isEmpty())
         QCOMPARE(DatabaseFolder::readFile(base + keptFile), keptBefore);
+}
+
+// A library of the three files with rows in each, its connections closed
+// again; its row folders are gone, so that none may be made.
+QString TstAppDatabase::goodLibrary(const QString &name)
+{
+    const QString folder = root->path() + "/" + name;
+    announce(folder);
+    if (openCount() != 4)
+        return QString();
+    for (const QSqlDatabase &connection : {database->athleteDb(), database->athleteImageDb(),
+                                           database->workoutDb()}) {
+        DatabaseFolder::exec(connection, "CREATE TABLE Rows (id INTEGER PRIMARY KEY, text TEXT)");
+        DatabaseFolder::exec(connection,
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+                             "INSERT INTO Rows (text) SELECT hex(randomblob(100)) FROM n");
+    }
+    announce(QString());
+    QDir(folder + "/workouts").removeRecursively();
+    QDir(folder + "/activities").removeRecursively();
+    return folder;
+}
+
+void TstAppDatabase::spoiledLibraryIsToldAndLeftAsFound_data()
+{
+    QTest::addColumn<QString>("spoil");
+    QTest::addColumn<QString>("problem"); // after "The library in <folder> cannot be opened: "
+
+    QTest::newRow("not SQLite") << "garbage" << "%1/zavErgo_Workouts.db3 is not a database.";
+    QTest::newRow("truncated") << "truncate" << "%1/zavErgo_Athlete.db3 is damaged or cut short.";
+    QTest::newRow("write transaction held")
+        << "BEGIN IMMEDIATE" << "%1/zavErgo_AthleteImages.db3 is locked by another program.";
+    QTest::newRow("exclusive transaction held")
+        << "BEGIN EXCLUSIVE" << "%1/zavErgo_AthleteImages.db3 is locked by another program.";
+    QTest::newRow("read-only folder") << "read-only" << "the folder is read-only.";
+}
+
+// However a library is spoiled, it is named with the reason at once, no
+// connection stays open, and not a byte there changes; a good folder
+// announced next opens without a word.
+void TstAppDatabase::spoiledLibraryIsToldAndLeftAsFound()
+{
+    QFETCH(QString, spoil);
+    QFETCH(QString, problem);
+    // Permissions do not bind root, and CI runs as root.
+    if (spoil == "read-only")
+        ZAV_RUN_UNPRIVILEGED();
+    const QString folder = goodLibrary("spoiled");
+    QVERIFY(!folder.isEmpty());
+    const QString holderName = QStringLiteral("LockHolder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", holderName);
+        if (spoil == "garbage") {
+            QVERIFY(DatabaseFolder::writeFile(folder + "/zavErgo_Workouts.db3", QByteArray(8192, 'x')));
+        } else if (spoil == "truncate") {
+            QFile file(folder + "/zavErgo_Athlete.db3");
+            QVERIFY(file.size() > 16384);
+            QVERIFY(file.resize(file.size() / 2));
+        } else if (spoil.startsWith("BEGIN")) {
+            // A second connection, as another program's, in the middle of a write.
+            holder.setDatabaseName(folder + "/zavErgo_AthleteImages.db3");
+            QVERIFY(holder.open());
+            QSqlQuery hold(holder);
+            QVERIFY2(hold.exec(spoil), qPrintable(hold.lastError().text()));
+            QVERIFY(hold.exec("INSERT INTO Rows (text) VALUES ('held')"));
+        } else {
+            QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+            if (DatabaseFolder::writeFile(folder + "/probe", "x"))
+                QSKIP("File permissions do not bind this user.");
+        }
+        const QMap<QString, QByteArray> before = contentsOf(folder);
+        QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+        QSignalSpy unavailable(database.get(), &AppDatabase::sig_dbUnavailable);
+        QElapsedTimer clock;
+        clock.start();
+
+        announce(folder);
+
+        // Far below SQLite's busy time-out of 5 s, which froze the window.
+        QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        const QString reason =
+            "The library in " + folder + " cannot be opened: " + problem.arg(folder);
+        QCOMPARE(unavailable.count(), 1);
+        QCOMPARE(unavailable.first().first().toString(), reason);
+        QCOMPARE(database->unavailableReason(), reason);
+        QCOMPARE(loaded.count(), 0);
+        QCOMPARE(openCount(), 0);
+        QVERIFY(!database->isAvailable());
+        QCOMPARE(contentsOf(folder), before);
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    const QString good = goodLibrary("good");
+    QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+    QSignalSpy unavailable(database.get(), &AppDatabase::sig_dbUnavailable);
+    announce(good);
+    QCOMPARE(loaded.count(), 1);
+    QVERIFY(QFileInfo(good + "/activities").isDir());
+    QCOMPARE(unavailable.count(), 0);
+    QCOMPARE(database->unavailableReason(), QString());
+    QVERIFY(database->isAvailable());
 }
 
 void TstAppDatabase::workoutAndActivitiesShareOneFile()

@@ -30,6 +30,7 @@ ActivityFitFileImporter::ActivityFitFileImporter(QObject *parent)
 
 void ActivityFitFileImporter::reset()
 {
+    reason.clear();
     workoutCollector.clear();
     zero(userProfile);
     zero(session);
@@ -42,11 +43,19 @@ void ActivityFitFileImporter::reset()
 int ActivityFitFileImporter::importActivity(const QString &path, FitActivityModel *activity)
 {
     reset();
-    if (!activity || decode(path) != ZAVFitDecoder::StatusOk || records.isEmpty())
+    if (!activity)
         return 1;
-    if (!putRecordsInTimeOrder() || !ErgoTestModel::canHold(workoutCollector.steps().size()))
-        return 1;
-    return fill(activity) ? 0 : 1;
+    const int status = decode(path);
+    if (status != ZAVFitDecoder::StatusOk)
+        reason = ZAVFitDecoder::statusText(status);
+    else if (records.isEmpty())
+        reason = QStringLiteral("holds no ride: it has no records");
+    else if (!putRecordsInTimeOrder())
+        reason = QStringLiteral("holds no ride: all its records stand at one time");
+    else if (!ErgoTestModel::canHold(workoutCollector.steps().size()) || !fill(activity))
+        reason = QStringLiteral("holds a workout of more than %1 steps, the steps a workout holds")
+                     .arg(ErgoTestModel::kMaxSteps);
+    return reason.isEmpty() ? 0 : 1;
 }
 
 // A clock set back, or a file written out of order, leaves records behind

@@ -30,6 +30,9 @@ public:
     // steps than a workout holds. Records out of time order are taken in
     // time order. The model is changed only on success.
     int importActivity(const QString &path, FitActivityModel *activity);
+    // Why the last import failed, as words that follow the file's name
+    // ("is not a FIT file"); empty after a success.
+    const QString &failureReason() const { return reason; }
 
 public slots:
     void on_fitFileIdMsg(FIT_FILE_ID_MSG msg);
@@ -54,4 +57,5 @@ private:
     FIT_ACTIVITY_MSG activityMsg;
     FIT_ZAV_COMMENT_MSG comment;
     QList<FIT_REC_MSG> records;
+    QString reason;
 };

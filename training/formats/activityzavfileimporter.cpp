@@ -115,10 +115,13 @@ int ActivityZavFileImporter::import(FitActivityModel *activity, Decode decode)
     // Without a sample spacing the records have no times.
     const int status = decode(decoder);
     if (status != ZAVZavDecoder::StatusOk || intervalMs <= 0 || samples.isEmpty()) {
+        if (status != ZAVZavDecoder::StatusOk)
+            reason = ZAVZavDecoder::statusText(status);
+        else if (intervalMs <= 0)
+            reason = QStringLiteral("has a recording interval of 0 s: its records have no times");
+        else
+            reason = QStringLiteral("holds no records");
         reset();
-        if (status == ZAVZavDecoder::StatusTooManyRecords)
-            reason = QStringLiteral("holds more than %1 records, the most a ride may hold")
-                         .arg(ZAVZavDecoder::kMaxRecords);
         return 1;
     }
     placeRecords();
@@ -126,6 +129,8 @@ int ActivityZavFileImporter::import(FitActivityModel *activity, Decode decode)
     // Markers for more steps than a workout holds are no workout of ours.
     if (!ErgoTestModel::canHold(steps.size())) {
         reset();
+        reason = QStringLiteral("holds markers for more than %1 steps, the steps a workout holds")
+                     .arg(ErgoTestModel::kMaxSteps);
         return 1;
     }
     dropStepEndRecords();

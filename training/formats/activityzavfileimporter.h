@@ -37,8 +37,8 @@ public:
     // its files was stored in, and when the ride began.
     int importFile(const QString &path, FitActivityModel *activity, const ZavLayout &layout = ZavLayout());
     int importDevice(QIODevice *device, FitActivityModel *activity);
-    // Why the last import failed, as words that follow the file's name, where
-    // a bound was passed; empty otherwise.
+    // Why the last import failed, as words that follow the file's name
+    // ("is cut short: ..."); empty after a success.
     const QString &failureReason() const { return reason; }
 
 public slots:

@@ -45,6 +45,20 @@ int ZAVZavDecoder::indexSize(int versionNumber)
     return versionNumber == 9 ? 4 : 2;
 }
 
+QString ZAVZavDecoder::statusText(int status)
+{
+    switch (status) {
+    case StatusBadHeader: return QStringLiteral("is not a binary activity file of version 5, 6, 7 or 9");
+    case StatusTooManyRecords:
+        return QStringLiteral("holds more than %1 records, the most a ride may hold").arg(kMaxRecords);
+    case StatusShortMarker: return QStringLiteral("is cut short: it ends inside its markers");
+    case StatusShortBlockHeader: return QStringLiteral("is cut short: it ends inside its blocks");
+    case StatusShortCalibration: return QStringLiteral("is cut short: it ends before its calibration");
+    case StatusShortData: return QStringLiteral("is cut short: it ends before the records it counts");
+    default: return QStringLiteral("could not be read (status %1)").arg(status);
+    }
+}
+
 int ZAVZavDecoder::decodeFile(const QString &path)
 {
     QFile file(path);

@@ -35,6 +35,10 @@ public:
 
     ZAVZavDecoder();
 
+    // What a status other than StatusOk says of the file, as words that
+    // follow its name ("is cut short: it ends inside its markers").
+    static QString statusText(int status);
+
     int decodeFile(const QString &path);
     // The same for an open device positioned at the file's first byte.
     int decodeDevice(QIODevice *device);

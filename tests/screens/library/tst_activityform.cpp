@@ -102,6 +102,7 @@ private slots:
     void failedExportWarnsAndKeepsTheOlderFile_data();
     void failedExportWarnsAndKeepsTheOlderFile();
     void recordingIntervalSetsTheRide();
+    void unopenedLibraryIsShownAndTakesNothing();
 
 private:
     uint32_t add(FitActivityModel &ride);
@@ -119,6 +120,7 @@ private:
     QList<int> selectedRows() const;
     QString write(const QString &name, const QByteArray &bytes) const;
     QString exportRide(const QString &name, const QString &filter);
+    void writeRefusedRides() const;
 
     std::unique_ptr<DatabaseFolder> folder;
     std::unique_ptr<QTemporaryDir> files;
@@ -380,7 +382,36 @@ void TstActivityForm::importDialog_data()
     QTest::newRow("zav") << QStringList{"c.zav"} << "*.zav" << false << 0LL << 1 << "";
     QTest::newRow("two files") << QStringList{"a.fit", "c.zav"} << "*.fit" << false << 0LL << 0 << "";
     QTest::newRow("zav read as fit") << QStringList{"c.zav"} << "*.fit" << false << 0LL << 0
-                                     << "FIT file import failed!";
+                                     << "FIT file import failed!\n%1 is not a FIT file";
+    // Each ride file refused is named with what its reader met.
+    const QString fitFailed = "FIT file import failed!\n%1 ";
+    const QString zavFailed = "ZAV file import failed!\n%1 ";
+    QTest::newRow("empty fit") << QStringList{"empty.fit"} << "*.fit" << false << 0LL << 0
+                               << fitFailed + "is empty";
+    QTest::newRow("13 bytes of fit") << QStringList{"header.fit"} << "*.fit" << false << 0LL << 0
+                                     << fitFailed + "is not a FIT file";
+    QTest::newRow("fit cut short") << QStringList{"cut.fit"} << "*.fit" << false << 0LL << 0
+                                   << fitFailed + "is cut short: it ends inside a message";
+    QTest::newRow("fit checksum") << QStringList{"checksum.fit"} << "*.fit" << false << 0LL << 0
+                                  << fitFailed + "is damaged: its checksum does not match";
+    QTest::newRow("zav cut short") << QStringList{"cut.zav"} << "*.zav" << false << 0LL << 0
+                                   << zavFailed + "is cut short: it ends inside its markers";
+    QTest::newRow("zav of interval 0")
+        << QStringList{"interval.zav"} << "*.zav" << false << 0LL << 0
+        << zavFailed + "has a recording interval of 0 s: its records have no times";
+    QTest::newRow("zav of 65536 markers")
+        << QStringList{"markers.zav"} << "*.zav" << false << 0LL << 0
+        << zavFailed + "holds markers for more than 65535 steps, the steps a workout holds";
+    // Starts the library cannot keep are named before anything is stored.
+    const QString keeps = ", a time the library cannot keep: it keeps rides that start from "
+                          + FitActivityModel::fitTimeToDateTime(1).toLocalTime().toString("dd.MM.yyyy - hh:mm:ss")
+                          + " to 05.06.2059 - 23:59:59";
+    QTest::newRow("fit of 2059") << QStringList{"2059.fit"} << "*.fit" << false << 0LL << 0
+                                 << fitFailed + "starts at 01.07.2059 - 12:00:00" + keeps;
+    QTest::newRow("zav of 2059") << QStringList{"2059.zav"} << "*.zav" << false << 0LL << 0
+                                 << zavFailed + "starts at 06.06.2059 - 01:00:00" + keeps;
+    QTest::newRow("zav of 1989") << QStringList{"1989.zav"} << "*.zav" << false << 0LL << 0
+                                 << zavFailed + "starts at 01.06.1989 - 01:00:00" + keeps;
     QTest::newRow("not stored") << QStringList{"a.fit"} << "*.fit" << true << 0LL << 0
                                 << "The activity of %1 could not be stored!";
     // Each format has its own cap; bytes after a ride's data are not read.
@@ -415,6 +446,7 @@ void TstActivityForm::importDialog()
     const uint32_t over = ZAVZavDecoder::kMaxRecords + 1;
     write("over.zav", header('9', 1, 0) + marker('9', "m", 1, 0, over - 1) + block('9', 0, over)
                           + calibration() + dataCount('9', over));
+    writeRefusedRides();
     if (paddedTo > 0)
         QVERIFY(QFile(files->filePath(names.first())).resize(paddedTo));
     if (folderBroken) {
@@ -446,6 +478,44 @@ void TstActivityForm::importDialog()
         QCOMPARE(back.athleteName(), QString("Imported"));
         QCOMPARE(back.sampleCount(), 600);
     }
+}
+
+// Beside a.fit and c.zav: ride files each of their readers refuses, and
+// rides that start where the library keeps none.
+void TstActivityForm::writeRefusedRides() const
+{
+    using namespace ZavFixture;
+    const QByteArray fit = DatabaseFolder::readFile(files->filePath("a.fit"));
+    QVERIFY(fit.size() > 1000);
+    write("empty.fit", QByteArray());
+    write("header.fit", fit.left(13));
+    write("cut.fit", fit.left(fit.size() / 2));
+    QByteArray checksum = fit;
+    checksum[checksum.size() - 1] = char(checksum.at(checksum.size() - 1) ^ 0x5A);
+    write("checksum.fit", checksum);
+    write("cut.zav", DatabaseFolder::readFile(files->filePath("c.zav")).left(200));
+    const QByteArray oneRecord = record('7', 150, 90, 120, 8000, 0, 200);
+    const QByteArray comment("ERGOTEST: \0Ramp", 15);
+    write("interval.zav", header('7', 1, 0, comment, 15, 0, 10) + marker('7', "m", 1, 0, 0)
+                              + block('7', 360000, 1) + calibration() + dataCount('7', 1) + oneRecord);
+    // Markers that alternate between a late and an early record: a filler
+    // and a step for every other one.
+    QByteArray markers = header('5', 1, 0xFFFF) + marker('5', "m", 1, 0, 0);
+    for (int i = 1; i <= 0xFFFF; ++i)
+        markers += i % 2 ? marker('5', "", 1, 60000, 60000, {100}) : marker('5', "", 1, 0, 0, {100});
+    write("markers.zav", markers + block('5', 0, 1) + calibration() + dataCount('5', 1)
+                             + QByteArray("\x20\x1F\x09\x5A\x82", 5));
+    // Days since 1880-01-01: 0xFFFF stands for days before it, 1989-06-01 is day 39963.
+    const QList<QPair<QString, uint16_t>> zavDays = {{"2059.zav", 0xFFFF}, {"1989.zav", 39963}};
+    for (const auto &[name, day] : zavDays)
+        write(name, header('7', 1, 0, comment, 15, 1, 10, day) + marker('7', "m", 1, 0, 0)
+                        + block('7', 360000, 1) + calibration() + dataCount('7', 1) + oneRecord);
+    auto late = tenMinutes("Late");
+    FIT_SESSION_MSG session = late->sessionMsg();
+    session.startTime = FitActivityModel::dateTimeToFitTime(QDateTime(QDate(2059, 7, 1), QTime(12, 0)));
+    late->setSessionMsg(session);
+    late->setSamples(late->samples(), late->sampleStance());
+    QCOMPARE(ActivityFitFileExporter().exportActivity(files->filePath("2059.fit"), late.get()), 0);
 }
 
 QString TstActivityForm::exportRide(const QString &name, const QString &filter)
@@ -682,6 +752,52 @@ void TstActivityForm::recordingIntervalSetsTheRide()
     QCOMPARE(int(pageRide()->recordingInterval()), 7);
     settings->setRecordingIntervall(0);
     QCOMPARE(int(pageRide()->recordingInterval()), 10);
+}
+
+// A library whose database is no SQLite file lists nothing of the one
+// before, says so in place of the rows, and refuses an import with the
+// reason before anything is read or written; a good folder next brings
+// the rows back without a word.
+void TstActivityForm::unopenedLibraryIsShownAndTakesNothing()
+{
+    add(*tenMinutes("Anna"));
+    QCOMPARE(activities->rowCount(), 1);
+    clickRow(0);
+    auto *chart = form->findChild<ActivityChart *>();
+    QCOMPARE(chart->powerGraph()->dataCount(), 600);
+    QCOMPARE(ActivityFitFileExporter().exportActivity(files->filePath("a.fit"), tenMinutes("B").get()), 0);
+    QTemporaryDir spoiled;
+    const QString database = spoiled.filePath("zavErgo_Workouts.db3");
+    QVERIFY(DatabaseFolder::writeFile(database, QByteArray(8192, 'x')));
+    auto *notice = table()->viewport()->findChild<QLabel *>("libraryUnavailableNotice");
+    QVERIFY(notice);
+    QVERIFY(!notice->isVisible());
+
+    folder->db()->on_setDatabasePath(spoiled.path());
+
+    const QString reason =
+        "The library in " + spoiled.path() + " cannot be opened: " + database + " is not a database.";
+    QCOMPARE(activities->rowCount(), 0);
+    QCOMPARE(pageRide()->sampleCount(), 0);
+    QCOMPARE(chart->powerGraph()->dataCount(), 0);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), reason);
+    QCOMPARE(notice->geometry(), table()->viewport()->rect());
+    saveWidgetImage(form->grab().toImage(), "activities-library-unavailable");
+    chooseFiles(*answerer, {files->filePath("a.fit")}, "*.fit");
+    answerer->answer(QMessageBox::Ok);
+    form->findChild<QPushButton *>("importActivityButton")->click();
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().last().informativeText,
+             "FIT file import failed!\n" + files->filePath("a.fit") + " cannot be stored. " + reason);
+    QCOMPARE(QDir(spoiled.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"zavErgo_Workouts.db3"});
+    QCOMPARE(DatabaseFolder::readFile(database), QByteArray(8192, 'x'));
+
+    folder->open();
+
+    QCOMPARE(activities->rowCount(), 1);
+    QVERIFY(!notice->isVisible());
 }
 
 ZAV_TEST_MAIN(TstActivityForm)

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <memory>
 
 using RideFixture::ride;
@@ -138,6 +139,7 @@ private slots:
     void defaultRows_data();
     void defaultRows();
     void storedRowsAreShownAgain();
+    void unopenedLibraryIsShown();
     void rideWithoutWorkoutSpansItsSamples();
     void dragInsertsThenUpdatesOneRow();
     void clickSelectsTheRowAtItsTime();
@@ -363,6 +365,31 @@ void TstAnalysisForm::storedRowsAreShownAgain()
 
     form->findChild<QPushButton *>("resetAnalysisButton")->click();
     QCOMPARE(analysis->rowCount(), 3);
+}
+
+// A library that cannot be opened shows none of the rows before, and
+// says why in their place; a good folder next hides the words again.
+void TstAnalysisForm::unopenedLibraryIsShown()
+{
+    auto activity = rideWithGap();
+    show(*activity);
+    QCOMPARE(analysis->rowCount(), 3);
+    QTemporaryDir spoiled;
+    const QString database = spoiled.filePath("zavErgo_Workouts.db3");
+    QVERIFY(DatabaseFolder::writeFile(database, QByteArray(8192, 'x')));
+    auto *notice = table()->viewport()->findChild<QLabel *>("libraryUnavailableNotice");
+    QVERIFY(notice && !notice->isVisible());
+
+    folder->db()->on_setDatabasePath(spoiled.path());
+
+    QCOMPARE(analysis->rowCount(), 0);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->text(), "The library in " + spoiled.path() + " cannot be opened: " + database
+                                 + " is not a database.");
+
+    folder->open();
+
+    QVERIFY(!notice->isVisible());
 }
 
 void TstAnalysisForm::rideWithoutWorkoutSpansItsSamples()

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
@@ -273,6 +274,7 @@ private slots:
     void tableKeysActOnPress();
     void importThreeSecondBroken();
     void importNotStoredKeepsCurrent();
+    void unopenedLibraryRefusesImports();
     void importRefusesWhatIsNoWorkout_data();
     void importRefusesWhatIsNoWorkout();
     void importReadsDecimalErgValues_data();
@@ -896,6 +898,44 @@ void TstWorkoutForm::importNotStoredKeepsCurrent()
     QCOMPARE(names(), QStringList{"Ramp"});
     QCOMPARE(current->workoutName(), QString("Ramp"));
     QCOMPARE(page->chart()->workout()->workoutName(), QString("Ramp"));
+}
+
+// A library whose database is no SQLite file says so in place of the
+// rows, and refuses an import with the reason before the file is read or
+// anything is written; a good folder next brings the rows back.
+void TstWorkoutForm::unopenedLibraryRefusesImports()
+{
+    store("Ramp", {60});
+    clickRow(0);
+    QVERIFY(!writeErg("new.erg", "Imported").isEmpty());
+    QTemporaryDir spoiled;
+    const QString database = spoiled.filePath("zavErgo_Workouts.db3");
+    QVERIFY(DatabaseFolder::writeFile(database, "no SQLite here"));
+    folder->db()->on_setDatabasePath(spoiled.path());
+    auto *table = page->findChild<QTableView *>("workoutTableView");
+    auto *notice = table->viewport()->findChild<QLabel *>("libraryUnavailableNotice");
+    const QString reason =
+        "The library in " + spoiled.path() + " cannot be opened: " + database + " is not a database.";
+    QVERIFY(notice && notice->isVisible());
+    QCOMPARE(notice->text(), reason);
+    QCOMPARE(names(), QStringList());
+    answerer->answerWith(chooseFiles("*.erg", files->path(), {"new.erg"}));
+    answerer->answer(QMessageBox::Ok);
+
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 2);
+    QCOMPARE(answerer->seen().at(1).informativeText,
+             "ERG file import failed!\n" + files->filePath("new.erg") + " cannot be stored. " + reason);
+    QCOMPARE(current->workoutName(), QString("Ramp"));
+    QCOMPARE(QDir(spoiled.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"zavErgo_Workouts.db3"});
+    QCOMPARE(DatabaseFolder::readFile(database), QByteArray("no SQLite here"));
+
+    folder->open();
+
+    QCOMPARE(names(), QStringList{"Ramp"});
+    QVERIFY(!notice->isVisible());
 }
 
 void TstWorkoutForm::importRefusesWhatIsNoWorkout_data()

@@ -271,17 +271,20 @@ void TstActivityFitFile::otherMakers()
 void TstActivityFitFile::refusedFilesLeaveTheActivity_data()
 {
     QTest::addColumn<QString>("kind");
-    QTest::newRow("CRC error") << "crc";
-    QTest::newRow("workout file") << "workout";
-    QTest::newRow("activity without records") << "empty";
-    QTest::newRow("missing file") << "missing";
-    QTest::newRow("not a FIT file") << "text";
-    QTest::newRow("70,000 workout steps") << "steps";
+    QTest::addColumn<QString>("reason"); // the words that follow the file's name
+    QTest::newRow("CRC error") << "crc" << "is damaged: its checksum does not match";
+    QTest::newRow("workout file") << "workout" << "holds no ride: it has no records";
+    QTest::newRow("activity without records") << "empty" << "holds no ride: it has no records";
+    QTest::newRow("missing file") << "missing" << "is not a FIT file";
+    QTest::newRow("not a FIT file") << "text" << "is not a FIT file";
+    QTest::newRow("70,000 workout steps")
+        << "steps" << "holds a workout of more than 65535 steps, the steps a workout holds";
 }
 
 void TstActivityFitFile::refusedFilesLeaveTheActivity()
 {
     QFETCH(QString, kind);
+    QFETCH(QString, reason);
     const QString file = path("r.fit");
     if (kind == QLatin1String("crc")) {
         FitActivityModel source;
@@ -319,7 +322,9 @@ void TstActivityFitFile::refusedFilesLeaveTheActivity()
     FitActivityModel target;
     fillActivity(target, 5, QStringLiteral("Kept"), kFourSteps);
     target.setUuid(QStringLiteral("abc"));
-    QCOMPARE(ActivityFitFileImporter().importActivity(file, &target), 1);
+    ActivityFitFileImporter importer;
+    QCOMPARE(importer.importActivity(file, &target), 1);
+    QCOMPARE(importer.failureReason(), reason);
     QCOMPARE(target.fitRecords().size(), 5);
     QCOMPARE(target.uuid(), QStringLiteral("abc"));
     QCOMPARE(target.sessionMsg().avgPower, uint16_t(211));

@@ -655,29 +655,39 @@ void TestActivityZavFile::roundTrip_tenMinutesAtOneSecondStaysOneBlock()
 void TestActivityZavFile::import_refuses_data()
 {
     QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("reason"); // the words that follow the file's name
     const QByteArray oneRecord = record('7', 1, 1, 1, 1, 1, 1);
-    QTest::newRow("no records") << deviceFile('7', QByteArray(), 0);
-    QTest::newRow("denominator 0") << deviceFile('7', oneRecord, 1, 1, 0);
-    QTest::newRow("numerator 0") << deviceFile('7', oneRecord, 1, 0, 10);
-    QTest::newRow("short record") << deviceFile('7', oneRecord.chopped(1), 1);
-    QTest::newRow("not a zav file") << QByteArray("ZAV");
+    const QString noInterval = QStringLiteral("has a recording interval of 0 s: its records have no times");
+    QTest::newRow("no records") << deviceFile('7', QByteArray(), 0) << "holds no records";
+    QTest::newRow("denominator 0") << deviceFile('7', oneRecord, 1, 1, 0) << noInterval;
+    QTest::newRow("numerator 0") << deviceFile('7', oneRecord, 1, 0, 10) << noInterval;
+    QTest::newRow("short record") << deviceFile('7', oneRecord.chopped(1), 1)
+                                  << "is cut short: it ends before the records it counts";
+    QTest::newRow("short marker") << deviceFile('7', oneRecord, 1).left(200)
+                                  << "is cut short: it ends inside its markers";
+    QTest::newRow("not a zav file") << QByteArray("ZAV")
+                                    << "is not a binary activity file of version 5, 6, 7 or 9";
     // Markers that alternate between a late and an early record: a filler
     // and a step for every other one, 98,303 steps in all.
     QByteArray manySteps = header('5', 1, 0xFFFF) + marker('5', "m", 1, 0, 0);
     for (int i = 1; i <= 0xFFFF; ++i)
         manySteps += i % 2 ? marker('5', "", 1, 60000, 60000, {100}) : marker('5', "", 1, 0, 0, {100});
     manySteps += block('5', 0, 1) + calibration() + dataCount('5', 1) + QByteArray("\x20\x1F\x09\x5A\x82", 5);
-    QTest::newRow("more steps than a workout holds") << manySteps;
+    QTest::newRow("more steps than a workout holds")
+        << manySteps << "holds markers for more than 65535 steps, the steps a workout holds";
 }
 
 void TestActivityZavFile::import_refuses()
 {
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, reason);
     QVERIFY(writeAll(path("bad.zav"), bytes));
     FitActivityModel model;
     model.setSamples(samplesFromTo(0, 3), SampleStance::endingAtEach());
     model.setUuid(QStringLiteral("kept?"));
-    QCOMPARE(ActivityZavFileImporter().importFile(path("bad.zav"), &model), 1);
+    ActivityZavFileImporter importer;
+    QCOMPARE(importer.importFile(path("bad.zav"), &model), 1);
+    QCOMPARE(importer.failureReason(), reason);
     QCOMPARE(model.sampleCount(), 0);
     QCOMPARE(model.uuid(), QString());
     QCOMPARE(ActivityZavFileImporter().importFile(path("missing.zav"), &model), 1);

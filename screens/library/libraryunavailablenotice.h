@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLabel>
+#include <QString>
+#include <functional>
+
+class QAbstractItemView;
+
+// Covers the rows of a library table with why the library cannot be used,
+// so that a library that did not open never looks like an empty one. It
+// follows the table's model, which empties itself then and fills itself
+// again once a library opens.
+class LibraryUnavailableNotice : public QLabel
+{
+    Q_OBJECT
+
+public:
+    // reasonOf gives why the library cannot be used, or an empty text.
+    LibraryUnavailableNotice(QAbstractItemView *table, std::function<QString()> reasonOf);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void follow();
+
+    std::function<QString()> reasonOf;
+};

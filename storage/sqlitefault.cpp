@@ -1,0 +1,43 @@
+#include "storage/sqlitefault.h"
+
+#include <QSqlError>
+
+namespace {
+// SQLite's primary result codes; an extended code keeps its primary one
+// in the low byte.
+enum SqliteCode {
+    kPermission = 3,
+    kBusy = 5,
+    kLocked = 6,
+    kReadOnly = 8,
+    kInputOutput = 10,
+    kCorrupt = 11,
+    kCannotOpen = 14,
+    kNotADatabase = 26,
+};
+} // namespace
+
+QString SqliteFault::words(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xFF;
+    switch (numeric ? code : -1) {
+    case kBusy:
+    case kLocked:
+        return QStringLiteral("is locked by another program");
+    case kNotADatabase:
+        return QStringLiteral("is not a database");
+    case kCorrupt:
+        return QStringLiteral("is damaged or cut short");
+    case kReadOnly:
+        return QStringLiteral("is read-only");
+    case kPermission:
+        return QStringLiteral("may not be read");
+    case kInputOutput:
+        return QStringLiteral("cannot be read from the disk");
+    case kCannotOpen:
+        return QStringLiteral("cannot be opened");
+    default:
+        return QStringLiteral("cannot be read (%1)").arg(error.databaseText());
+    }
+}
