@@ -257,12 +257,19 @@ void AnalysisForm::analyseRange(double a, double b)
         pendingRowId = int(id);
 }
 
-bool AnalysisForm::timeOf(QMouseEvent *event, double *time) const
+// The time under the mouse, wherever it is; false without a ride.
+bool AnalysisForm::timeUnder(QMouseEvent *event, double *time) const
 {
     if (!event || !hasSamples())
         return false;
     *time = chart->timeAxis()->pixelToCoord(event->position().x());
-    return *time >= 0.0 && *time < activity->rideEnd();
+    return true;
+}
+
+// The time under the mouse, where it lies within the ride.
+bool AnalysisForm::timeOf(QMouseEvent *event, double *time) const
+{
+    return timeUnder(event, time) && *time >= 0.0 && *time < activity->rideEnd();
 }
 
 void AnalysisForm::on_chartMousePress(QMouseEvent *event)
@@ -277,14 +284,17 @@ void AnalysisForm::on_chartMousePress(QMouseEvent *event)
 void AnalysisForm::on_chartMouseValue(QMouseEvent *event)
 {
     double time = 0.0;
-    if (!timeOf(event, &time))
+    if (!timeUnder(event, &time))
         return;
+    const double rideEnd = activity->rideEnd();
     // The sample that holds the ride at the time under the mouse.
     const qsizetype index = activity->indexHolding(time);
-    if (index < activity->samples().size())
+    if (time >= 0.0 && time < rideEnd && index < activity->samples().size())
         showSample(activity->samples().at(index));
     if (!selecting)
         return;
+    // A drag that reaches or passes an end of the ride holds it to that end.
+    time = std::clamp(time, 0.0, rideEnd);
     chart->setHighlightRange(float(selectionStart), float(time));
     analyseRange(selectionStart, time);
     if (pendingRowId == -1)

@@ -81,6 +81,7 @@ private:
     bool updateRow(QTime start, QTime duration, const RowValues &values, uint32_t id);
     double rideSpan() const;
     bool hasSamples() const;
+    bool timeUnder(QMouseEvent *event, double *time) const;
     bool timeOf(QMouseEvent *event, double *time) const;
     qsizetype firstStandingFrom(qint64 tenth) const;
     void showSample(const ActivitySample &sample);
