@@ -103,6 +103,9 @@ public:
     // The index of the sample that holds the ride at a moment; the sample
     // count for a moment at or after the ride's end.
     qsizetype indexHolding(double seconds) const;
+    // The index of the first sample that stands in the tenth or after it;
+    // the sample count when none does.
+    qsizetype firstStandingFrom(qint64 tenth) const;
     // The moment in seconds up to which the samples hold the ride; 0
     // without samples.
     double rideEnd() const;
@@ -119,9 +122,16 @@ public:
                                                   const ActivitySums &sums)> &take) const;
 
     // The test time ridden, pauses excluded, in whole seconds: up to the
-    // end of the second that holds the latest sample's reach. Link outages
-    // count as ridden.
+    // end of the second that holds the latest sample's reach, and at least
+    // one for a ride of any sample. Link outages count as ridden.
     qint64 riddenSeconds() const;
+
+    // Fills the session and the activity from the FIT records. The session
+    // spans the ride from its start to the end of its last record, outages
+    // included, or to stoppedAt (FIT seconds, 0 where unknown) where that
+    // is later; its timer counts timerMs, the time the records cover. Both
+    // end with the last FIT record or later.
+    void summarise(uint32_t stoppedAt, qint64 timerMs);
 
     // Over the samples; 0 for an activity without samples.
     uint16_t averagePower() const;
@@ -161,7 +171,8 @@ private:
     void rebuildFitRecords();
     void rebuildSamples();
     FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, const ActivitySums &sums) const;
-    void summarise();
+    template <typename Tenth>
+    qsizetype firstSampleFrom(qint64 tenth, Tenth tenthOfSample) const;
     const ActivitySample *sampleAt(int index) const;
 
     FIT_USER_PROF_MSG userProfile;
