@@ -219,17 +219,6 @@ void AnalysisForm::buildDefaultRows()
     }
 }
 
-// The index of the first sample that stands in the tenth or after it (the
-// sample count when there is none); samples are kept in time order.
-qsizetype AnalysisForm::firstStandingFrom(qint64 tenth) const
-{
-    const QList<ActivitySample> &samples = activity->samples();
-    const auto found = std::partition_point(samples.cbegin(), samples.cend(), [this, tenth](const ActivitySample &s) {
-        return activity->standingTenth(s) < tenth;
-    });
-    return found - samples.cbegin();
-}
-
 // The span takes the samples that stand in the tenths from the one its
 // start lies in to the one its end lies in.
 void AnalysisForm::analyseRange(double a, double b)
@@ -241,7 +230,7 @@ void AnalysisForm::analyseRange(double a, double b)
     const QList<ActivitySample> &samples = activity->samples();
     const qint64 lastTenth = activity->tenthAt(hi);
     Statistics statistics;
-    for (qsizetype i = firstStandingFrom(activity->tenthAt(lo));
+    for (qsizetype i = activity->firstStandingFrom(activity->tenthAt(lo));
          i < samples.size() && activity->standingTenth(samples.at(i)) <= lastTenth; ++i)
         statistics.add(samples.at(i));
     if (statistics.count == 0)

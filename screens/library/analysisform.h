@@ -83,7 +83,6 @@ private:
     bool hasSamples() const;
     bool timeUnder(QMouseEvent *event, double *time) const;
     bool timeOf(QMouseEvent *event, double *time) const;
-    qsizetype firstStandingFrom(qint64 tenth) const;
     void showSample(const ActivitySample &sample);
     void showRowInRide(const QModelIndex &index);
     void selectRow(int row, bool makeCurrent);
