@@ -369,22 +369,35 @@ double FitActivityModel::rideEnd() const
 
 qint64 FitActivityModel::pointOf(const ActivitySample &sample, qint64 stepTenths) const
 {
-    return std::max(stepTenths, pointAtOrAfter(heldUntilTenths(sample), stepTenths));
+    return pointOf(sample, stepTenths, 0);
+}
+
+qint64 FitActivityModel::pointOf(const ActivitySample &sample, qint64 stepTenths, qint64 gridFrom) const
+{
+    return gridFrom + std::max(stepTenths, pointAtOrAfter(heldUntilTenths(sample) - gridFrom, stepTenths));
 }
 
 // Two answers of the same tenth (the poll and the test clock are two
 // timers) both weigh into their interval.
 void FitActivityModel::forEachInterval(
-    qint64 stepTenths,
+    qint64 stepTenths, GridStart gridStart,
     const std::function<void(qint64, const ActivitySample &, const ActivitySums &)> &take) const
 {
+    // Records of the interval step, as a file holds them; live answers, and
+    // records of another interval, keep the grid of the ride's start.
+    const bool runsStartTheGrid = gridStart == GridStart::AtEachRun && stance == SampleStance::beginningEach(stepTenths);
     ActivitySums sums;
     qint64 openPoint = 0;
+    qint64 gridFrom = 0;
     const ActivitySample *closing = nullptr;
     for (const ActivitySample &sample : activitySamples) {
         if (!isUsableTime(sample.time) || (closing && tenthsOf(sample.time) < tenthsOf(closing->time)))
             continue;
-        const qint64 point = pointOf(sample, stepTenths);
+        qint64 point = pointOf(sample, stepTenths, gridFrom);
+        if (runsStartTheGrid && (!closing || point > openPoint + stepTenths)) {
+            gridFrom = std::max<qint64>(0, standingTenth(sample));
+            point = pointOf(sample, stepTenths, gridFrom);
+        }
         if (closing && point != openPoint) {
             take(openPoint, *closing, sums);
             sums = ActivitySums();
@@ -404,7 +417,8 @@ void FitActivityModel::rebuildFitRecords()
 {
     records.clear();
     records.reserve(activitySamples.size() / 10 + 1);
-    forEachInterval(kTenthsPerSecond, [this](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
+    // FIT records stand on whole seconds.
+    forEachInterval(kTenthsPerSecond, GridStart::AtTheStart, [this](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
         records.append(fitRecordOf(last, point / kTenthsPerSecond, sums));
     });
 }

@@ -113,11 +113,16 @@ public:
     // the interval holding the sample; the first point for a sample at the
     // start instant or before it.
     qint64 pointOf(const ActivitySample &sample, qint64 stepTenths) const;
+    // Where the grid of forEachInterval counts from: the start, or, for
+    // records that begin the interval of the grid's step (a file's), the
+    // first record of each run of them, the first and each after an
+    // interval without any.
+    enum class GridStart { AtTheStart, AtEachRun };
     // Runs through the samples in time order, interval by interval of the
     // grid: each interval that holds samples gives its point, its last
     // sample and the sums of all of them. A sample earlier than the one
     // before is left out, as is one without a usable time.
-    void forEachInterval(qint64 stepTenths,
+    void forEachInterval(qint64 stepTenths, GridStart gridStart,
                          const std::function<void(qint64 pointTenths, const ActivitySample &last,
                                                   const ActivitySums &sums)> &take) const;
 
@@ -170,6 +175,7 @@ private:
     void fillCommentMessage(const QString &workoutName, uint32_t now);
     void rebuildFitRecords();
     void rebuildSamples();
+    qint64 pointOf(const ActivitySample &sample, qint64 stepTenths, qint64 gridFrom) const;
     FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, const ActivitySums &sums) const;
     template <typename Tenth>
     qsizetype firstSampleFrom(qint64 tenth, Tenth tenthOfSample) const;
