@@ -164,6 +164,8 @@ private slots:
     void init() { QVERIFY(dir.isValid()); }
     void export_resamplesOntoTheInterval();
     void export_gapsStartBlocks();
+    void export_fileRecordsStartTheirBlocks_data();
+    void export_fileRecordsStartTheirBlocks();
     void export_stepsBecomeMarkers_data();
     void export_stepsBecomeMarkers();
     void export_wholeRideSpeedIsCut();
@@ -240,6 +242,53 @@ void TestActivityZavFile::export_gapsStartBlocks()
     QCOMPARE(ActivityZavFileImporter().importFile(path("gap.zav"), &back), 0);
     QCOMPARE(timesOf(back), timesOf(model));
     QCOMPARE(back.startTime(), kStart.addMSecs(-780));
+}
+
+// Records of a file, each beginning the interval it holds, are written
+// where they stand: each run of them starts its block at its first record,
+// off the first run's grid or not; two records of one tenth share it.
+void TestActivityZavFile::export_fileRecordsStartTheirBlocks_data()
+{
+    QTest::addColumn<int>("intervalTenths");
+    QTest::addColumn<QList<ActivitySample>>("records");
+    QTest::addColumn<QList<uint32_t>>("blockStarts"); // ms after the first block's
+    QTest::addColumn<QList<uint32_t>>("blockCounts");
+    QTest::addColumn<QList<int>>("powers");
+    const QList<ActivitySample> firstRun = {sampleAt(0, 100), sampleAt(2, 110), sampleAt(4, 120)};
+    const QList<ActivitySample> secondRun = {sampleAt(65, 140), sampleAt(67, 150)};
+    QTest::newRow("2.0 s, a run off the grid")
+        << 20 << firstRun + secondRun << QList<uint32_t>{0, 65000} << QList<uint32_t>{3, 2}
+        << QList<int>{100, 110, 120, 140, 150};
+    QTest::newRow("2.0 s, two records of one tenth")
+        << 20 << firstRun + QList<ActivitySample>{sampleAt(4, 130)} + secondRun
+        << QList<uint32_t>{0, 65000} << QList<uint32_t>{3, 2} << QList<int>{100, 110, 125, 140, 150};
+    QTest::newRow("1.0 s, a run from the half second")
+        << 10 << QList<ActivitySample>{sampleAt(0, 100), sampleAt(1, 110), sampleAt(10.5, 120), sampleAt(11.5, 130)}
+        << QList<uint32_t>{0, 10500} << QList<uint32_t>{2, 2} << QList<int>{100, 110, 120, 130};
+}
+
+void TestActivityZavFile::export_fileRecordsStartTheirBlocks()
+{
+    QFETCH(int, intervalTenths);
+    QFETCH(QList<ActivitySample>, records);
+    QFETCH(QList<uint32_t>, blockStarts);
+    QFETCH(QList<uint32_t>, blockCounts);
+    FitActivityModel model;
+    fill(model, records, uint8_t(intervalTenths), SampleStance::beginningEach(intervalTenths));
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("runs.zav"), &model), 0);
+    const Decoded file = decode(path("runs.zav"));
+    QCOMPARE(file.status, 0);
+    QList<uint32_t> starts, counts;
+    for (const ZAV_FILE_BLOCK_HEADER_MSG &block : file.blocks) {
+        starts << block.startTime - file.blocks.first().startTime;
+        counts << block.recordCount;
+    }
+    QCOMPARE(starts, blockStarts);
+    QCOMPARE(counts, blockCounts);
+    QList<int> powers;
+    for (const ZAV_FILE_BLOCK_MSG &record : file.records)
+        powers << int(record.power);
+    QTEST(powers, "powers");
 }
 
 // Marker 0 keeps the ride's mean speed in whole km/h, cut as other
