@@ -258,7 +258,12 @@ bool AnalysisForm::timeUnder(QMouseEvent *event, double *time) const
 // The time under the mouse, where it lies within the ride.
 bool AnalysisForm::timeOf(QMouseEvent *event, double *time) const
 {
-    return timeUnder(event, time) && *time >= 0.0 && *time < activity->rideEnd();
+    return timeUnder(event, time) && liesInRide(*time);
+}
+
+bool AnalysisForm::liesInRide(double time) const
+{
+    return time >= 0.0 && time < activity->rideEnd();
 }
 
 void AnalysisForm::on_chartMousePress(QMouseEvent *event)
@@ -275,15 +280,14 @@ void AnalysisForm::on_chartMouseValue(QMouseEvent *event)
     double time = 0.0;
     if (!timeUnder(event, &time))
         return;
-    const double rideEnd = activity->rideEnd();
     // The sample that holds the ride at the time under the mouse.
     const qsizetype index = activity->indexHolding(time);
-    if (time >= 0.0 && time < rideEnd && index < activity->samples().size())
+    if (liesInRide(time) && index < activity->samples().size())
         showSample(activity->samples().at(index));
     if (!selecting)
         return;
     // A drag that reaches or passes an end of the ride holds it to that end.
-    time = std::clamp(time, 0.0, rideEnd);
+    time = std::clamp(time, 0.0, activity->rideEnd());
     chart->setHighlightRange(float(selectionStart), float(time));
     analyseRange(selectionStart, time);
     if (pendingRowId == -1)

@@ -83,6 +83,7 @@ private:
     bool hasSamples() const;
     bool timeUnder(QMouseEvent *event, double *time) const;
     bool timeOf(QMouseEvent *event, double *time) const;
+    bool liesInRide(double time) const;
     void showSample(const ActivitySample &sample);
     void showRowInRide(const QModelIndex &index);
     void selectRow(int row, bool makeCurrent);
