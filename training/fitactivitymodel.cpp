@@ -258,22 +258,26 @@ void FitActivityModel::stopRecording()
 {
     recording = false;
     rebuildFitRecords();
-    summarise();
+    // A live ride's records hold a second each.
+    summarise(currentFitTime(), qint64(records.size()) * 1000);
 }
 
-void FitActivityModel::summarise()
+void FitActivityModel::summarise(uint32_t stoppedAt, qint64 timerMs)
 {
-    const uint32_t now = currentFitTime();
-    session.timestamp = now;
+    const qint64 start = session.startTime;
+    const qint64 lastRecordAt = start + riddenSeconds();
+    const qint64 end = std::max<qint64>(stoppedAt, lastRecordAt);
+    // A clock set back during the ride leaves the span its records give.
+    const qint64 stoppedAfterMs = std::max<qint64>(0, qint64(stoppedAt) - start) * 1000;
+    session.timestamp = clampTo<uint32_t>(end);
     session.sport = kFitSportCycling;
     session.subSport = kFitInvalidUInt8;
     session.avgPower = fitAveragePower();
     session.avgCadence = fitAverageCadence();
     session.avgHeartRate = fitAverageHeartRate();
     session.avgSpeed = kmhToFitSpeed(fitAverageSpeed());
-    // The clock may have been set back during the ride.
-    session.totalElapsedTime = clampTo<uint32_t>(std::max<qint64>(0, qint64(now) - qint64(session.startTime)) * 1000);
-    session.totalMovingTime = clampTo<uint32_t>(qint64(records.size()) * 1000);
+    session.totalElapsedTime = clampTo<uint32_t>(std::max(stoppedAfterMs, std::llround(rideEnd() * 1000.0)));
+    session.totalMovingTime = clampTo<uint32_t>(timerMs);
     session.totalTimerTime = session.totalMovingTime;
     session.numLaps = 0;
     session.firstLapIndex = 0;
@@ -297,10 +301,11 @@ void FitActivityModel::summarise()
     session.thresholdPower = kFitInvalidUInt16;
 
     activity.numSessions = 1;
-    activity.timestamp = now;
+    // A ride that started before the FIT epoch has no time to name.
+    activity.timestamp = start == 0 ? 0 : session.timestamp;
     activity.totalTimerTime = session.totalTimerTime;
     // Local time, as the profile has it: UTC plus the offset of the moment.
-    activity.localTimestamp = localFitTime(now);
+    activity.localTimestamp = start == 0 ? 0 : localFitTime(activity.timestamp);
     activity.type = 0;
     activity.event = kFitEventActivity;
     activity.eventType = kFitEventTypeStop;
@@ -330,14 +335,26 @@ qint64 FitActivityModel::standingTenth(const ActivitySample &sample) const
     return stance.standsIn(tenthsOf(sample.time));
 }
 
-// Samples are kept in time order.
-qsizetype FitActivityModel::indexHolding(double seconds) const
+// The first sample whose tenth, as tenthOfSample gives it, is past the
+// one given; samples are kept in time order.
+template <typename Tenth>
+qsizetype FitActivityModel::firstSampleFrom(qint64 tenth, Tenth tenthOfSample) const
 {
-    const qint64 tenth = tenthAt(seconds);
     const auto found = std::partition_point(
         activitySamples.cbegin(), activitySamples.cend(),
-        [this, tenth](const ActivitySample &sample) { return heldUntilTenths(sample) <= tenth; });
+        [this, tenth, tenthOfSample](const ActivitySample &sample) { return (this->*tenthOfSample)(sample) < tenth; });
     return found - activitySamples.cbegin();
+}
+
+qsizetype FitActivityModel::indexHolding(double seconds) const
+{
+    // The sample holds the tenth it holds the ride up to the end of.
+    return firstSampleFrom(tenthAt(seconds) + 1, &FitActivityModel::heldUntilTenths);
+}
+
+qsizetype FitActivityModel::firstStandingFrom(qint64 tenth) const
+{
+    return firstSampleFrom(tenth, &FitActivityModel::standingTenth);
 }
 
 double FitActivityModel::rideEnd() const
@@ -352,22 +369,35 @@ double FitActivityModel::rideEnd() const
 
 qint64 FitActivityModel::pointOf(const ActivitySample &sample, qint64 stepTenths) const
 {
-    return std::max(stepTenths, pointAtOrAfter(heldUntilTenths(sample), stepTenths));
+    return pointOf(sample, stepTenths, 0);
+}
+
+qint64 FitActivityModel::pointOf(const ActivitySample &sample, qint64 stepTenths, qint64 gridFrom) const
+{
+    return gridFrom + std::max(stepTenths, pointAtOrAfter(heldUntilTenths(sample) - gridFrom, stepTenths));
 }
 
 // Two answers of the same tenth (the poll and the test clock are two
 // timers) both weigh into their interval.
 void FitActivityModel::forEachInterval(
-    qint64 stepTenths,
+    qint64 stepTenths, GridStart gridStart,
     const std::function<void(qint64, const ActivitySample &, const ActivitySums &)> &take) const
 {
+    // Records of the interval step, as a file holds them; live answers, and
+    // records of another interval, keep the grid of the ride's start.
+    const bool runsStartTheGrid = gridStart == GridStart::AtEachRun && stance == SampleStance::beginningEach(stepTenths);
     ActivitySums sums;
     qint64 openPoint = 0;
+    qint64 gridFrom = 0;
     const ActivitySample *closing = nullptr;
     for (const ActivitySample &sample : activitySamples) {
         if (!isUsableTime(sample.time) || (closing && tenthsOf(sample.time) < tenthsOf(closing->time)))
             continue;
-        const qint64 point = pointOf(sample, stepTenths);
+        qint64 point = pointOf(sample, stepTenths, gridFrom);
+        if (runsStartTheGrid && (!closing || point > openPoint + stepTenths)) {
+            gridFrom = std::max<qint64>(0, standingTenth(sample));
+            point = pointOf(sample, stepTenths, gridFrom);
+        }
         if (closing && point != openPoint) {
             take(openPoint, *closing, sums);
             sums = ActivitySums();
@@ -387,7 +417,8 @@ void FitActivityModel::rebuildFitRecords()
 {
     records.clear();
     records.reserve(activitySamples.size() / 10 + 1);
-    forEachInterval(kTenthsPerSecond, [this](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
+    // FIT records stand on whole seconds.
+    forEachInterval(kTenthsPerSecond, GridStart::AtTheStart, [this](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
         records.append(fitRecordOf(last, point / kTenthsPerSecond, sums));
     });
 }
@@ -484,12 +515,12 @@ const ActivitySample *FitActivityModel::sampleAt(int index) const
 
 qint64 FitActivityModel::riddenSeconds() const
 {
-    qint64 latest = 0;
-    for (const ActivitySample &sample : activitySamples) {
-        if (isUsableTime(sample.time))
-            latest = std::max(latest, pointOf(sample, kTenthsPerSecond));
-    }
-    return latest / kTenthsPerSecond;
+    const bool ridden = std::any_of(activitySamples.cbegin(), activitySamples.cend(),
+                                    [](const ActivitySample &sample) { return isUsableTime(sample.time); });
+    if (!ridden)
+        return 0;
+    const qint64 endTenths = tenthsOf(rideEnd());
+    return std::max<qint64>(1, pointAtOrAfter(endTenths, kTenthsPerSecond) / kTenthsPerSecond);
 }
 
 uint16_t FitActivityModel::averagePower() const

@@ -103,6 +103,9 @@ public:
     // The index of the sample that holds the ride at a moment; the sample
     // count for a moment at or after the ride's end.
     qsizetype indexHolding(double seconds) const;
+    // The index of the first sample that stands in the tenth or after it;
+    // the sample count when none does.
+    qsizetype firstStandingFrom(qint64 tenth) const;
     // The moment in seconds up to which the samples hold the ride; 0
     // without samples.
     double rideEnd() const;
@@ -110,18 +113,30 @@ public:
     // the interval holding the sample; the first point for a sample at the
     // start instant or before it.
     qint64 pointOf(const ActivitySample &sample, qint64 stepTenths) const;
+    // Where the grid of forEachInterval counts from: the start, or, for
+    // records that begin the interval of the grid's step (a file's), the
+    // first record of each run of them, the first and each after an
+    // interval without any.
+    enum class GridStart { AtTheStart, AtEachRun };
     // Runs through the samples in time order, interval by interval of the
     // grid: each interval that holds samples gives its point, its last
     // sample and the sums of all of them. A sample earlier than the one
     // before is left out, as is one without a usable time.
-    void forEachInterval(qint64 stepTenths,
+    void forEachInterval(qint64 stepTenths, GridStart gridStart,
                          const std::function<void(qint64 pointTenths, const ActivitySample &last,
                                                   const ActivitySums &sums)> &take) const;
 
     // The test time ridden, pauses excluded, in whole seconds: up to the
-    // end of the second that holds the latest sample's reach. Link outages
-    // count as ridden.
+    // end of the second that holds the latest sample's reach, and at least
+    // one for a ride of any sample. Link outages count as ridden.
     qint64 riddenSeconds() const;
+
+    // Fills the session and the activity from the FIT records. The session
+    // spans the ride from its start to the end of its last record, outages
+    // included, or to stoppedAt (FIT seconds, 0 where unknown) where that
+    // is later; its timer counts timerMs, the time the records cover. Both
+    // end with the last FIT record or later.
+    void summarise(uint32_t stoppedAt, qint64 timerMs);
 
     // Over the samples; 0 for an activity without samples.
     uint16_t averagePower() const;
@@ -160,8 +175,10 @@ private:
     void fillCommentMessage(const QString &workoutName, uint32_t now);
     void rebuildFitRecords();
     void rebuildSamples();
+    qint64 pointOf(const ActivitySample &sample, qint64 stepTenths, qint64 gridFrom) const;
     FIT_REC_MSG fitRecordOf(const ActivitySample &sample, qint64 second, const ActivitySums &sums) const;
-    void summarise();
+    template <typename Tenth>
+    qsizetype firstSampleFrom(qint64 tenth, Tenth tenthOfSample) const;
     const ActivitySample *sampleAt(int index) const;
 
     FIT_USER_PROF_MSG userProfile;

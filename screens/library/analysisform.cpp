@@ -222,17 +222,6 @@ void AnalysisForm::buildDefaultRows()
     }
 }
 
-// The index of the first sample that stands in the tenth or after it (the
-// sample count when there is none); samples are kept in time order.
-qsizetype AnalysisForm::firstStandingFrom(qint64 tenth) const
-{
-    const QList<ActivitySample> &samples = activity->samples();
-    const auto found = std::partition_point(samples.cbegin(), samples.cend(), [this, tenth](const ActivitySample &s) {
-        return activity->standingTenth(s) < tenth;
-    });
-    return found - samples.cbegin();
-}
-
 // The span takes the samples that stand in the tenths from the one its
 // start lies in to the one its end lies in.
 void AnalysisForm::analyseRange(double a, double b)
@@ -244,7 +233,7 @@ void AnalysisForm::analyseRange(double a, double b)
     const QList<ActivitySample> &samples = activity->samples();
     const qint64 lastTenth = activity->tenthAt(hi);
     Statistics statistics;
-    for (qsizetype i = firstStandingFrom(activity->tenthAt(lo));
+    for (qsizetype i = activity->firstStandingFrom(activity->tenthAt(lo));
          i < samples.size() && activity->standingTenth(samples.at(i)) <= lastTenth; ++i)
         statistics.add(samples.at(i));
     if (statistics.count == 0)
@@ -260,12 +249,24 @@ void AnalysisForm::analyseRange(double a, double b)
         pendingRowId = int(id);
 }
 
-bool AnalysisForm::timeOf(QMouseEvent *event, double *time) const
+// The time under the mouse, wherever it is; false without a ride.
+bool AnalysisForm::timeUnder(QMouseEvent *event, double *time) const
 {
     if (!event || !hasSamples())
         return false;
     *time = chart->timeAxis()->pixelToCoord(event->position().x());
-    return *time >= 0.0 && *time < activity->rideEnd();
+    return true;
+}
+
+// The time under the mouse, where it lies within the ride.
+bool AnalysisForm::timeOf(QMouseEvent *event, double *time) const
+{
+    return timeUnder(event, time) && liesInRide(*time);
+}
+
+bool AnalysisForm::liesInRide(double time) const
+{
+    return time >= 0.0 && time < activity->rideEnd();
 }
 
 void AnalysisForm::on_chartMousePress(QMouseEvent *event)
@@ -280,14 +281,16 @@ void AnalysisForm::on_chartMousePress(QMouseEvent *event)
 void AnalysisForm::on_chartMouseValue(QMouseEvent *event)
 {
     double time = 0.0;
-    if (!timeOf(event, &time))
+    if (!timeUnder(event, &time))
         return;
     // The sample that holds the ride at the time under the mouse.
     const qsizetype index = activity->indexHolding(time);
-    if (index < activity->samples().size())
+    if (liesInRide(time) && index < activity->samples().size())
         showSample(activity->samples().at(index));
     if (!selecting)
         return;
+    // A drag that reaches or passes an end of the ride holds it to that end.
+    time = std::clamp(time, 0.0, activity->rideEnd());
     chart->setHighlightRange(float(selectionStart), float(time));
     analyseRange(selectionStart, time);
     if (pendingRowId == -1)

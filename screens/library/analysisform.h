@@ -81,8 +81,9 @@ private:
     bool updateRow(QTime start, QTime duration, const RowValues &values, uint32_t id);
     double rideSpan() const;
     bool hasSamples() const;
+    bool timeUnder(QMouseEvent *event, double *time) const;
     bool timeOf(QMouseEvent *event, double *time) const;
-    qsizetype firstStandingFrom(qint64 tenth) const;
+    bool liesInRide(double time) const;
     void showSample(const ActivitySample &sample);
     void showRowInRide(const QModelIndex &index);
     void selectRow(int row, bool makeCurrent);

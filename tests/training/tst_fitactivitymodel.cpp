@@ -60,6 +60,7 @@ private slots:
     void startRecording_copiesWorkout();
     void stopRecording_immediately();
     void stopRecording_120WholeSeconds();
+    void stopRecording_summarySpansTheRide();
     void statistics_emptyAndOutOfRange();
     void statistics_longRideNeverWraps();
     void setters_takeStartTimeAndAthleteName();
@@ -482,6 +483,31 @@ void TestFitActivityModel::stopRecording_120WholeSeconds()
     QCOMPARE(session.maxPower, uint16_t(219)); // means per second: 99 + k
     QCOMPARE(session.avgTemperature, int8_t(25)); // degrees, as the records hold them
     QCOMPARE(model.fitRecords().last().timestamp - model.fitRecords().first().timestamp, 119u);
+}
+
+// The test clock ran 30 s with an outage from 10 s to 20 s in the instant
+// the test took here: the session spans the ride to its last record, and
+// its timer counts the seconds the records cover.
+void TestFitActivityModel::stopRecording_summarySpansTheRide()
+{
+    QuietDebug quiet;
+    FitActivityModel model;
+    startOn(model);
+    for (int tenth = 1; tenth <= 300; ++tenth) {
+        if (tenth <= 100 || tenth > 200)
+            model.insertRecord(tenth / 10.0, 150, 80, 120, 30.0f, 20.0f, 200, 0, 0);
+    }
+    model.stopRecording();
+    const FIT_SESSION_MSG &session = model.sessionMsg();
+    QCOMPARE(model.fitRecords().size(), 20);
+    QCOMPARE(session.timestamp, session.startTime + 30);
+    QCOMPARE(model.fitRecords().last().timestamp, session.timestamp);
+    QCOMPARE(session.totalElapsedTime, 30000u);
+    QCOMPARE(session.totalTimerTime, 20000u);
+    QCOMPARE(session.totalMovingTime, 20000u);
+    QCOMPARE(model.activityMsg().timestamp, session.timestamp);
+    QCOMPARE(model.activityMsg().localTimestamp, FitActivityModel::localFitTime(session.timestamp));
+    QCOMPARE(model.activityMsg().totalTimerTime, 20000u);
 }
 
 void TestFitActivityModel::statistics_emptyAndOutOfRange()

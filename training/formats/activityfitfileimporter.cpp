@@ -13,6 +13,16 @@
 namespace {
 // An activity file holds a record a second.
 constexpr uint8_t kTenthsPerRecord = kTenthsPerSecond;
+constexpr uint8_t kFitEventTimer = 0;
+constexpr uint8_t kFitEventTypeStart = 0;
+constexpr uint32_t kFitInvalidUInt32 = 0xFFFFFFFF;
+
+// The event types that stop the timer: stop, stop all, stop and disable,
+// stop and disable all.
+bool stopsTheTimer(uint8_t eventType)
+{
+    return eventType == 1 || eventType == 4 || eventType == 8 || eventType == 9;
+}
 
 // Messages a file does not carry stay all zero, as in a cleared activity.
 template <typename Msg>
@@ -35,10 +45,21 @@ void ActivityFitFileImporter::reset()
     zero(userProfile);
     zero(session);
     sessionCount = 0;
+    sessionsTimerMs = 0;
+    sessionsEnd = 0;
+    timerEvents.clear();
     zero(activityMsg);
     zero(comment);
     records.clear();
 }
+
+namespace {
+QString tooManyStepsReason()
+{
+    return QStringLiteral("holds a workout of more than %1 steps, the steps a workout holds")
+        .arg(ErgoTestModel::kMaxSteps);
+}
+} // namespace
 
 int ActivityFitFileImporter::importActivity(const QString &path, FitActivityModel *activity)
 {
@@ -52,10 +73,54 @@ int ActivityFitFileImporter::importActivity(const QString &path, FitActivityMode
         reason = QStringLiteral("holds no ride: it has no records");
     else if (!putRecordsInTimeOrder())
         reason = QStringLiteral("holds no ride: all its records stand at one time");
-    else if (!ErgoTestModel::canHold(workoutCollector.steps().size()) || !fill(activity))
-        reason = QStringLiteral("holds a workout of more than %1 steps, the steps a workout holds")
-                     .arg(ErgoTestModel::kMaxSteps);
+    else if (!ErgoTestModel::canHold(workoutCollector.steps().size()))
+        reason = tooManyStepsReason();
+    else {
+        holdRecordsWhileTheTimerRuns();
+        if (!fill(activity))
+            reason = tooManyStepsReason();
+    }
     return reason.isEmpty() ? 0 : 1;
+}
+
+// Devices that record when a value changes leave seconds without a record
+// while their timer runs, and then their sessions time more than a second
+// a record. Their readers take each record to hold the ride up to the next
+// one, or to a timer stop before it: each such second gets the record
+// before it again, so the ride keeps its timer and its means are over time.
+// A file whose timer counts its records keeps its gaps as outages.
+void ActivityFitFileImporter::holdRecordsWhileTheTimerRuns()
+{
+    if (sessionsTimerMs <= qint64(records.size()) * 1000)
+        return;
+    std::stable_sort(timerEvents.begin(), timerEvents.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    QList<FIT_REC_MSG> held;
+    qsizetype nextEvent = 0;
+    bool running = true;
+    const auto runsAt = [&](uint32_t time) {
+        for (; nextEvent < timerEvents.size() && timerEvents.at(nextEvent).first <= time; ++nextEvent)
+            running = timerEvents.at(nextEvent).second;
+        return running;
+    };
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const FIT_REC_MSG &record = records.at(i);
+        held.append(record);
+        // The last record holds the ride up to the end of the sessions.
+        const uint32_t next = i + 1 < records.size() ? records.at(i + 1).timestamp : sessionsEnd;
+        if (record.timestamp == 0)
+            continue;
+        runsAt(record.timestamp);
+        for (uint32_t time = record.timestamp + 1; time < next && runsAt(time); ++time) {
+            // No more than a file may hold.
+            if (held.size() >= ZAVFitDecoder::kMaxRecords)
+                return;
+            FIT_REC_MSG again = record;
+            again.timestamp = time;
+            held.append(again);
+        }
+    }
+    records = held;
 }
 
 // A clock set back, or a file written out of order, leaves records behind
@@ -102,6 +167,7 @@ int ActivityFitFileImporter::decode(const QString &path)
     workoutCollector.listenTo(&decoder);
     connect(&decoder, &D::sig_fitRecordMsg, this, &I::on_fitRecordMsg);
     connect(&decoder, &D::sig_fitSessionMsg, this, &I::on_fitSessionMsg);
+    connect(&decoder, &D::sig_fitEventMsg, this, &I::on_fitEventMsg);
     connect(&decoder, &D::sig_fitActivityMsg, this, &I::on_fitActivityMsg);
     connect(&decoder, &D::sig_fitUserProfileMsg, this, &I::on_fitUserProfileMsg);
     connect(&decoder, &D::sig_zavCommentMsg, this, &I::on_zavCommentMsg);
@@ -160,6 +226,18 @@ void ActivityFitFileImporter::on_fitSessionMsg(FIT_SESSION_MSG msg)
 {
     if (sessionCount++ == 0)
         session = msg;
+    if (msg.totalTimerTime != kFitInvalidUInt32)
+        sessionsTimerMs += msg.totalTimerTime;
+    if (msg.timestamp != kFitInvalidUInt32)
+        sessionsEnd = std::max(sessionsEnd, msg.timestamp);
+}
+
+void ActivityFitFileImporter::on_fitEventMsg(FIT_EVENT_MSG msg)
+{
+    if (msg.event != kFitEventTimer || msg.timestamp == 0)
+        return;
+    if (msg.eventType == kFitEventTypeStart || stopsTheTimer(msg.eventType))
+        timerEvents.append({msg.timestamp, msg.eventType == kFitEventTypeStart});
 }
 
 void ActivityFitFileImporter::on_fitActivityMsg(FIT_ACTIVITY_MSG msg)

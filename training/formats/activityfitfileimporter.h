@@ -5,6 +5,7 @@
 #include "training/samplestance.h"
 
 #include <QList>
+#include <QPair>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +39,7 @@ public slots:
     void on_fitFileIdMsg(FIT_FILE_ID_MSG msg);
     void on_fitRecordMsg(FIT_REC_MSG msg);
     void on_fitSessionMsg(FIT_SESSION_MSG msg);
+    void on_fitEventMsg(FIT_EVENT_MSG msg);
     void on_fitActivityMsg(FIT_ACTIVITY_MSG msg);
     void on_fitUserProfileMsg(FIT_USER_PROF_MSG msg);
     void on_zavCommentMsg(FIT_ZAV_COMMENT_MSG msg);
@@ -46,6 +48,7 @@ private:
     void reset();
     int decode(const QString &path);
     bool putRecordsInTimeOrder();
+    void holdRecordsWhileTheTimerRuns();
     uint32_t rideStart() const;
     SampleStance stanceOfRecords() const;
     bool fill(FitActivityModel *activity) const;
@@ -54,6 +57,12 @@ private:
     FIT_USER_PROF_MSG userProfile;
     FIT_SESSION_MSG session;
     int sessionCount = 0;
+    // Of all sessions, in milliseconds.
+    qint64 sessionsTimerMs = 0;
+    // The latest end of a session, in FIT seconds; 0 where none names one.
+    uint32_t sessionsEnd = 0;
+    // The timer's starts (true) and stops (false), with their FIT times.
+    QList<QPair<uint32_t, bool>> timerEvents;
     FIT_ACTIVITY_MSG activityMsg;
     FIT_ZAV_COMMENT_MSG comment;
     QList<FIT_REC_MSG> records;

@@ -102,39 +102,16 @@ bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &sam
 // The grid is kept in whole tenths of a second, so it never drifts however
 // long the ride. Each record holds the means of the samples of its
 // interval, as the ride's FIT records hold theirs, and stands where the
-// format places it: at the beginning of that interval.
+// format places it: at the beginning of that interval. A file's records
+// after an outage start a block of their own at the first of them, which
+// lies off the first block's grid as often as not.
 void ActivityZavFileExporter::resample(const FitActivityModel *activity, qint64 step)
 {
     grid.reserve(activity->sampleCount());
-    if (keepsItsRecords(activity, step)) {
-        for (const ActivitySample &record : activity->samples()) {
-            ActivitySums sums;
-            sums.add(record);
-            grid.append(gridPoint(record, tenthsOf(record.time), sums));
-        }
-        return;
-    }
-    activity->forEachInterval(step, [this, step](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
-        grid.append(gridPoint(last, point - step, sums));
-    });
-}
-
-// Records of the interval written, each at least an interval after the one
-// before (a binary file's), are written where they stand: a block after an
-// outage starts at its first record, which lies off the first block's grid
-// as often as not.
-bool ActivityZavFileExporter::keepsItsRecords(const FitActivityModel *activity, qint64 step)
-{
-    if (activity->sampleStance() != SampleStance::beginningEach(step))
-        return false;
-    const QList<ActivitySample> &records = activity->samples();
-    if (records.isEmpty() || tenthsOf(records.first().time) < 0)
-        return false;
-    for (qsizetype i = 1; i < records.size(); ++i) {
-        if (tenthsOf(records.at(i).time) - tenthsOf(records.at(i - 1).time) < step)
-            return false;
-    }
-    return true;
+    activity->forEachInterval(step, FitActivityModel::GridStart::AtEachRun,
+                              [this, step](qint64 point, const ActivitySample &last, const ActivitySums &sums) {
+                                  grid.append(gridPoint(last, point - step, sums));
+                              });
 }
 
 // The means of the samples since the last point; the file knows no missing

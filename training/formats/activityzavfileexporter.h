@@ -54,7 +54,6 @@ private:
 
     static bool hasPlausibleTimes(const QList<ActivitySample> &samples);
     void resample(const FitActivityModel *activity, qint64 step);
-    static bool keepsItsRecords(const FitActivityModel *activity, qint64 step);
     static GridSample gridPoint(const ActivitySample &sample, qint64 tenths, const ActivitySums &sums);
     void buildMarkers(const FitActivityModel *activity);
     qint64 closeStep(qint64 firstIndex, qint64 endTenths);

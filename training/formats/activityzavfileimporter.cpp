@@ -405,47 +405,11 @@ void ActivityZavFileImporter::fillActivity(FitActivityModel *activity) const
     activity->setSessionMsg(session);
     activity->setSamples(samples, stance);
 
-    // The session spans the ride, outages included, to the end of its last
-    // record; its timer counts the time the records cover. It ends with
-    // the last FIT record, which holds the second the ride ends in.
-    const uint32_t elapsedMs = clampTo<uint32_t>(std::llround(activity->rideEnd() * 1000.0));
-    const uint32_t coveredMs = clampTo<uint32_t>(std::llround(double(samples.size()) * intervalSeconds * 1000.0));
-    session.timestamp = clampTo<uint32_t>(qint64(start) + activity->riddenSeconds());
-    session.sport = kFitSportCycling;
-    session.subSport = kFitInvalidUInt8;
-    session.avgPower = activity->fitAveragePower();
-    session.avgCadence = activity->fitAverageCadence();
-    session.avgHeartRate = activity->fitAverageHeartRate();
-    session.avgSpeed = FitActivityModel::kmhToFitSpeed(activity->fitAverageSpeed());
-    session.maxSpeed = FitActivityModel::kmhToFitSpeed(activity->fitMaxSpeed());
-    session.maxPower = activity->fitMaxPower();
-    session.maxCadence = activity->fitMaxCadence();
-    session.maxHeartRate = activity->fitMaxHeartRate();
-    session.totalElapsedTime = elapsedMs;
-    session.totalMovingTime = session.totalTimerTime = coveredMs;
-    session.maxAltitude = session.minAltitude = kFitInvalidUInt16;
-    session.intensityFactor = session.totalAscent = session.totalDescent = kFitInvalidUInt16;
-    // Records hold whole degrees Celsius, as does the session field.
-    session.avgTemperature = roundedTo<int8_t>(double(activity->fitAverageTemperature()));
-    session.event = kFitEventSession;
-    session.eventType = kFitEventTypeStop;
-    session.thresholdPower = kFitInvalidUInt16;
-
-    FIT_ACTIVITY_MSG summary = zeroed<FIT_ACTIVITY_MSG>();
-    summary.numSessions = 1;
-    summary.timestamp = start == 0 ? 0 : session.timestamp;
-    summary.totalTimerTime = coveredMs;
-    // Local time, as the profile has it: UTC plus the offset of the moment.
-    summary.localTimestamp = start == 0 ? 0 : FitActivityModel::localFitTime(summary.timestamp);
-    summary.type = 0;
-    summary.event = kFitEventActivity;
-    summary.eventType = kFitEventTypeStop;
-
+    // The records cover an interval each.
+    activity->summarise(0, std::llround(double(samples.size()) * intervalSeconds * 1000.0));
     activity->setUserProfileMsg(profile);
-    activity->setSessionMsg(session);
     // The session keeps whole seconds; the samples count from the moment.
     activity->setStartTime(startDateTime.toLocalTime());
-    activity->setActivityMsg(summary);
     if (!steps.isEmpty())
         steps.applyTo(activity->workout());
     activity->workout()->setWorkoutName(workoutName);

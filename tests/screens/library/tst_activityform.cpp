@@ -86,6 +86,8 @@ private slots:
     void doubleClickHandsThePagesOwnRide();
     void selectByIdMakesTheRowCurrent();
     void chartShowsTheTargetsAndTheRideAsRidden();
+    void chartWithoutAWorkoutSpansTheRide_data();
+    void chartWithoutAWorkoutSpansTheRide();
     void unreadableRideEmptiesThePage();
     void deleteAsks_data();
     void deleteAsks();
@@ -744,6 +746,39 @@ void TstActivityForm::chartShowsTheTargetsAndTheRideAsRidden()
     QCOMPARE(power.size(), 30);
     // Stored, the last record holds the second from 29 s on.
     QCOMPARE(power.last(), QPointF(29, 165));
+}
+
+// Stored and shown, a ride without a workout is charted from its start to
+// the end of the time its last sample holds.
+void TstActivityForm::chartWithoutAWorkoutSpansTheRide_data()
+{
+    QTest::addColumn<QList<ActivitySample>>("samples");
+    QTest::addColumn<int>("recordTenths"); // records that begin what they hold; 0 for live answers
+    QTest::addColumn<int>("intervalTenths");
+    QTest::addColumn<double>("end");
+    QTest::newRow("records a second from 0 s") << RideFixture::samplesFromTo(0, 19, 1, 100) << 10 << 10 << 20.0;
+    QTest::newRow("answers a second from 1 s") << RideFixture::samplesFromTo(1, 20, 1, 100) << 0 << 10 << 20.0;
+    // Stored a record a second: the last answer's second ends at 120 s.
+    QTest::newRow("answers every 0.5 s, stored at 1.0 s")
+        << RideFixture::samplesFromTo(0.5, 119.5, 0.5, 100) << 0 << 10 << 120.0;
+    QTest::newRow("records of 0.7 s") << RideFixture::samplesFromTo(0, 13.3, 0.7, 100) << 7 << 7 << 14.0;
+    QTest::newRow("answers every 0.1 s") << RideFixture::samplesFromTo(0.1, 12.3, 0.1, 100) << 0 << 1 << 12.3;
+}
+
+void TstActivityForm::chartWithoutAWorkoutSpansTheRide()
+{
+    QFETCH(QList<ActivitySample>, samples);
+    QFETCH(int, recordTenths);
+    QFETCH(int, intervalTenths);
+    QFETCH(double, end);
+    add(*RideFixture::ride("Free", {}, samples, uint8_t(intervalTenths),
+                           recordTenths ? SampleStance::beginningEach(recordTenths)
+                                        : SampleStance::endingAtEach()));
+    clickRow(0);
+    auto *chart = form->findChild<ActivityChart *>();
+    QCOMPARE(chart->timeAxis()->range().lower, 0.0);
+    QVERIFY2(qAbs(chart->timeAxis()->range().upper - end) < 1e-9,
+             qPrintable(QString::number(chart->timeAxis()->range().upper)));
 }
 
 void TstActivityForm::recordingIntervalSetsTheRide()

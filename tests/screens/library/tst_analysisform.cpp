@@ -154,6 +154,8 @@ private slots:
     void heartRateGapCountsAlike();
     void fileRideReachesItsLastSecond_data();
     void fileRideReachesItsLastSecond();
+    void dragPastAnEndHoldsTheRideToIt_data();
+    void dragPastAnEndHoldsTheRideToIt();
 
 private:
     void openPage();
@@ -689,9 +691,51 @@ void TstAnalysisForm::fileRideReachesItsLastSecond()
     mouse(QEvent::MouseButtonRelease, 19.5, Qt::NoButton);
     QCOMPARE(selectedRows(), QList<int>{0});
 
-    drag(0.02, {10.0, 19.9});
-    QVERIFY2(rows().contains("00:00:00|00:00:19||109 W|119 W|90 rpm|90 rpm|140 bpm|140 bpm|"),
+    // From the chart's left edge past its right edge: the whole ride.
+    drag(0.0, {10.0, 19.9, 21.0});
+    QVERIFY2(rows().contains("00:00:00|00:00:20||109 W|119 W|90 rpm|90 rpm|140 bpm|140 bpm|"),
              qPrintable(rows().join('\n')));
+}
+
+// A drag whose end reaches or passes an end of the ride holds the span to
+// that end: a 20 s ride, a record a second from 0 s (each holding the
+// second from it on) or answers a second from 1 s (each ending its second).
+void TstAnalysisForm::dragPastAnEndHoldsTheRideToIt_data()
+{
+    QTest::addColumn<bool>("records");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<QList<double>>("to");
+    QTest::addColumn<QString>("expected");
+    const QString whole = "00:00:00|00:00:20||109 W|119 W|90 rpm|90 rpm|140 bpm|140 bpm|";
+    QTest::newRow("records, to the end") << true << 0.0 << QList<double>{10.0, 20.0} << whole;
+    QTest::newRow("records, past the end") << true << 0.0 << QList<double>{19.5, 23.0} << whole;
+    QTest::newRow("answers, to the end") << false << 0.0 << QList<double>{10.0, 20.0} << whole;
+    QTest::newRow("answers, past the end") << false << 0.0 << QList<double>{19.9, 23.0} << whole;
+    // Back out of the ride and in again: the end the mouse is at now.
+    QTest::newRow("records, past and back") << true << 0.0 << QList<double>{23.0, 15.0}
+                                            << "00:00:00|00:00:15||107 W|115 W|90 rpm|90 rpm|140 bpm|140 bpm|";
+    QTest::newRow("records, past the start") << true << 10.0 << QList<double>{5.0, -2.0}
+                                             << "00:00:00|00:00:10||105 W|110 W|90 rpm|90 rpm|140 bpm|140 bpm|";
+    QTest::newRow("answers, past the start") << false << 10.0 << QList<double>{5.0, -2.0}
+                                             << "00:00:00|00:00:10||104 W|109 W|90 rpm|90 rpm|140 bpm|140 bpm|";
+}
+
+void TstAnalysisForm::dragPastAnEndHoldsTheRideToIt()
+{
+    QFETCH(bool, records);
+    QFETCH(double, from);
+    QFETCH(QList<double>, to);
+    QFETCH(QString, expected);
+    QList<ActivitySample> samples;
+    for (int i = 0; i < 20; ++i)
+        samples << sampleAt(records ? i : i + 1, uint16_t(100 + i));
+    auto activity = ride("Eva", {}, samples, 10,
+                         records ? SampleStance::beginningEach(10) : SampleStance::endingAtEach());
+    activity->setUuid("twenty");
+    show(*activity);
+    QCOMPARE(chart()->timeAxis()->range().upper, 20.0);
+    drag(from, to);
+    QVERIFY2(rows().contains(expected), qPrintable(rows().join('\n')));
 }
 
 ZAV_TEST_MAIN(TstAnalysisForm)

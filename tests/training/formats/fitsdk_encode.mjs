@@ -1,6 +1,7 @@
 // Writes FIT files with the FIT SDK's encoder: an activity (with a developer
 // field on its records and more than six local message types) and a workout,
-// each with a 14-byte header and again with a 12-byte header. Prints, as
+// each with a 14-byte header and again with a 12-byte header, and a ride
+// recorded only when a value changed. Prints, as
 // JSON, the raw values that were written, for the reader under test to match.
 // Usage: node fitsdk_encode.mjs OUTPUT_FOLDER
 import { CrcCalculator, Encoder, Profile } from '@garmin/fitsdk';
@@ -96,6 +97,40 @@ function workout() {
     return { bytes: encoder.close(), expected };
 }
 
+// A ride as devices write it that record when a value changes: while the
+// timer runs, records lie 1 to 4 s apart (the power says how long each
+// held), and the timer stops for a minute half-way. Each 10 s holds four
+// records, 150, 200, 250 and 300 W for 1, 2, 3 and 4 s.
+function changesOnly() {
+    const encoder = new Encoder();
+    const expected = { records: 0 };
+    encoder.onMesg(M.FILE_ID, { type: 4, manufacturer: 255, product: 44, serialNumber: 9, timeCreated: START });
+    const stretches = [[0, 600], [660, 1260]];
+    for (const [from, to] of stretches) {
+        encoder.onMesg(M.EVENT, { timestamp: START + from, event: 0, eventType: 0 });
+        for (let t = from; t < to;) {
+            for (const held of [1, 2, 3, 4]) {
+                encoder.onMesg(M.RECORD, {
+                    timestamp: START + t, power: 100 + 50 * held, cadence: 80 + held, heartRate: 130 + held,
+                    speed: scaled(8000 + held, 1000), distance: scaled(800 * t, 100),
+                });
+                ++expected.records;
+                t += held;
+            }
+        }
+        encoder.onMesg(M.EVENT, { timestamp: START + to, event: 0, eventType: to === 1260 ? 4 : 1 });
+    }
+    expected.session = { startTime: START, timestamp: START + 1260, totalElapsedTime: 1260000,
+                         totalTimerTime: 1200000 };
+    encoder.onMesg(M.SESSION, {
+        ...expected.session, sport: 2, event: 8, eventType: 1, avgPower: 250, numLaps: 1,
+        totalElapsedTime: scaled(1260000, 1000), totalTimerTime: scaled(1200000, 1000),
+    });
+    encoder.onMesg(M.ACTIVITY, { timestamp: START + 1260, numSessions: 1, type: 0, event: 26, eventType: 1,
+                                 totalTimerTime: scaled(1200000, 1000) });
+    return { bytes: encoder.close(), expected };
+}
+
 // The same file with a 12-byte header: no header CRC, and the file CRC
 // computed over header and records as the protocol defines it.
 function withTwelveByteHeader(bytes) {
@@ -116,5 +151,10 @@ for (const [name, make] of [['activity', activity], ['workout', workout]]) {
     writeFileSync(join(outDir, `sdk_${name}_14.fit`), bytes);
     writeFileSync(join(outDir, `sdk_${name}_12.fit`), withTwelveByteHeader(bytes));
     manifest[name] = expected;
+}
+{
+    const { bytes, expected } = changesOnly();
+    writeFileSync(join(outDir, 'sdk_changes_only.fit'), bytes);
+    manifest.changesOnly = expected;
 }
 process.stdout.write(JSON.stringify(manifest));

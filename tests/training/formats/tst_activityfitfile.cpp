@@ -139,6 +139,8 @@ private slots:
     void missingModelOrFolder();
     void failedWriteKeepsTheOlderFile();
     void rideTooLongForOneFileIsRefused();
+    void recordsHoldWhileTheTimerRuns_data();
+    void recordsHoldWhileTheTimerRuns();
 
 private:
     QString path(const QString &name) const { return dir->filePath(name); }
@@ -374,6 +376,76 @@ void TstActivityFitFile::rideTooLongForOneFileIsRefused()
     FitActivityModel target;
     QCOMPARE(ActivityFitFileImporter().importActivity(path("long.fit"), &target), 0);
     QCOMPARE(target.fitRecords().size(), fits);
+}
+
+// A file's records by their second and power, its timer's events by their
+// second and type, and each session by its end and timer: where the
+// sessions time more than a second a record, each record holds the ride
+// up to the next one, the sessions' end or a timer stop, a second at a
+// time; otherwise the file's gaps stay.
+struct TimedRide {
+    QList<QPair<int, int>> records;
+    QList<QPair<int, int>> timerEvents; // 0 start, 1 stop, 4 stop all
+    QList<QPair<int, int>> sessions;    // end second, timer in ms
+};
+Q_DECLARE_METATYPE(TimedRide)
+
+void TstActivityFitFile::recordsHoldWhileTheTimerRuns_data()
+{
+    QTest::addColumn<TimedRide>("ride");
+    QTest::addColumn<QString>("seconds"); // of the samples, with their power
+    QTest::addColumn<int>("meanPower");
+    QTest::newRow("gaps the timer ran through")
+        << TimedRide{{{0, 100}, {1, 200}, {4, 300}}, {}, {{6, 6000}}}
+        << "0:100 1:200 2:200 3:200 4:300 5:300" << 216;
+    QTest::newRow("a timer stop in a gap")
+        << TimedRide{{{0, 100}, {2, 200}, {10, 300}}, {{0, 0}, {3, 1}, {10, 0}, {11, 4}}, {{11, 4000}}}
+        << "0:100 1:100 2:200 10:300" << 175;
+    QTest::newRow("two sessions")
+        << TimedRide{{{0, 100}, {3, 200}, {5, 300}}, {}, {{3, 3000}, {6, 3000}}}
+        << "0:100 1:100 2:100 3:200 4:200 5:300" << 166;
+    // As this program exports a ride with an outage.
+    QTest::newRow("a timer of a second a record")
+        << TimedRide{{{1, 100}, {2, 200}, {30, 300}}, {}, {{30, 3000}}} << "1:100 2:200 30:300" << 200;
+    QTest::newRow("no timer") << TimedRide{{{0, 100}, {5, 200}}, {}, {{6, 0}}} << "0:100 5:200" << 150;
+}
+
+void TstActivityFitFile::recordsHoldWhileTheTimerRuns()
+{
+    QFETCH(TimedRide, ride);
+    constexpr uint32_t kStart = 1000000000;
+    FitFileBuilder file;
+    file.fileId(255, 4)
+        .definition(1, 20, {{253, 4, 0x86}, {7, 2, 0x84}})
+        .definition(2, 21, {{253, 4, 0x86}, {0, 1, 0x00}, {1, 1, 0x00}})
+        .definition(3, 18, {{253, 4, 0x86}, {2, 4, 0x86}, {8, 4, 0x86}});
+    for (const auto &[second, type] : ride.timerEvents) {
+        QByteArray body;
+        FitFileBuilder::appendInt(body, kStart + uint32_t(second), 4);
+        body.append(char(0)).append(char(type));
+        file.data(2, body);
+    }
+    for (const auto &[second, power] : ride.records) {
+        QByteArray body;
+        FitFileBuilder::appendInt(body, kStart + uint32_t(second), 4);
+        FitFileBuilder::appendInt(body, uint32_t(power), 2);
+        file.data(1, body);
+    }
+    for (const auto &[end, timerMs] : ride.sessions) {
+        QByteArray body;
+        FitFileBuilder::appendInt(body, kStart + uint32_t(end), 4);
+        FitFileBuilder::appendInt(body, kStart, 4);
+        FitFileBuilder::appendInt(body, uint32_t(timerMs), 4);
+        file.data(3, body);
+    }
+    QVERIFY(writeAll(path("timed.fit"), file.bytes()));
+    FitActivityModel activity;
+    QCOMPARE(ActivityFitFileImporter().importActivity(path("timed.fit"), &activity), 0);
+    QStringList seconds;
+    for (const ActivitySample &sample : activity.samples())
+        seconds << QString("%1:%2").arg(sample.time).arg(sample.power);
+    QTEST(seconds.join(' '), "seconds");
+    QTEST(int(activity.averagePower()), "meanPower");
 }
 
 ZAV_TEST_MAIN(TstActivityFitFile)

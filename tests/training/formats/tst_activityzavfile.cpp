@@ -164,6 +164,8 @@ private slots:
     void init() { QVERIFY(dir.isValid()); }
     void export_resamplesOntoTheInterval();
     void export_gapsStartBlocks();
+    void export_fileRecordsStartTheirBlocks_data();
+    void export_fileRecordsStartTheirBlocks();
     void export_stepsBecomeMarkers_data();
     void export_stepsBecomeMarkers();
     void export_wholeRideSpeedIsCut();
@@ -187,6 +189,8 @@ private slots:
     void import_refuses_data();
     void import_refuses();
     void import_summaries();
+    void import_summarySpansTheRide_data();
+    void import_summarySpansTheRide();
     void roundTrip_twoHourRideWithWorkout();
     void roundTrip_threeHourRideFromTheFirstTick();
     void roundTrip_stampsThatRepeatAndSkip();
@@ -238,6 +242,53 @@ void TestActivityZavFile::export_gapsStartBlocks()
     QCOMPARE(ActivityZavFileImporter().importFile(path("gap.zav"), &back), 0);
     QCOMPARE(timesOf(back), timesOf(model));
     QCOMPARE(back.startTime(), kStart.addMSecs(-780));
+}
+
+// Records of a file, each beginning the interval it holds, are written
+// where they stand: each run of them starts its block at its first record,
+// off the first run's grid or not; two records of one tenth share it.
+void TestActivityZavFile::export_fileRecordsStartTheirBlocks_data()
+{
+    QTest::addColumn<int>("intervalTenths");
+    QTest::addColumn<QList<ActivitySample>>("records");
+    QTest::addColumn<QList<uint32_t>>("blockStarts"); // ms after the first block's
+    QTest::addColumn<QList<uint32_t>>("blockCounts");
+    QTest::addColumn<QList<int>>("powers");
+    const QList<ActivitySample> firstRun = {sampleAt(0, 100), sampleAt(2, 110), sampleAt(4, 120)};
+    const QList<ActivitySample> secondRun = {sampleAt(65, 140), sampleAt(67, 150)};
+    QTest::newRow("2.0 s, a run off the grid")
+        << 20 << firstRun + secondRun << QList<uint32_t>{0, 65000} << QList<uint32_t>{3, 2}
+        << QList<int>{100, 110, 120, 140, 150};
+    QTest::newRow("2.0 s, two records of one tenth")
+        << 20 << firstRun + QList<ActivitySample>{sampleAt(4, 130)} + secondRun
+        << QList<uint32_t>{0, 65000} << QList<uint32_t>{3, 2} << QList<int>{100, 110, 125, 140, 150};
+    QTest::newRow("1.0 s, a run from the half second")
+        << 10 << QList<ActivitySample>{sampleAt(0, 100), sampleAt(1, 110), sampleAt(10.5, 120), sampleAt(11.5, 130)}
+        << QList<uint32_t>{0, 10500} << QList<uint32_t>{2, 2} << QList<int>{100, 110, 120, 130};
+}
+
+void TestActivityZavFile::export_fileRecordsStartTheirBlocks()
+{
+    QFETCH(int, intervalTenths);
+    QFETCH(QList<ActivitySample>, records);
+    QFETCH(QList<uint32_t>, blockStarts);
+    QFETCH(QList<uint32_t>, blockCounts);
+    FitActivityModel model;
+    fill(model, records, uint8_t(intervalTenths), SampleStance::beginningEach(intervalTenths));
+    QCOMPARE(ActivityZavFileExporter().exportActivity(path("runs.zav"), &model), 0);
+    const Decoded file = decode(path("runs.zav"));
+    QCOMPARE(file.status, 0);
+    QList<uint32_t> starts, counts;
+    for (const ZAV_FILE_BLOCK_HEADER_MSG &block : file.blocks) {
+        starts << block.startTime - file.blocks.first().startTime;
+        counts << block.recordCount;
+    }
+    QCOMPARE(starts, blockStarts);
+    QCOMPARE(counts, blockCounts);
+    QList<int> powers;
+    for (const ZAV_FILE_BLOCK_MSG &record : file.records)
+        powers << int(record.power);
+    QTEST(powers, "powers");
 }
 
 // Marker 0 keeps the ride's mean speed in whole km/h, cut as other
@@ -742,6 +793,64 @@ void TestActivityZavFile::import_summaries()
     QCOMPARE(model.userProfileMsg().weight, uint16_t(0xFFFF));
     QCOMPARE(model.userProfileMsg().timestamp, 0u);
     QCOMPARE(model.workout()->rowCount(), 0);
+}
+
+// Blocks by their start in hundredths of a second and their record count.
+using Blocks = QList<QPair<int, int>>;
+
+// The session spans the ride from its start to the end of its last record,
+// outages included; its timer counts the time the records cover; session
+// and activity end with the last FIT record, which holds the second the
+// ride ends in.
+void TestActivityZavFile::import_summarySpansTheRide_data()
+{
+    QTest::addColumn<int>("intervalTenths");
+    QTest::addColumn<Blocks>("blocks");
+    QTest::addColumn<int>("endSecond");
+    QTest::addColumn<int>("elapsedMs");
+    QTest::addColumn<int>("timerMs");
+    QTest::newRow("1.0 s") << 10 << Blocks{{0, 20}} << 20 << 20000 << 20000;
+    QTest::newRow("1.0 s, outage of 61 s") << 10 << Blocks{{0, 10}, {7100, 10}} << 81 << 81000
+                                          << 20000;
+    QTest::newRow("2.0 s") << 20 << Blocks{{0, 10}} << 20 << 20000 << 20000;
+    QTest::newRow("0.7 s") << 7 << Blocks{{0, 10}} << 7 << 7000 << 7000;
+    // Up to 4.5 s: the FIT record of the second from 4 s to 5 s ends it.
+    QTest::newRow("0.5 s") << 5 << Blocks{{0, 9}} << 5 << 4500 << 4500;
+    QTest::newRow("0.5 s, outage of 3 s") << 5 << Blocks{{0, 4}, {500, 4}} << 7 << 7000 << 4000;
+}
+
+void TestActivityZavFile::import_summarySpansTheRide()
+{
+    QFETCH(int, intervalTenths);
+    QFETCH(Blocks, blocks);
+    QFETCH(int, endSecond);
+    int count = 0;
+    QByteArray blockBytes;
+    for (const auto &[start, records] : blocks) {
+        blockBytes += block('7', uint32_t(start), uint32_t(records));
+        count += records;
+    }
+    QByteArray bytes = header('7', uint16_t(blocks.size()), 0, QByteArray("ERGOTEST: \0", 11), 11,
+                              uint8_t(intervalTenths), 10)
+                       + marker('7', "Eva", 1, 0, uint32_t(count - 1)) + blockBytes + calibration()
+                       + dataCount('7', uint32_t(count));
+    for (int i = 0; i < count; ++i)
+        bytes += record('7', 150, 90, 130, 8333, 0, 210);
+    QVERIFY(writeAll(path("span.zav"), bytes));
+    FitActivityModel model;
+    QCOMPARE(ActivityZavFileImporter().importFile(path("span.zav"), &model), 0);
+
+    const FIT_SESSION_MSG &session = model.sessionMsg();
+    const FIT_ACTIVITY_MSG &activity = model.activityMsg();
+    QCOMPARE(session.startTime, FitActivityModel::dateTimeToFitTime(model.startTime()));
+    QCOMPARE(session.timestamp, session.startTime + uint32_t(endSecond));
+    QCOMPARE(model.fitRecords().last().timestamp, session.timestamp);
+    QCOMPARE(activity.timestamp, session.timestamp);
+    QCOMPARE(activity.localTimestamp, FitActivityModel::localFitTime(session.timestamp));
+    QTEST(int(session.totalElapsedTime), "elapsedMs");
+    QTEST(int(session.totalTimerTime), "timerMs");
+    QTEST(int(session.totalMovingTime), "timerMs");
+    QTEST(int(activity.totalTimerTime), "timerMs");
 }
 
 // The ride a user cares about most: a long test recorded at 10 Hz must come

@@ -5,6 +5,8 @@
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileexporter.h"
 #include "training/formats/activityfitfileimporter.h"
+#include "training/formats/activityzavfileexporter.h"
+#include "training/formats/activityzavfileimporter.h"
 #include "training/formats/workoutfitfileexporter.h"
 #include "training/formats/workoutfitfileimporter.h"
 #include "tests/support/testmain.h"
@@ -45,6 +47,7 @@ private slots:
     void ourActivityFileDecodesInTheSdk();
     void sdkActivityImportsHere_data();
     void sdkActivityImportsHere();
+    void sdkRideOfChangesKeepsItsTimer();
     void sdkWorkoutOfTheMakerImportsHere_data();
     void sdkWorkoutOfTheMakerImportsHere();
     void sdkWorkoutOfAnotherMakerIsRefused();
@@ -190,6 +193,56 @@ void TstFitFileInterop::sdkActivityImportsHere()
     // Another maker's file: no workout of ours in it.
     QCOMPARE(activity.workout()->rowCount(), 0);
     QCOMPARE(activity.workout()->workoutName(), QString());
+}
+
+// A ride recorded when a value changed, 480 records over 1200 s of timer:
+// each record holds the ride up to the next one while the timer runs, so
+// the ride keeps its timer and its means are over time (1, 2, 3 and 4 s
+// of 150, 200, 250 and 300 W in every 10 s: 250 W), stored as a binary
+// file and exported as FIT again. The minute the timer stood still stays a
+// gap, and so does it in the export, whose timer counts its records.
+void TstFitFileInterop::sdkRideOfChangesKeepsItsTimer()
+{
+    const QJsonObject expected = manifest.value("changesOnly").toObject();
+    QCOMPARE(expected.value("records").toInt(), 480);
+    // Records from the start hold the second from them on; exported, the
+    // records end their seconds, a second later.
+    const auto checkRide = [](const FitActivityModel &ride, const char *path, double first) {
+        qInfo() << path;
+        QCOMPARE(ride.sampleCount(), 1200);
+        QCOMPARE(ride.rideEnd(), 1260.0);
+        QCOMPARE(ride.timeAt(599), first + 599.0);
+        QCOMPARE(ride.timeAt(600), first + 660.0);
+        // Held from 3 s to 6 s.
+        QCOMPARE(ride.powerAt(5), uint16_t(250));
+        QCOMPARE(ride.averagePower(), uint16_t(250));
+        QCOMPARE(ride.averageCadence(), uint8_t(83));
+        QCOMPARE(ride.averageHeartRate(), uint8_t(133));
+        QCOMPARE(ride.sessionMsg().totalTimerTime, 1200000u);
+        QCOMPARE(ride.activityMsg().totalTimerTime, 1200000u);
+        QCOMPARE(ride.sessionMsg().startTime, kStart);
+    };
+    FitActivityModel imported;
+    QCOMPARE(ActivityFitFileImporter().importActivity(dir.filePath("sdk_changes_only.fit"), &imported), 0);
+    checkRide(imported, "imported", 0.0);
+    QCOMPARE(imported.sessionMsg().totalElapsedTime, 1260000u);
+
+    const QString zav = dir.filePath("changes_only.zav");
+    QCOMPARE(ActivityZavFileExporter().exportActivity(zav, &imported), 0);
+    FitActivityModel stored;
+    QCOMPARE(ActivityZavFileImporter().importFile(zav, &stored), 0);
+    checkRide(stored, "stored", 0.0);
+    QCOMPARE(stored.sessionMsg().totalElapsedTime, 1260000u);
+
+    const QString fit = dir.filePath("changes_only_again.fit");
+    QCOMPARE(ActivityFitFileExporter().exportActivity(fit, &stored), 0);
+    const QJsonObject messages = sdkMessages(fit);
+    QVERIFY(!messages.isEmpty());
+    QCOMPARE(countOf(messages, "recordMesgs"), 1200);
+    QCOMPARE(messageAt(messages, "sessionMesgs", 0).value("totalTimerTime").toInteger(), 1200000);
+    FitActivityModel again;
+    QCOMPARE(ActivityFitFileImporter().importActivity(fit, &again), 0);
+    checkRide(again, "exported again", 1.0);
 }
 
 void TstFitFileInterop::sdkWorkoutOfTheMakerImportsHere_data()
