@@ -168,6 +168,8 @@ private slots:
     void hangUpIgnoredFromTheStartStaysIgnored_data();
     void hangUpIgnoredFromTheStartStaysIgnored();
     void closeWhileStartingAsks();
+    void closeAnsweredAfterTheRideEndedCloses_data();
+    void closeAnsweredAfterTheRideEndedCloses();
     void storedRideDuringTestKeepsTestPage();
     void settingsPageDuringTest();
     void libraryDialogsDuringTest_data();
@@ -179,7 +181,7 @@ private:
     void connectDevice(FakeErgometer &device);
     // Runs the program's event loop as main does until the window has closed
     // and the loop ended; false when it was still running after 10 s.
-    bool runUntilTheProgramEnds();
+    bool runUntilTheProgramEnds(int watchdogMs = 10000);
     void chooseRider(Athlete &rider);
     // A termination request reaches the window as it does in the program.
     void forwardTermination(TerminationWatcher &watcher);
@@ -787,12 +789,12 @@ void TstMainWindow::forwardTermination(TerminationWatcher &watcher)
             &MainWindow::on_terminationRequested);
 }
 
-bool TstMainWindow::runUntilTheProgramEnds()
+bool TstMainWindow::runUntilTheProgramEnds(int watchdogMs)
 {
     QTimer watchdog;
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-    watchdog.start(10000);
+    watchdog.start(watchdogMs);
     return QApplication::exec() == 0 && !window->isVisible();
 }
 
@@ -913,6 +915,77 @@ void TstMainWindow::closeWhileStartingAsks()
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
     QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(indoorDevice.state().test, FakeIndoorDevice::Idle);
+    window->testForm->on_athleteChanged(nullptr);
+}
+
+void TstMainWindow::closeAnsweredAfterTheRideEndedCloses_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("saveAtEnd");
+    QTest::addColumn<QString>("boxOnTop"); // what the box over the question says first
+    QTest::newRow("workout's end") << "workout" << true << "";
+    QTest::newRow("workout's end, save question") << "workout" << false
+                                                  << "Do you want to save the Activity?";
+    QTest::newRow("head unit's stop") << "head unit" << true << "";
+    QTest::newRow("lost link") << "lost link" << true << "The connection to the Ergometer was lost";
+}
+
+// The ride ends under the close question, and is stored (or a box over the
+// question is answered); Yes then still closes the window and ends the
+// program.
+void TstMainWindow::closeAnsweredAfterTheRideEndedCloses()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, saveAtEnd);
+    QFETCH(QString, boxOnTop);
+    FakeErgometer device;
+    FakeIndoorDevice indoorDevice(&device);
+    connectDevice(device);
+    window->settings->setExtKeyCtrlEnabled(true);
+    window->settings->setSaveDataAtTestEnd(saveAtEnd);
+    Athlete rider;
+    chooseRider(rider);
+    window->workout->setSteps({QTime(0, 0, 6)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+    window->show();
+    const int rows = window->activitiesModel->rowCount();
+    window->on_testWindowButtonClicked();
+    window->testForm->findChild<QToolButton *>("startTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window->testController->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->testController->elapsedSeconds() >= 1.5, 5000);
+
+    DialogAnswerer answerer;
+    QString seenOnTop;
+    // A box over the question runs inside it: answered from a timer of its own.
+    QTimer boxOnTopAnswerer;
+    boxOnTopAnswerer.setInterval(20);
+    answerer.answerWith([&](QDialog *question) {
+        QVERIFY(qobject_cast<QMessageBox *>(question)->informativeText().startsWith(
+            "A test is running."));
+        connect(&boxOnTopAnswerer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box == question || !box->isVisible())
+                return;
+            boxOnTopAnswerer.stop();
+            seenOnTop = box->informativeText();
+            box->button(saveAtEnd ? QMessageBox::Ok : QMessageBox::Yes)->click();
+        });
+        boxOnTopAnswerer.start();
+        if (ending == "head unit")
+            indoorDevice.sendKey(4);
+        else if (ending == "lost link")
+            device.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->testForm->holdsRide()
+                                     && (boxOnTop.isEmpty() || !seenOnTop.isEmpty()),
+                                 20000);
+        QCOMPARE(QApplication::activeModalWidget(), question);
+        qobject_cast<QMessageBox *>(question)->button(QMessageBox::Yes)->click();
+    });
+    QTimer::singleShot(0, window, &QWidget::close);
+    QVERIFY(runUntilTheProgramEnds(40000));
+    QCOMPARE(answerer.seen().size(), 1);
+    QVERIFY2(boxOnTop.isEmpty() ? seenOnTop.isEmpty() : seenOnTop.startsWith(boxOnTop),
+             qPrintable(seenOnTop));
+    QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
     window->testForm->on_athleteChanged(nullptr);
 }
 
