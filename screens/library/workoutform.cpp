@@ -339,7 +339,7 @@ void WorkoutForm::on_exportWorkoutButtonClicked()
 {
     if (!ui->workoutTableView->currentIndex().isValid())
         return;
-    QFileDialog dialog;
+    QFileDialog dialog(nullptr, QString(), documentsFolder());
     setWorkoutFileFilters(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setModal(true);
@@ -363,7 +363,7 @@ void WorkoutForm::on_exportWorkoutButtonClicked()
 
 void WorkoutForm::on_importWorkoutButtonClicked()
 {
-    QFileDialog dialog;
+    QFileDialog dialog(nullptr, QString(), documentsFolder());
     setWorkoutFileFilters(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);

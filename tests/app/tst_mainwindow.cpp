@@ -43,9 +43,11 @@
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QSqlDatabase>
+#include <QStandardPaths>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <csignal>
@@ -175,6 +177,8 @@ private slots:
     void libraryDialogsDuringTest_data();
     void libraryDialogsDuringTest();
     void lostLinkIsTold();
+    void fileDialogsOpenWhereFilesStay_data();
+    void fileDialogsOpenWhereFilesStay();
 
 private:
     void startRideFromDevice();
@@ -1190,6 +1194,65 @@ void TstMainWindow::lostLinkIsTold()
         "The connection to the Ergometer was lost"));
     QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
     window->testForm->on_athleteChanged(nullptr);
+}
+
+void TstMainWindow::fileDialogsOpenWhereFilesStay_data()
+{
+    QTest::addColumn<QString>("pageButton");
+    QTest::addColumn<QString>("dialogButton");
+    QTest::addColumn<bool>("documentsFolder"); // false: the user has none
+    QTest::newRow("workout import") << "workoutButton" << "importWorkoutPushButton" << true;
+    QTest::newRow("workout import, no documents folder")
+        << "workoutButton" << "importWorkoutPushButton" << false;
+    QTest::newRow("workout export") << "workoutButton" << "exportWorkoutPushButton" << true;
+    QTest::newRow("activity import") << "activitiesWindowButton" << "importActivityButton" << true;
+    QTest::newRow("firmware upload") << "fileTransferButton" << "uploadFilePushButton" << true;
+}
+
+// A file dialog opens where the user's files stay, never in the working
+// directory: a file saved there would land in whatever folder the program
+// was started from.
+void TstMainWindow::fileDialogsOpenWhereFilesStay()
+{
+    QFETCH(QString, pageButton);
+    QFETCH(QString, dialogButton);
+    QFETCH(bool, documentsFolder);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QVERIFY(documents.startsWith(QDir::homePath() + '/'));
+    QVERIFY(QDir(documents).removeRecursively());
+    if (documentsFolder)
+        QVERIFY(QDir().mkpath(documents));
+    QTemporaryDir elsewhere;
+    const QString startedIn = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(window->findChild<QPushButton *>(pageButton), Qt::LeftButton);
+    if (dialogButton == "exportWorkoutPushButton") {
+        auto kept = std::make_unique<ErgoTestModel>();
+        kept->setWorkoutName("Kept");
+        kept->setSteps({QTime(0, 1)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+        uint32_t id = 0;
+        QVERIFY(!window->workoutForm->tableModel()->addWorkout(kept.get(), &id));
+        auto *table = window->workoutForm->findChild<QTableView *>("workoutTableView");
+        const QModelIndex row = table->model()->index(table->model()->rowCount() - 1, 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(row).center());
+        QVERIFY(table->currentIndex().isValid());
+    }
+    DialogAnswerer answerer;
+    QString openedIn;
+    answerer.answerWith([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        openedIn = files->directory().absolutePath();
+    });
+    auto *button = window->findChild<QPushButton *>(dialogButton);
+    QVERIFY2(button, qPrintable(dialogButton));
+    button->click();
+    QVERIFY(QDir::setCurrent(startedIn));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(openedIn, QDir(documentsFolder ? documents : QDir::homePath()).absolutePath());
+    QVERIFY(QDir(documents).removeRecursively());
 }
 
 ZAV_TEST_MAIN(TstMainWindow)
