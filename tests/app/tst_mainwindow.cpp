@@ -27,6 +27,8 @@
 #include "training/formats/workoutergfileexporter.h"
 #include "training/testcontroller.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QDir>
@@ -44,8 +46,10 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QStandardPaths>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -122,6 +126,43 @@ bool writeRide(const QString &path)
     return ActivityZavFileExporter().exportActivity(path, &ride) == 0;
 }
 
+// The controls a user works a page with: its named buttons, fields, tables,
+// lists and charts, without the parts Qt builds into them.
+bool isControl(const QWidget *widget)
+{
+    if (widget->objectName().isEmpty() || widget->objectName().startsWith("qt_"))
+        return false;
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const QAbstractSpinBox *>(up) || qobject_cast<const QComboBox *>(up))
+            return false;
+    const auto *scrolled = qobject_cast<const QAbstractScrollArea *>(widget);
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QAbstractSpinBox *>(widget)
+           || qobject_cast<const QLineEdit *>(widget) || widget->inherits("ChartHost")
+           || (scrolled && !qobject_cast<const QScrollArea *>(widget));
+}
+
+// Whether the whole of the widget shows: no parent on the way to the
+// window cuts any of it off. A scroll area first scrolls to it.
+bool showsWhole(QWidget *widget, QString *why)
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget()
+            && area->widget()->isAncestorOf(widget))
+            area->ensureWidgetVisible(widget, 0, 0);
+    QRect seen(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    const QRect whole = seen;
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        seen &= QRect(up->mapTo(widget->window(), QPoint(0, 0)), up->size());
+    if (seen == whole && !whole.isEmpty())
+        return true;
+    *why = QStringLiteral("%1 (%2) at %3,%4 %5x%6 shows %7x%8")
+               .arg(widget->objectName(), widget->metaObject()->className())
+               .arg(whole.x()).arg(whole.y()).arg(whole.width()).arg(whole.height())
+               .arg(seen.width()).arg(seen.height());
+    return false;
+}
+
 // Pictures for a look by eye, in the build folder; never compared.
 void saveShot(QWidget *widget, const QString &name)
 {
@@ -140,6 +181,8 @@ private slots:
     void init();
     void cleanup();
     void frameAsBuilt();
+    void everyControlReachableOnALaptopScreen_data();
+    void everyControlReachableOnALaptopScreen();
     void statusBarFollowsLink();
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
@@ -246,6 +289,62 @@ void TstMainWindow::frameAsBuilt()
     QVERIFY(pages);
     QCOMPARE(pages->count(), int(MainWindow::PageCount));
     QCOMPARE(pages->currentIndex(), int(MainWindow::LandingPage));
+}
+
+void TstMainWindow::everyControlReachableOnALaptopScreen_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSize>("size");
+    const QMap<int, const char *> names = {
+        {MainWindow::LandingPage, "landing"},       {MainWindow::AthletesPage, "athletes"},
+        {MainWindow::WorkoutsPage, "workouts"},     {MainWindow::TestPage, "test"},
+        {MainWindow::ActivitiesPage, "activities"}, {MainWindow::FileTransferPage, "file transfer"},
+        {MainWindow::SettingsPage, "settings"},     {MainWindow::LogPage, "log"},
+        {MainWindow::AnalysisPage, "analysis"}};
+    for (const QSize &size : {QSize(1366, 700), QSize(1600, 1000)})
+        for (auto page = names.cbegin(); page != names.cend(); ++page)
+            QTest::addRow("%s, %dx%d", page.value(), size.width(), size.height())
+                << page.key() << size;
+}
+
+// A laptop screen less its panel and title bar holds the window, and every
+// control of every page (of every tab) shows whole in it, at once or
+// scrolled to.
+void TstMainWindow::everyControlReachableOnALaptopScreen()
+{
+    QFETCH(int, page);
+    QFETCH(QSize, size);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (page != MainWindow::LandingPage)
+        window->findChild<QWidget *>("headerWidget")->show();
+    auto *pages = window->findChild<QStackedWidget *>();
+    pages->setCurrentIndex(page);
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    QWidget *shown = pages->widget(page);
+    QList<QTabWidget *> tabs = shown->findChildren<QTabWidget *>();
+    tabs.prepend(nullptr); // the page as it opens
+    QStringList cut;
+    int checked = 0;
+    for (QTabWidget *tabWidget : tabs) {
+        for (int tab = 0; tab < (tabWidget ? tabWidget->count() : 1); ++tab) {
+            if (tabWidget)
+                tabWidget->setCurrentIndex(tab);
+            QApplication::processEvents();
+            for (QWidget *widget : shown->findChildren<QWidget *>()) {
+                if (!isControl(widget) || !widget->isVisibleTo(window))
+                    continue;
+                ++checked;
+                QString why;
+                if (!showsWhole(widget, &why) && !cut.contains(why))
+                    cut << why;
+            }
+        }
+    }
+    saveShot(window, QStringLiteral("page-%1-%2x%3").arg(page).arg(size.width()).arg(size.height()));
+    QVERIFY(checked > 0);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
 }
 
 void TstMainWindow::statusBarFollowsLink()
