@@ -17,6 +17,7 @@
 #include "storage/athletetablemodel.h"
 #include "storage/workouttablemodel.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/documentsfolder.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/fakeindoordevice.h"
 #include "tests/support/testmain.h"
@@ -45,7 +46,6 @@
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QSqlDatabase>
-#include <QStandardPaths>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -1316,11 +1316,8 @@ void TstMainWindow::fileDialogsOpenWhereFilesStay()
     QFETCH(QString, pageButton);
     QFETCH(QString, dialogButton);
     QFETCH(bool, documentsFolder);
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QVERIFY(documents.startsWith(QDir::homePath() + '/'));
-    QVERIFY(QDir(documents).removeRecursively());
-    if (documentsFolder)
-        QVERIFY(QDir().mkpath(documents));
+    const QString folder = documentsFolderMade(documentsFolder);
+    QVERIFY(!folder.isEmpty());
     QTemporaryDir elsewhere;
     const QString startedIn = QDir::currentPath();
     QVERIFY(QDir::setCurrent(elsewhere.path()));
@@ -1350,8 +1347,8 @@ void TstMainWindow::fileDialogsOpenWhereFilesStay()
     button->click();
     QVERIFY(QDir::setCurrent(startedIn));
     QCOMPARE(answerer.seen().size(), 1);
-    QCOMPARE(openedIn, QDir(documentsFolder ? documents : QDir::homePath()).absolutePath());
-    QVERIFY(QDir(documents).removeRecursively());
+    QCOMPARE(openedIn, folder);
+    QVERIFY(documentsFolderRemoved());
 }
 
 ZAV_TEST_MAIN(TstMainWindow)

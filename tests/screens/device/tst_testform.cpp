@@ -4,6 +4,7 @@
 #include "screens/device/ridesaver.h"
 #include "tests/screens/device/testpagerig.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/documentsfolder.h"
 #include "tests/support/testmain.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileimporter.h"
@@ -16,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QThread>
 #include <QToolButton>
 #include <cmath>
@@ -338,8 +338,8 @@ void TstTestForm::failedStoreKeepsTheRide_data()
 void TstTestForm::failedStoreKeepsTheRide()
 {
     QFETCH(QString, way);
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QVERIFY(QDir().mkpath(documents));
+    const QString documents = documentsFolderMade(true);
+    QVERIFY(!documents.isEmpty());
     QString openedIn;
     QString folder = rig->folder.db()->activitiesPath();
     folder.chop(1);
@@ -403,7 +403,7 @@ void TstTestForm::failedStoreKeepsTheRide()
     QCOMPARE(rig->activities->rowCount(), 0);
     QCOMPARE(inserted.count(), 0);
     if (way != "discard")
-        QCOMPARE(openedIn, QDir(documents).absolutePath());
+        QCOMPARE(openedIn, documents);
     FitActivityModel back;
     if (way == "fit")
         QCOMPARE(ActivityFitFileImporter().importActivity(exported, &back), 0);
