@@ -559,6 +559,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
         // A termination request under the question has taken the close over.
         if (!stop || closingAfterRide)
             return;
+        // The ride may have ended and been stored while the question was
+        // open (the workout's end, the head unit, a lost link): nothing is
+        // left to wait for, so the close goes on now.
+        if (!testForm->holdsRide()) {
+            QMainWindow::closeEvent(event);
+            return;
+        }
     }
     finishRidesForClose();
 }

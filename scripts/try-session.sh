@@ -74,10 +74,12 @@ until [ -e "$root/simulator-listening" ]; do
   fi
   sleep 0.1
 done
-# Said where it cannot be missed: the download and export dialogs open in
-# the session's home, and what is saved there goes with it.
+# Said where it cannot be missed: every file dialog (import, export,
+# download, upload, save as) opens in the session's home, and what is saved
+# there goes with it.
 echo "Settings and data in $root, removed at exit with all in it: files saved there" \
-     "(where the download and export dialogs open) are lost, so save what you keep elsewhere"
+     "(where every file dialog opens: import, export, download, upload, save as) are lost," \
+     "so save what you keep elsewhere"
 # In the background, so that this script hears its signals while the
 # program runs: a foreground program would hold them back until it ended.
 "$program" &

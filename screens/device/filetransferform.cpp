@@ -186,7 +186,7 @@ QString FileTransferForm::chooseDownloadTarget(const QString &name)
 
 void FileTransferForm::on_uploadFileButtonClicked()
 {
-    QFileDialog dialog;
+    QFileDialog dialog(nullptr, QString(), documentsFolder());
     dialog.setNameFilter(QStringLiteral("*.sfi *.sb"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);

@@ -1,5 +1,6 @@
 #include "screens/device/ridesaver.h"
 
+#include "screens/common/localfile.h"
 #include "screens/common/messagebox.h"
 #include "storage/activitiestablemodel.h"
 #include "storage/appsettings.h"
@@ -9,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QDebug>
-#include <QDir>
 #include <QFileDialog>
 #include <memory>
 
@@ -177,7 +177,7 @@ bool RideSaver::saveFirstAs()
     const QString fitFilter = QString::fromLatin1(kFitFilter);
     QString filter = fitFilter;
     const QString path = QFileDialog::getSaveFileName(
-        nullptr, QStringLiteral("Save Activity As"), QDir::homePath(),
+        nullptr, QStringLiteral("Save Activity As"), documentsFolder(),
         fitFilter + QStringLiteral(";;") + QString::fromLatin1(kZavFilter), &filter);
     if (path.isEmpty())
         return false;

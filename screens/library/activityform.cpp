@@ -234,7 +234,7 @@ void ActivityForm::on_exportActivityButtonClicked()
 
 void ActivityForm::on_importActivityButtonClicked()
 {
-    QFileDialog dialog(nullptr);
+    QFileDialog dialog(nullptr, QString(), documentsFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilters({ActivityExport::kFitFilter, ActivityExport::kZavFilter});

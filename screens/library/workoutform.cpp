@@ -278,12 +278,16 @@ void WorkoutForm::takeInWorkout(ErgoTestModel *workout, WaitCursor &wait)
     selectRowById(id);
 }
 
+// The row is made current too, so Export, Delete and the keys act on the
+// workout just stored; it is the current workout already, so remembered
+// first, its row is not loaded again.
 void WorkoutForm::selectRowById(uint32_t id)
 {
     const int row = workoutTableModel->rowOfId(id);
     if (row < 0)
         return;
-    ui->workoutTableView->selectionModel()->select(
+    lastRowHandled->remember(idOfRow(workoutTableModel->index(row, 0)));
+    ui->workoutTableView->selectionModel()->setCurrentIndex(
         workoutTableModel->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
@@ -339,7 +343,7 @@ void WorkoutForm::on_exportWorkoutButtonClicked()
 {
     if (!ui->workoutTableView->currentIndex().isValid())
         return;
-    QFileDialog dialog;
+    QFileDialog dialog(nullptr, QString(), documentsFolder());
     setWorkoutFileFilters(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setModal(true);
@@ -363,7 +367,7 @@ void WorkoutForm::on_exportWorkoutButtonClicked()
 
 void WorkoutForm::on_importWorkoutButtonClicked()
 {
-    QFileDialog dialog;
+    QFileDialog dialog(nullptr, QString(), documentsFolder());
     setWorkoutFileFilters(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);

@@ -18,6 +18,7 @@
 #include "storage/workouttablemodel.h"
 #include "tests/support/testenvironment.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/documentsfolder.h"
 #include "tests/support/fakeergometer.h"
 #include "tests/support/fakeindoordevice.h"
 #include "tests/support/testmain.h"
@@ -28,6 +29,8 @@
 #include "training/formats/workoutergfileexporter.h"
 #include "training/testcontroller.h"
 
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
 #include <QDir>
@@ -45,10 +48,13 @@
 #include <QSignalSpy>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <csignal>
@@ -123,6 +129,43 @@ bool writeRide(const QString &path)
     return ActivityZavFileExporter().exportActivity(path, &ride) == 0;
 }
 
+// The controls a user works a page with: its named buttons, fields, tables,
+// lists and charts, without the parts Qt builds into them.
+bool isControl(const QWidget *widget)
+{
+    if (widget->objectName().isEmpty() || widget->objectName().startsWith("qt_"))
+        return false;
+    for (const QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const QAbstractSpinBox *>(up) || qobject_cast<const QComboBox *>(up))
+            return false;
+    const auto *scrolled = qobject_cast<const QAbstractScrollArea *>(widget);
+    return qobject_cast<const QAbstractButton *>(widget) || qobject_cast<const QComboBox *>(widget)
+           || qobject_cast<const QAbstractSpinBox *>(widget)
+           || qobject_cast<const QLineEdit *>(widget) || widget->inherits("ChartHost")
+           || (scrolled && !qobject_cast<const QScrollArea *>(widget));
+}
+
+// Whether the whole of the widget shows: no parent on the way to the
+// window cuts any of it off. A scroll area first scrolls to it.
+bool showsWhole(QWidget *widget, QString *why)
+{
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        if (auto *area = qobject_cast<QScrollArea *>(up); area && area->widget()
+            && area->widget()->isAncestorOf(widget))
+            area->ensureWidgetVisible(widget, 0, 0);
+    QRect seen(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+    const QRect whole = seen;
+    for (QWidget *up = widget->parentWidget(); up; up = up->parentWidget())
+        seen &= QRect(up->mapTo(widget->window(), QPoint(0, 0)), up->size());
+    if (seen == whole && !whole.isEmpty())
+        return true;
+    *why = QStringLiteral("%1 (%2) at %3,%4 %5x%6 shows %7x%8")
+               .arg(widget->objectName(), widget->metaObject()->className())
+               .arg(whole.x()).arg(whole.y()).arg(whole.width()).arg(whole.height())
+               .arg(seen.width()).arg(seen.height());
+    return false;
+}
+
 // Pictures for a look by eye, in the build folder; never compared.
 void saveShot(QWidget *widget, const QString &name)
 {
@@ -141,6 +184,8 @@ private slots:
     void init();
     void cleanup();
     void frameAsBuilt();
+    void everyControlReachableOnALaptopScreen_data();
+    void everyControlReachableOnALaptopScreen();
     void statusBarFollowsLink();
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
@@ -174,11 +219,15 @@ private slots:
     void hangUpIgnoredFromTheStartStaysIgnored_data();
     void hangUpIgnoredFromTheStartStaysIgnored();
     void closeWhileStartingAsks();
+    void closeAnsweredAfterTheRideEndedCloses_data();
+    void closeAnsweredAfterTheRideEndedCloses();
     void storedRideDuringTestKeepsTestPage();
     void settingsPageDuringTest();
     void libraryDialogsDuringTest_data();
     void libraryDialogsDuringTest();
     void lostLinkIsTold();
+    void fileDialogsOpenWhereFilesStay_data();
+    void fileDialogsOpenWhereFilesStay();
 
 private:
     void startRideFromDevice();
@@ -186,7 +235,7 @@ private:
     void connectDevice(FakeErgometer &device);
     // Runs the program's event loop as main does until the window has closed
     // and the loop ended; false when it was still running after 10 s.
-    bool runUntilTheProgramEnds();
+    bool runUntilTheProgramEnds(int watchdogMs = 10000);
     void chooseRider(Athlete &rider);
     // A termination request reaches the window as it does in the program.
     void forwardTermination(TerminationWatcher &watcher);
@@ -247,6 +296,62 @@ void TstMainWindow::frameAsBuilt()
     QVERIFY(pages);
     QCOMPARE(pages->count(), int(MainWindow::PageCount));
     QCOMPARE(pages->currentIndex(), int(MainWindow::LandingPage));
+}
+
+void TstMainWindow::everyControlReachableOnALaptopScreen_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSize>("size");
+    const QMap<int, const char *> names = {
+        {MainWindow::LandingPage, "landing"},       {MainWindow::AthletesPage, "athletes"},
+        {MainWindow::WorkoutsPage, "workouts"},     {MainWindow::TestPage, "test"},
+        {MainWindow::ActivitiesPage, "activities"}, {MainWindow::FileTransferPage, "file transfer"},
+        {MainWindow::SettingsPage, "settings"},     {MainWindow::LogPage, "log"},
+        {MainWindow::AnalysisPage, "analysis"}};
+    for (const QSize &size : {QSize(1366, 700), QSize(1600, 1000)})
+        for (auto page = names.cbegin(); page != names.cend(); ++page)
+            QTest::addRow("%s, %dx%d", page.value(), size.width(), size.height())
+                << page.key() << size;
+}
+
+// A laptop screen less its panel and title bar holds the window, and every
+// control of every page (of every tab) shows whole in it, at once or
+// scrolled to.
+void TstMainWindow::everyControlReachableOnALaptopScreen()
+{
+    QFETCH(int, page);
+    QFETCH(QSize, size);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    if (page != MainWindow::LandingPage)
+        window->findChild<QWidget *>("headerWidget")->show();
+    auto *pages = window->findChild<QStackedWidget *>();
+    pages->setCurrentIndex(page);
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    QWidget *shown = pages->widget(page);
+    QList<QTabWidget *> tabs = shown->findChildren<QTabWidget *>();
+    tabs.prepend(nullptr); // the page as it opens
+    QStringList cut;
+    int checked = 0;
+    for (QTabWidget *tabWidget : tabs) {
+        for (int tab = 0; tab < (tabWidget ? tabWidget->count() : 1); ++tab) {
+            if (tabWidget)
+                tabWidget->setCurrentIndex(tab);
+            QApplication::processEvents();
+            for (QWidget *widget : shown->findChildren<QWidget *>()) {
+                if (!isControl(widget) || !widget->isVisibleTo(window))
+                    continue;
+                ++checked;
+                QString why;
+                if (!showsWhole(widget, &why) && !cut.contains(why))
+                    cut << why;
+            }
+        }
+    }
+    saveShot(window, QStringLiteral("page-%1-%2x%3").arg(page).arg(size.width()).arg(size.height()));
+    QVERIFY(checked > 0);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
 }
 
 void TstMainWindow::statusBarFollowsLink()
@@ -863,12 +968,12 @@ void TstMainWindow::forwardTermination(TerminationWatcher &watcher)
             &MainWindow::on_terminationRequested);
 }
 
-bool TstMainWindow::runUntilTheProgramEnds()
+bool TstMainWindow::runUntilTheProgramEnds(int watchdogMs)
 {
     QTimer watchdog;
     watchdog.setSingleShot(true);
     connect(&watchdog, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
-    watchdog.start(10000);
+    watchdog.start(watchdogMs);
     return QApplication::exec() == 0 && !window->isVisible();
 }
 
@@ -1033,6 +1138,77 @@ void TstMainWindow::closeWhileStartingAsks()
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
     QCOMPARE(answerer.seen().size(), 2);
     QCOMPARE(indoorDevice.state().test, FakeIndoorDevice::Idle);
+    window->testForm->on_athleteChanged(nullptr);
+}
+
+void TstMainWindow::closeAnsweredAfterTheRideEndedCloses_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("saveAtEnd");
+    QTest::addColumn<QString>("boxOnTop"); // what the box over the question says first
+    QTest::newRow("workout's end") << "workout" << true << "";
+    QTest::newRow("workout's end, save question") << "workout" << false
+                                                  << "Do you want to save the Activity?";
+    QTest::newRow("head unit's stop") << "head unit" << true << "";
+    QTest::newRow("lost link") << "lost link" << true << "The connection to the Ergometer was lost";
+}
+
+// The ride ends under the close question, and is stored (or a box over the
+// question is answered); Yes then still closes the window and ends the
+// program.
+void TstMainWindow::closeAnsweredAfterTheRideEndedCloses()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, saveAtEnd);
+    QFETCH(QString, boxOnTop);
+    FakeErgometer device;
+    FakeIndoorDevice indoorDevice(&device);
+    connectDevice(device);
+    window->settings->setExtKeyCtrlEnabled(true);
+    window->settings->setSaveDataAtTestEnd(saveAtEnd);
+    Athlete rider;
+    chooseRider(rider);
+    window->workout->setSteps({QTime(0, 0, 6)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+    window->show();
+    const int rows = window->activitiesModel->rowCount();
+    window->on_testWindowButtonClicked();
+    window->testForm->findChild<QToolButton *>("startTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(window->testController->isRunning(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(window->testController->elapsedSeconds() >= 1.5, 5000);
+
+    DialogAnswerer answerer;
+    QString seenOnTop;
+    // A box over the question runs inside it: answered from a timer of its own.
+    QTimer boxOnTopAnswerer;
+    boxOnTopAnswerer.setInterval(20);
+    answerer.answerWith([&](QDialog *question) {
+        QVERIFY(qobject_cast<QMessageBox *>(question)->informativeText().startsWith(
+            "A test is running."));
+        connect(&boxOnTopAnswerer, &QTimer::timeout, this, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || box == question || !box->isVisible())
+                return;
+            boxOnTopAnswerer.stop();
+            seenOnTop = box->informativeText();
+            box->button(saveAtEnd ? QMessageBox::Ok : QMessageBox::Yes)->click();
+        });
+        boxOnTopAnswerer.start();
+        if (ending == "head unit")
+            indoorDevice.sendKey(4);
+        else if (ending == "lost link")
+            device.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!window->testForm->holdsRide()
+                                     && (boxOnTop.isEmpty() || !seenOnTop.isEmpty()),
+                                 20000);
+        QCOMPARE(QApplication::activeModalWidget(), question);
+        qobject_cast<QMessageBox *>(question)->button(QMessageBox::Yes)->click();
+    });
+    QTimer::singleShot(0, window, &QWidget::close);
+    QVERIFY(runUntilTheProgramEnds(40000));
+    QCOMPARE(answerer.seen().size(), 1);
+    QVERIFY2(boxOnTop.isEmpty() ? seenOnTop.isEmpty() : seenOnTop.startsWith(boxOnTop),
+             qPrintable(seenOnTop));
+    QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
     window->testForm->on_athleteChanged(nullptr);
 }
 
@@ -1237,6 +1413,62 @@ void TstMainWindow::lostLinkIsTold()
         "The connection to the Ergometer was lost"));
     QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
     window->testForm->on_athleteChanged(nullptr);
+}
+
+void TstMainWindow::fileDialogsOpenWhereFilesStay_data()
+{
+    QTest::addColumn<QString>("pageButton");
+    QTest::addColumn<QString>("dialogButton");
+    QTest::addColumn<bool>("documentsFolder"); // false: the user has none
+    QTest::newRow("workout import") << "workoutButton" << "importWorkoutPushButton" << true;
+    QTest::newRow("workout import, no documents folder")
+        << "workoutButton" << "importWorkoutPushButton" << false;
+    QTest::newRow("workout export") << "workoutButton" << "exportWorkoutPushButton" << true;
+    QTest::newRow("activity import") << "activitiesWindowButton" << "importActivityButton" << true;
+    QTest::newRow("firmware upload") << "fileTransferButton" << "uploadFilePushButton" << true;
+}
+
+// A file dialog opens where the user's files stay, never in the working
+// directory: a file saved there would land in whatever folder the program
+// was started from.
+void TstMainWindow::fileDialogsOpenWhereFilesStay()
+{
+    QFETCH(QString, pageButton);
+    QFETCH(QString, dialogButton);
+    QFETCH(bool, documentsFolder);
+    const QString folder = documentsFolderMade(documentsFolder);
+    QVERIFY(!folder.isEmpty());
+    QTemporaryDir elsewhere;
+    const QString startedIn = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere.path()));
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(window->findChild<QPushButton *>(pageButton), Qt::LeftButton);
+    if (dialogButton == "exportWorkoutPushButton") {
+        auto kept = std::make_unique<ErgoTestModel>();
+        kept->setWorkoutName("Kept");
+        kept->setSteps({QTime(0, 1)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+        uint32_t id = 0;
+        QVERIFY(!window->workoutForm->tableModel()->addWorkout(kept.get(), &id));
+        auto *table = window->workoutForm->findChild<QTableView *>("workoutTableView");
+        const QModelIndex row = table->model()->index(table->model()->rowCount() - 1, 1);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(row).center());
+        QVERIFY(table->currentIndex().isValid());
+    }
+    DialogAnswerer answerer;
+    QString openedIn;
+    answerer.answerWith([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        openedIn = files->directory().absolutePath();
+    });
+    auto *button = window->findChild<QPushButton *>(dialogButton);
+    QVERIFY2(button, qPrintable(dialogButton));
+    button->click();
+    QVERIFY(QDir::setCurrent(startedIn));
+    QCOMPARE(answerer.seen().size(), 1);
+    QCOMPARE(openedIn, folder);
+    QVERIFY(documentsFolderRemoved());
 }
 
 ZAV_TEST_MAIN(TstMainWindow)

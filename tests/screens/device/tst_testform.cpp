@@ -4,6 +4,7 @@
 #include "screens/device/ridesaver.h"
 #include "tests/screens/device/testpagerig.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/documentsfolder.h"
 #include "tests/support/testmain.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileimporter.h"
@@ -334,9 +335,14 @@ void TstTestForm::failedStoreKeepsTheRide_data()
 
 // With the activities folder unusable the store fails: the ride stays until
 // one of the box's ways out succeeds, and only a stored ride is announced.
+// Saved elsewhere, the ride's dialog opens in the documents folder, which
+// outlasts a session's home.
 void TstTestForm::failedStoreKeepsTheRide()
 {
     QFETCH(QString, way);
+    const QString documents = documentsFolderMade(true);
+    QVERIFY(!documents.isEmpty());
+    QString openedIn;
     QString folder = rig->folder.db()->activitiesPath();
     folder.chop(1);
     QVERIFY(QDir(folder).removeRecursively());
@@ -372,6 +378,7 @@ void TstTestForm::failedStoreKeepsTheRide()
         answerer->answerWith([&](QDialog *dialog) {
             auto *files = qobject_cast<QFileDialog *>(dialog);
             QVERIFY(files);
+            openedIn = files->directory().absolutePath();
             files->selectNameFilter(way == "fit" ? RideSaver::kFitFilter : RideSaver::kZavFilter);
             // selectFile leaves the name alone while the name field has the focus.
             files->findChild<QLineEdit *>("fileNameEdit")->setText(rig->folder.path() + "/ride");
@@ -397,6 +404,8 @@ void TstTestForm::failedStoreKeepsTheRide()
     }
     QCOMPARE(rig->activities->rowCount(), 0);
     QCOMPARE(inserted.count(), 0);
+    if (way != "discard")
+        QCOMPARE(openedIn, documents);
     FitActivityModel back;
     if (way == "fit")
         QCOMPARE(ActivityFitFileImporter().importActivity(exported, &back), 0);

@@ -7,6 +7,7 @@
 #include "tests/screens/library/ridefixture.h"
 #include "tests/support/databasefolder.h"
 #include "tests/support/dialoganswerer.h"
+#include "tests/support/documentsfolder.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/filesizelimit.h"
 #include "tests/training/formats/zavfixture.h"
@@ -23,7 +24,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QTableView>
 #include <memory>
 #include <sys/stat.h>
@@ -635,12 +635,8 @@ void TstActivityForm::exportSavesTheProposalInTheDocumentsFolder()
 {
     QFETCH(QString, filter);
     QFETCH(bool, documentsFolder);
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    QVERIFY(documents.startsWith(QDir::homePath() + '/'));
-    QVERIFY(QDir(documents).removeRecursively());
-    if (documentsFolder)
-        QVERIFY(QDir().mkpath(documents));
-    const QString folder = documentsFolder ? documents : QDir::homePath();
+    const QString folder = documentsFolderMade(documentsFolder);
+    QVERIFY(!folder.isEmpty());
     auto ride = tenMinutes("Anna");
     add(*ride);
     clickRow(0);
@@ -662,7 +658,7 @@ void TstActivityForm::exportSavesTheProposalInTheDocumentsFolder()
              0);
     QCOMPARE(back.athleteName(), QString("Anna"));
     QVERIFY(QFile::remove(path));
-    QVERIFY(QDir(documents).removeRecursively());
+    QVERIFY(documentsFolderRemoved());
 }
 
 void TstActivityForm::exportNameIsSafe_data()

@@ -285,6 +285,8 @@ private slots:
     void exportByFilterUnderTypedName_data();
     void exportByFilterUnderTypedName();
     void exportToLockedFolderWarnsAndKeepsOlderFile();
+    void exportRightAfterApplyWritesTheFile_data();
+    void exportRightAfterApplyWritesTheFile();
 
 private:
     uint32_t store(const QString &name, const QList<int> &seconds);
@@ -388,7 +390,8 @@ void TstWorkoutForm::clickAfterListChangeLoads()
         QTest::mouseClick(button("deleteAthleteButton"), Qt::LeftButton);
         QCOMPARE(names(), QStringList{"Sprint"});
     }
-    QVERIFY(!table()->currentIndex().isValid());
+    // The workout just added is the current row; after the others there is none.
+    QCOMPARE(table()->currentIndex().isValid(), before == "add");
     clickRow(0);
 
     QCOMPARE(current->workoutName(), loaded);
@@ -405,8 +408,9 @@ void TstWorkoutForm::focusBackKeepsChosenWorkout_data()
     QTest::newRow("search, then Tab into the table") << "search" << "B";
 }
 
-// After the list reloads the table has no current row; the focus that comes
-// back with the window (or by Tab) must not make row 0 the current workout.
+// After the list reloads the table has no current row but the one just
+// applied; the focus that comes back with the window (or by Tab) must not
+// make row 0 the current workout.
 void TstWorkoutForm::focusBackKeepsChosenWorkout()
 {
     QFETCH(QString, action);
@@ -432,7 +436,9 @@ void TstWorkoutForm::focusBackKeepsChosenWorkout()
         QTest::keyClick(search, Qt::Key_Backspace);
     }
     QCOMPARE(answerer->pending(), 0);
-    QVERIFY(!table()->currentIndex().isValid());
+    // The workout just applied is the current row; after the others there is none.
+    const bool applied = action == "edit";
+    QCOMPARE(table()->currentIndex().isValid(), applied);
     if (action == "search")
         QTest::keyClick(page->findChild<QLineEdit *>("searchLineEdit"), Qt::Key_Tab);
     else
@@ -442,10 +448,16 @@ void TstWorkoutForm::focusBackKeepsChosenWorkout()
 
     QCOMPARE(current->workoutName(), chosen);
     QCOMPARE(page->chart()->workout()->workoutName(), chosen);
-    QVERIFY(!table()->currentIndex().isValid());
-    // Delete has no row to act on until one is chosen.
+    QCOMPARE(table()->currentIndex().isValid(), applied);
+    // Delete asks about the workout applied; else it has no row to act on
+    // until one is chosen.
+    if (applied) {
+        QCOMPARE(table()->currentIndex().siblingAtColumn(WorkoutTableModel::NameColumn).data(),
+                 QVariant(chosen));
+        answerer->answer(QMessageBox::No);
+    }
     QTest::keyClick(table(), Qt::Key_Delete);
-    QCOMPARE(answerer->seen().size(), action == "search" ? 0 : 1);
+    QCOMPARE(answerer->seen().size(), action == "search" ? 0 : applied ? 2 : 1);
 }
 
 void TstWorkoutForm::unreadableRowWarnsAndOpensNoEditor()
@@ -482,9 +494,9 @@ void TstWorkoutForm::addEditCancelThroughEditor()
     QCOMPARE(names(), QStringList{"New"});
     QCOMPARE(current->workoutName(), QString("New"));
     QCOMPARE(current->totalDuration(), 360u);
-    // Highlighted, not current.
+    // Highlighted and current.
     QCOMPARE(table()->selectionModel()->selectedRows().size(), 1);
-    QVERIFY(!table()->currentIndex().isValid());
+    QCOMPARE(table()->currentIndex().row(), 0);
 
     clickRow(0);
     answerer->answerWith(applyInEditor("Renamed", {90}));
@@ -876,6 +888,46 @@ void TstWorkoutForm::exportToLockedFolderWarnsAndKeepsOlderFile()
     QCOMPARE(answerer->seen().at(1).informativeText,
              QString("Workout could not be exported to %1!").arg(older));
     QCOMPARE(DatabaseFolder::readFile(older), QByteArray("older"));
+}
+
+void TstWorkoutForm::exportRightAfterApplyWritesTheFile_data()
+{
+    QTest::addColumn<bool>("edit"); // false: added
+    QTest::newRow("added") << false;
+    QTest::newRow("edited") << true;
+}
+
+// The row Apply highlights is the current one: Export writes the workout
+// just applied, and Delete would ask about it.
+void TstWorkoutForm::exportRightAfterApplyWritesTheFile()
+{
+    QFETCH(bool, edit);
+    store("Other", {45});
+    answerer->answerWith(applyInEditor("Applied", {90, 30}));
+    if (edit) {
+        store("Edited", {60});
+        clickRow(int(names().indexOf("Edited")));
+        QTest::keyClick(table(), Qt::Key_Return);
+    } else {
+        QTest::mouseClick(button("addAthleteButton"), Qt::LeftButton);
+    }
+    QCOMPARE(answerer->pending(), 0);
+    const QModelIndex currentRow = table()->currentIndex();
+    QVERIFY(currentRow.isValid());
+    QCOMPARE(page->tableModel()->index(currentRow.row(), WorkoutTableModel::NameColumn).data(),
+             QVariant("Applied"));
+    QCOMPARE(table()->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(table()->selectionModel()->selectedRows().first().row(), currentRow.row());
+    answerer->answerWith(chooseFiles("*.erg", files->path(), {"applied.erg"}));
+
+    QTest::mouseClick(button("exportWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 2);
+    ErgoTestModel written;
+    QVERIFY(!WorkoutErgFileImporter().importWorkout(files->filePath("applied.erg"), &written));
+    QCOMPARE(written.workoutName(), QString("Applied"));
+    QCOMPARE(written.totalDuration(), 120u);
+    QCOMPARE(current->workoutName(), QString("Applied"));
 }
 
 // A file read well that cannot be stored (the workouts folder refuses it):
