@@ -1135,13 +1135,18 @@ void TstWorkoutForm::repeatedWorkoutRoundTrip()
     const QJsonObject written = sdk.run("fitsdk_encode_workout.mjs", {files->filePath("repeats.fit"), "repeats"});
     const QJsonArray steps = written.value("steps").toArray();
     QCOMPARE(steps.size(), 27);
+    store("Other", {60});
     answerer->answerWith(chooseFiles("*.fit", files->path(), {"repeats.fit"}));
     QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
     QCOMPARE(answerer->seen().size(), 1);
-    QCOMPARE(names(), QStringList{"SDK 5 x 3 min"});
+    const int imported = names().indexOf("SDK 5 x 3 min");
+    QVERIFY(imported >= 0);
 
-    current->clear();
-    clickRow(0);
+    // The import made its row current; another row first, so the click loads
+    // the stored file.
+    clickRow(names().indexOf("Other"));
+    QCOMPARE(current->rowCount(), 1);
+    clickRow(imported);
     QCOMPARE(current->rowCount(), int(steps.size()));
     answerer->answerWith(chooseFiles("*.fit", files->path(), {"exported.fit"}));
     QTest::mouseClick(button("exportWorkoutPushButton"), Qt::LeftButton);
