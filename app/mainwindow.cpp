@@ -541,6 +541,20 @@ void MainWindow::closeOpenDialogs()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // A start that is out counts as a test: its answer may begin one.
+    if (testForm->holdsRide() && !closingAfterRide && !terminating && testForm->testRunsOrStarts()) {
+        const bool stop = askQuestion(QStringLiteral(
+            "A test is running.\nDo you want to stop it, save the Activity and close the "
+            "program?"));
+        // A termination request under the question has taken the close over.
+        if (!stop || closingAfterRide) {
+            event->ignore();
+            return;
+        }
+    }
+    // Also once the ride ended and was stored while the question was open
+    // (the workout's end, the head unit, a lost link): nothing is left to
+    // wait for.
     if (!testForm->holdsRide()) {
         // A box opened since the request would keep the program running.
         if (terminating)
@@ -549,23 +563,5 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
-    if (closingAfterRide)
-        return;
-    // A start that is out counts as a test: its answer may begin one.
-    if (!terminating && testForm->testRunsOrStarts()) {
-        const bool stop = askQuestion(QStringLiteral(
-            "A test is running.\nDo you want to stop it, save the Activity and close the "
-            "program?"));
-        // A termination request under the question has taken the close over.
-        if (!stop || closingAfterRide)
-            return;
-        // The ride may have ended and been stored while the question was
-        // open (the workout's end, the head unit, a lost link): nothing is
-        // left to wait for, so the close goes on now.
-        if (!testForm->holdsRide()) {
-            QMainWindow::closeEvent(event);
-            return;
-        }
-    }
     finishRidesForClose();
 }

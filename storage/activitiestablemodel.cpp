@@ -377,8 +377,9 @@ bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *new
     // Nothing goes into a folder whose databases are not open.
     if (!activity || !database->isAvailable())
         return true;
-    if (!startProblem(activity->startTime()).isEmpty()) {
-        qDebug().noquote() << "Activity not stored: it" << startProblem(activity->startTime());
+    const QString problem = startProblem(activity->startTime());
+    if (!problem.isEmpty()) {
+        qDebug().noquote() << "Activity not stored: it" << problem;
         return true;
     }
     const QString uuid = AppDatabase::newRowUuid();

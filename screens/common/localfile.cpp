@@ -58,11 +58,15 @@ QString namedFileReason(const QString &path, const QString &reason)
     return reason.isEmpty() ? QString() : path + QLatin1Char(' ') + reason;
 }
 
-QString libraryRefusal(const QString &path, const QString &unavailableReason)
+QString importFileProblem(const QString &path, qint64 maxBytes, const QString &unavailableReason)
 {
-    return unavailableReason.isEmpty()
-               ? QString()
-               : QStringLiteral("%1 cannot be stored. %2").arg(path, unavailableReason);
+    // A library that did not open takes nothing: it is said why at once.
+    if (!unavailableReason.isEmpty())
+        return QStringLiteral("%1 cannot be stored. %2").arg(path, unavailableReason);
+    const QString problem = localFileProblem(path, maxBytes);
+    if (problem.isEmpty() && QFileInfo(path).size() == 0)
+        return QStringLiteral("%1 is empty").arg(path);
+    return problem;
 }
 
 QString completeSuffixOf(const QString &path)

@@ -19,9 +19,10 @@ QString localFileProblem(const QUrl &url, qint64 maxBytes, QString *path);
 // dropped file from being read.
 void showImportFailureBox(const QString &failure, const QString &reason = QString());
 
-// A file refused for the library it would go into, which cannot be used
-// (its reason a sentence of its own); empty while the library can be used.
-QString libraryRefusal(const QString &path, const QString &unavailableReason);
+// Why a file to import is refused before it is read: the library it would
+// go into cannot be used (unavailableReason, a sentence of its own), or the
+// file is no readable one of at most maxBytes, or empty; empty otherwise.
+QString importFileProblem(const QString &path, qint64 maxBytes, const QString &unavailableReason);
 
 // A reader's reason after the file's name ("a.zav holds more ..."), for
 // that box; empty without one.

@@ -22,7 +22,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QSignalBlocker>
@@ -286,12 +285,7 @@ bool ActivityForm::importFile(const QString &path, Kind kind, uint32_t *newId)
 {
     if (kind == Kind::Unsupported || !model)
         return false;
-    // A library that did not open takes nothing: it is said why at once.
-    QString problem = libraryRefusal(path, model->unavailableReason());
-    if (problem.isEmpty())
-        problem = localFileProblem(path, maxImportBytes(kind));
-    if (problem.isEmpty() && QFileInfo(path).size() == 0)
-        problem = QStringLiteral("%1 is empty").arg(path);
+    QString problem = importFileProblem(path, maxImportBytes(kind), model->unavailableReason());
     if (!problem.isEmpty()) {
         refuseFile(kind, problem);
         return false;

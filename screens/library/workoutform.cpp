@@ -24,7 +24,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -391,12 +390,7 @@ void WorkoutForm::importWorkoutFile(const QString &path, FileFormat format)
         erg ? WorkoutErgFileImporter::kMaxFileBytes : WorkoutFitFileImporter::kMaxFileBytes;
     // A FIFO or a device would block the page on open, and a file larger
     // than any workout is not worth reading: each is refused unopened.
-    // A library that did not open takes nothing: it is said why at once.
-    QString problem = libraryRefusal(path, database ? database->unavailableReason() : QString());
-    if (problem.isEmpty())
-        problem = localFileProblem(path, maxBytes);
-    if (problem.isEmpty() && QFileInfo(path).size() == 0)
-        problem = QStringLiteral("%1 is empty").arg(path);
+    const QString problem = importFileProblem(path, maxBytes, database ? database->unavailableReason() : QString());
     if (!problem.isEmpty()) {
         showImportFailure(format, problem);
         return;

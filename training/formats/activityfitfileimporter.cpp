@@ -13,15 +13,18 @@
 namespace {
 // An activity file holds a record a second.
 constexpr uint8_t kTenthsPerRecord = kTenthsPerSecond;
-constexpr uint8_t kFitEventTimer = 0;
-constexpr uint8_t kFitEventTypeStart = 0;
-constexpr uint32_t kFitInvalidUInt32 = 0xFFFFFFFF;
 
 // The event types that stop the timer: stop, stop all, stop and disable,
 // stop and disable all.
 bool stopsTheTimer(uint8_t eventType)
 {
     return eventType == 1 || eventType == 4 || eventType == 8 || eventType == 9;
+}
+
+QString tooManyStepsReason()
+{
+    return QStringLiteral("holds a workout of more than %1 steps, the steps a workout holds")
+        .arg(ErgoTestModel::kMaxSteps);
 }
 
 // Messages a file does not carry stay all zero, as in a cleared activity.
@@ -52,14 +55,6 @@ void ActivityFitFileImporter::reset()
     zero(comment);
     records.clear();
 }
-
-namespace {
-QString tooManyStepsReason()
-{
-    return QStringLiteral("holds a workout of more than %1 steps, the steps a workout holds")
-        .arg(ErgoTestModel::kMaxSteps);
-}
-} // namespace
 
 int ActivityFitFileImporter::importActivity(const QString &path, FitActivityModel *activity)
 {

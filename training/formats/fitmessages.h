@@ -18,9 +18,13 @@ constexpr uint8_t kFitSportCycling = 2;
 constexpr uint8_t kFitEventSession = 8;
 constexpr uint8_t kFitEventActivity = 26;
 constexpr uint8_t kFitEventTypeStop = 1;
+// Values the system reads of other writers' files.
+constexpr uint8_t kFitEventTimer = 0;
+constexpr uint8_t kFitEventTypeStart = 0;
 // What a field holds when the file has no value for it.
 constexpr uint8_t kFitInvalidUInt8 = 0xFF;
 constexpr uint16_t kFitInvalidUInt16 = 0xFFFF;
+constexpr uint32_t kFitInvalidUInt32 = 0xFFFFFFFF;
 
 struct FIT_FILE_HEADER {
     uint8_t headerSize = 0;
