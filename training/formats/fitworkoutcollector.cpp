@@ -1,5 +1,6 @@
 #include "training/formats/fitworkoutcollector.h"
 
+#include "training/ergotestmodel.h"
 #include "training/fixedtext.h"
 #include "training/formats/zavfitdecoder.h"
 
@@ -123,39 +124,40 @@ void FitWorkoutCollector::layOut() const
 {
     stepLists.clear();
     const QList<FileStep> order = inMessageIndexOrder();
-    // Where the steps of each message begin in the lists, for the repeats
-    // that return to it.
-    QList<qsizetype> startOf;
-    for (qsizetype at = 0; at < order.size(); ++at) {
+    // Where the steps of the message last laid out of each index begin in
+    // the lists, for the repeats that return to it.
+    QHash<uint32_t, qsizetype> startOfIndex;
+    // Past the steps a workout holds the file is refused: nothing more is laid out.
+    for (qsizetype at = 0; at < order.size() && ErgoTestModel::canHold(stepLists.size()); ++at) {
         const FileStep &step = order.at(at);
-        startOf.append(stepLists.size());
         if (step.maker) {
             stepLists.appendZavStep(makerSteps.at(step.entry), {step.place, QString()});
             continue;
         }
+        const qsizetype start = stepLists.size();
         const FIT_WORKOUT_STEP_MSG &msg = standardSteps.at(step.entry);
         const WorkoutStepLists::Place place{step.place, FixedText::read(msg.wktStepName, sizeof msg.wktStepName)};
         if (msg.durationType == kRepeatUntilStepsComplete)
-            layOutRepeat(order, startOf, at, place);
+            layOutRepeat(msg, startOfIndex, place);
         else if (const char *condition = conditionalRepeat(msg.durationType))
             stepLists.noteProblem(place, QStringLiteral("repeat %1").arg(QLatin1String(condition)),
                                   QStringLiteral("the program lays out only repeats of a number of passes"));
         else
             stepLists.appendFitStep(msg, place);
+        startOfIndex.insert(indexOf(step.entry), start);
     }
 }
 
 // A repeat returns to the nearest step before it of the message_index its
 // duration value names; nested repeats inside were laid out already.
-void FitWorkoutCollector::layOutRepeat(const QList<FileStep> &order, const QList<qsizetype> &startOf,
-                                       qsizetype at, const WorkoutStepLists::Place &place) const
+void FitWorkoutCollector::layOutRepeat(const FIT_WORKOUT_STEP_MSG &msg,
+                                       const QHash<uint32_t, qsizetype> &startOfIndex,
+                                       const WorkoutStepLists::Place &place) const
 {
-    const FIT_WORKOUT_STEP_MSG &msg = standardSteps.at(order.at(at).entry);
-    for (qsizetype from = at - 1; from >= 0; --from) {
-        if (!order.at(from).maker && indexOf(order.at(from).entry) == msg.durationValue) {
-            stepLists.repeatFrom(startOf.at(from), msg.targetValue, place);
-            return;
-        }
+    const auto from = startOfIndex.constFind(msg.durationValue);
+    if (from != startOfIndex.cend()) {
+        stepLists.repeatFrom(*from, msg.targetValue, place);
+        return;
     }
     stepLists.noteProblem(place, QStringLiteral("repeat from message_index %1").arg(msg.durationValue),
                           QStringLiteral("no step before it has that index"));

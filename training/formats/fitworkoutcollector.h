@@ -3,6 +3,7 @@
 #include "training/formats/fitmessages.h"
 #include "training/formats/workoutsteplists.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -46,7 +47,8 @@ private:
     uint32_t indexOf(qsizetype standardEntry) const;
     QList<FileStep> inMessageIndexOrder() const;
     void layOut() const;
-    void layOutRepeat(const QList<FileStep> &order, const QList<qsizetype> &startOf, qsizetype at,
+    // From the message last laid out of each index, where its steps begin.
+    void layOutRepeat(const FIT_WORKOUT_STEP_MSG &msg, const QHash<uint32_t, qsizetype> &startOfIndex,
                       const WorkoutStepLists::Place &place) const;
 
     QString name;

@@ -544,6 +544,7 @@ void TstWorkoutFitFile::stepCountBound_data()
     QTest::addColumn<int>("steps");
     QTest::addColumn<bool>("refused");
     QTest::newRow("as many as a workout holds") << ErgoTestModel::kMaxSteps << false;
+    QTest::newRow("one step more than a workout holds") << ErgoTestModel::kMaxSteps + 1 << true;
     // 420 KB: taken whole, step 65,537 was stored and run as step 1.
     QTest::newRow("70,000 steps") << 70000 << true;
 }
@@ -560,7 +561,9 @@ void TstWorkoutFitFile::stepCountBound()
     WorkoutFitFileImporter importer;
     QCOMPARE(importer.importWorkout(path("many.fit"), &target), refused);
     if (refused) {
-        QCOMPARE(importer.failureReason(), QStringLiteral("holds more than 65535 steps, the steps a workout holds"));
+        // Named by the step that passes the bound.
+        QCOMPARE(importer.failureReason(),
+                 QStringLiteral("adds step 65536, which makes 65536 steps; a workout holds at most 65535 steps"));
         QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
         COMPARE_STEPS(stepsOf(target), kThreeSteps);
         return;
@@ -687,6 +690,18 @@ void TstWorkoutFitFile::stepLayouts_data()
     QTest::newRow("passes to as many steps as a workout holds")
         << standardStepsFile({timeStep(0, "On", 180, 300), repeatStep(1, 0, ErgoTestModel::kMaxSteps)}, true)
         << ErgoTestModel::kMaxSteps << QList<StepValues>{on, on} << "";
+    QTest::newRow("passes to one step more than a workout holds")
+        << standardStepsFile({timeStep(0, "On", 180, 300), repeatStep(1, 0, ErgoTestModel::kMaxSteps + 1)}, true)
+        << ErgoTestModel::kMaxSteps << QList<StepValues>{on, on}
+        << "sets step 2 to 65536 passes, which make 65536 steps; a workout holds at most 65535 steps";
+    QList<QByteArray> fullWorkout;
+    for (int i = 0; i < ErgoTestModel::kMaxSteps; ++i)
+        fullWorkout << FitFileBuilder::workoutStep("On", kTime, 180000, kPower, 300);
+    QTest::newRow("a repeat after as many steps as a workout holds")
+        << standardStepsFile(fullWorkout + QList<QByteArray>{FitFileBuilder::workoutStep("", kRepeatSteps, 0, 0, 2)},
+                             false)
+        << ErgoTestModel::kMaxSteps << QList<StepValues>{on, on}
+        << "sets step 65536 to 2 passes, which make 131070 steps; a workout holds at most 65535 steps";
     // Held to the whole passes that fit, and named, so the page refuses it.
     QTest::newRow("passes past the steps a workout holds")
         << standardStepsFile({timeStep(0, "On", 180, 300), timeStep(1, "Off", 120, 100), repeatStep(2, 0, 40000)},
