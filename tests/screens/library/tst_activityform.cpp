@@ -496,6 +496,7 @@ void TstActivityForm::importRideCarryingAnSdkWorkout_data()
     // The forms fitsdk_encode_workout.mjs writes, each a minute's ride of another
     // maker that carries the workout.
     QTest::addColumn<QString>("sdkForm");
+    QTest::newRow("5,000 steps numbered past 4095") << "numbered past 4095";
     // Its two passes were laid out for ever.
     QTest::newRow("one step more than a workout holds and a repeat") << "cap and a repeat";
 }

@@ -281,6 +281,7 @@ private slots:
     void importReadsDecimalErgValues_data();
     void importReadsDecimalErgValues();
     void repeatedWorkoutRoundTrip();
+    void importKeepsStepsNumberedPast4095InOrder();
     void drops_data();
     void drops();
     void exportByFilterUnderTypedName_data();
@@ -1198,6 +1199,29 @@ void TstWorkoutForm::repeatedWorkoutRoundTrip()
         QCOMPARE(message.value("0").toInt(), step.value("power").toInt());
         QCOMPARE(message.value("4").toInt(), step.value("controlBy").toInt());
         QCOMPARE(message.value("6").toString(), step.value("comment").toString());
+    }
+}
+
+// A plan of 5,000 steps the FIT SDK numbers 0 to 4999 is taken in the
+// order its writer numbered it; only the message_index's low 12 bits were
+// kept, and step 4097 stood second.
+void TstWorkoutForm::importKeepsStepsNumberedPast4095InOrder()
+{
+    QVERIFY(!sdkWorkout("numbered past 4095", files->filePath("numbered.fit")).isEmpty());
+    const QJsonObject written = sdkWritten.value("numbered past 4095");
+    answerer->answerWith(chooseFiles("*.fit", files->path(), {"numbered.fit"}));
+    answerer->answer(QMessageBox::Ok); // for a refusal, which must not come
+
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(names(), QStringList{written.value("name").toString()});
+    const QJsonArray steps = written.value("steps").toArray();
+    QCOMPARE(current->rowCount(), int(steps.size()));
+    for (int i = 0; i < steps.size(); ++i) {
+        const QJsonObject step = steps.at(i).toObject();
+        QCOMPARE(current->stepComment(uint16_t(i)), step.value("comment").toString());
+        QCOMPARE(int(current->stepPower(uint16_t(i))), step.value("power").toInt());
     }
 }
 

@@ -6,7 +6,7 @@
 // names and the words it refuses the file with.
 // Usage: node fitsdk_encode_workout.mjs OUTPUT_FILE [FORM [ride]]
 // FORM: steps (the default), repeats, unordered, zones, conditional repeat,
-// cap and a repeat
+// numbered past 4095, cap and a repeat
 import { Encoder, Profile } from '@garmin/fitsdk';
 import { writeFileSync } from 'node:fs';
 
@@ -97,6 +97,19 @@ function conditionalRepeat() {
     };
 }
 
+// Steps numbered 0 to 4999, in order, as long plans are written: the
+// message_index runs past the 12 bits the profile's mask keeps.
+function numberedPast4095() {
+    const messages = [];
+    const steps = [];
+    for (let i = 0; i < 5000; ++i) {
+        const watts = 100 + (i % 250);
+        messages.push(timeStep(i, `#${i + 1}`, 10, watts));
+        steps.push(power(10, watts, `#${i + 1}`));
+    }
+    return { name: 'SDK 5000 steps', messages, steps };
+}
+
 // One step more than a workout holds, then two passes of them all; the
 // profile's message_index ends at 65534, so the steps go without one.
 function capAndARepeat() {
@@ -115,7 +128,7 @@ function capAndARepeat() {
 
 const forms = {
     steps, repeats, unordered, zones, 'conditional repeat': conditionalRepeat,
-    'cap and a repeat': capAndARepeat,
+    'numbered past 4095': numberedPast4095, 'cap and a repeat': capAndARepeat,
 };
 const form = forms[process.argv[3] ?? 'steps']();
 const ride = process.argv[4] === 'ride';

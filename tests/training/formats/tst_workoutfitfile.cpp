@@ -663,6 +663,31 @@ void TstWorkoutFitFile::stepLayouts_data()
                               repeatStep(2, 1, 2), timeStep(1, "On", 180, 300)},
                              true)
         << 4 << QList<StepValues>{warm, on, on, cool} << "";
+    // Writers of long plans number past the 12 bits the profile's mask keeps.
+    QList<QByteArray> numbered;
+    for (uint16_t i = 0; i < 5000; ++i)
+        numbered << timeStep(i, i == 1 ? "Second" : i == 4096 ? "Late" : "On", 180, 300);
+    QTest::newRow("message_index past 4095 in order")
+        << standardStepsFile(numbered, true) << 5000
+        << QList<StepValues>{on, watts(180, 300, "Second"), on} << "";
+    QTest::newRow("message_index past 4095 out of order")
+        << standardStepsFile({timeStep(4096, "Cool", 300, 120), timeStep(0, "Warm", 600, 150)}, true) << 2
+        << QList<StepValues>{warm, cool} << "";
+    QTest::newRow("message_index past 4095 twice: the file's order")
+        << standardStepsFile({timeStep(4097, "On", 180, 300), timeStep(4096, "Warm", 600, 150),
+                              timeStep(1, "Off", 120, 100), timeStep(4096, "Cool", 300, 120)},
+                             true)
+        << 4 << QList<StepValues>{on, warm, off, cool} << "";
+    QTest::newRow("message_index within 12 bits twice")
+        << standardStepsFile({timeStep(1, "On", 180, 300), timeStep(0, "Warm", 600, 150),
+                              timeStep(1, "Off", 120, 100)},
+                             true)
+        << 3 << QList<StepValues>{warm, on, off} << "";
+    QTest::newRow("a repeat from a message_index past 4095")
+        << standardStepsFile({timeStep(4096, "On", 180, 300), timeStep(0, "Warm", 600, 150),
+                              repeatStep(4097, 4096, 2)},
+                             true)
+        << 3 << QList<StepValues>{warm, on, on} << "";
     QTest::newRow("a passed-over step inside a repeat")
         << standardStepsFile({timeStep(0, "On", 180, 300), indexedStep(1, "Far", kDistance, 100000, kPower, 200),
                               repeatStep(2, 0, 2)},
