@@ -55,7 +55,7 @@ private:
     StepIndices stepIndices() const;
     QList<FileStep> inMessageIndexOrder(const StepIndices &indices) const;
     void layOut() const;
-    // From the message last laid out of each index, where its steps begin.
+    // startOfIndex: where the steps of the last message of each index begin.
     void layOutRepeat(const FIT_WORKOUT_STEP_MSG &msg, const QHash<uint32_t, qsizetype> &startOfIndex,
                       const WorkoutStepLists::Place &place) const;
 
