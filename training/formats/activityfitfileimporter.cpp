@@ -21,12 +21,6 @@ bool stopsTheTimer(uint8_t eventType)
     return eventType == 1 || eventType == 4 || eventType == 8 || eventType == 9;
 }
 
-QString tooManyStepsReason()
-{
-    return QStringLiteral("holds a workout of more than %1 steps, the steps a workout holds")
-        .arg(ErgoTestModel::kMaxSteps);
-}
-
 // Messages a file does not carry stay all zero, as in a cleared activity.
 template <typename Msg>
 void zero(Msg &msg)
@@ -69,11 +63,11 @@ int ActivityFitFileImporter::importActivity(const QString &path, FitActivityMode
     else if (!putRecordsInTimeOrder())
         reason = QStringLiteral("holds no ride: all its records stand at one time");
     else if (!ErgoTestModel::canHold(workoutCollector.steps().size()))
-        reason = tooManyStepsReason();
+        reason = workoutCollector.steps().overflow();
     else {
         holdRecordsWhileTheTimerRuns();
         if (!fill(activity))
-            reason = tooManyStepsReason();
+            reason = workoutCollector.steps().overflow();
     }
     return reason.isEmpty() ? 0 : 1;
 }

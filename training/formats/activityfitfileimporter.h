@@ -27,9 +27,11 @@ public:
 
     // 0 on success; 1 for no model, a file that cannot be read or does not
     // decode, one without any record (a workout file, an empty ride), one
-    // whose records all stand at one time, or one of a workout of more
-    // steps than a workout holds. Records out of time order are taken in
-    // time order. The model is changed only on success.
+    // whose records all stand at one time, or one of a workout with a step
+    // past the steps a workout holds (a repeat's passes past them are held
+    // to the whole passes that fit, as the workout's other problems are
+    // held). Records out of time order are taken in time order. The model
+    // is changed only on success.
     int importActivity(const QString &path, FitActivityModel *activity);
     // Why the last import failed, as words that follow the file's name
     // ("is not a FIT file"); empty after a success.

@@ -1,5 +1,6 @@
 #include "training/formats/fitworkoutcollector.h"
 
+#include "training/ergotestmodel.h"
 #include "training/fixedtext.h"
 #include "training/formats/zavfitdecoder.h"
 
@@ -10,6 +11,7 @@ constexpr uint8_t kRepeatUntilStepsComplete = 6;
 // A message_index keeps the index in its low 12 bits; the top bit marks a
 // chosen step.
 constexpr uint16_t kMessageIndexMask = 0x0FFF;
+constexpr uint16_t kAllIndexBits = 0xFFFF;
 constexpr uint16_t kNoMessageIndex = 0xFFFF;
 
 // The repeats that end on a condition met while riding, which no table of
@@ -29,6 +31,25 @@ const char *conditionalRepeat(uint8_t durationType)
     case 27: return "until a training stress score";
     default: return nullptr;
     }
+}
+
+// Each standard step's message_index under mask; where the file gives none,
+// its place among the standard steps, which the profile's order makes the same.
+QList<uint32_t> indicesUnder(const QList<FIT_WORKOUT_STEP_MSG> &steps, uint16_t mask)
+{
+    QList<uint32_t> indices;
+    indices.reserve(steps.size());
+    for (qsizetype entry = 0; entry < steps.size(); ++entry) {
+        const uint16_t index = steps.at(entry).messageIndex;
+        indices.append(index == kNoMessageIndex ? uint32_t(entry) : uint32_t(index & mask));
+    }
+    return indices;
+}
+
+bool allDistinct(QList<uint32_t> values)
+{
+    std::sort(values.begin(), values.end());
+    return std::adjacent_find(values.cbegin(), values.cend()) == values.cend();
 }
 } // namespace
 
@@ -90,18 +111,25 @@ void FitWorkoutCollector::on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg)
     laidOut = false;
 }
 
-// A standard step's message_index; where the file gives none, its place
-// among the standard steps, which the profile's order makes the same.
-uint32_t FitWorkoutCollector::indexOf(qsizetype standardEntry) const
+// Writers of longer workouts number their steps on past the 12 bits: where
+// the low bits repeat, the whole index orders the steps if it tells them
+// apart, else the file's order stands. Indices within 12 bits that repeat
+// are sorted as they are, the file's order kept among equal ones.
+FitWorkoutCollector::StepIndices FitWorkoutCollector::stepIndices() const
 {
-    const uint16_t index = standardSteps.at(standardEntry).messageIndex;
-    return index == kNoMessageIndex ? uint32_t(standardEntry) : uint32_t(index & kMessageIndexMask);
+    const QList<uint32_t> lowBits = indicesUnder(standardSteps, kMessageIndexMask);
+    if (allDistinct(lowBits))
+        return {lowBits, true};
+    const QList<uint32_t> whole = indicesUnder(standardSteps, kAllIndexBits);
+    return {whole, whole == lowBits || allDistinct(whole)};
 }
 
 // The standard steps sorted by their index into the places standard steps
 // hold in the file; the maker's steps, which have no index, stay where they are.
-QList<FitWorkoutCollector::FileStep> FitWorkoutCollector::inMessageIndexOrder() const
+QList<FitWorkoutCollector::FileStep> FitWorkoutCollector::inMessageIndexOrder(const StepIndices &indices) const
 {
+    if (!indices.sorted)
+        return fileSteps;
     QList<qsizetype> standardPlaces;
     QList<FileStep> standard;
     for (qsizetype i = 0; i < fileSteps.size(); ++i) {
@@ -110,8 +138,8 @@ QList<FitWorkoutCollector::FileStep> FitWorkoutCollector::inMessageIndexOrder() 
             standard.append(fileSteps.at(i));
         }
     }
-    std::stable_sort(standard.begin(), standard.end(), [this](const FileStep &a, const FileStep &b) {
-        return indexOf(a.entry) < indexOf(b.entry);
+    std::stable_sort(standard.begin(), standard.end(), [&indices](const FileStep &a, const FileStep &b) {
+        return indices.ofEntry.at(a.entry) < indices.ofEntry.at(b.entry);
     });
     QList<FileStep> order = fileSteps;
     for (qsizetype k = 0; k < standardPlaces.size(); ++k)
@@ -122,40 +150,43 @@ QList<FitWorkoutCollector::FileStep> FitWorkoutCollector::inMessageIndexOrder() 
 void FitWorkoutCollector::layOut() const
 {
     stepLists.clear();
-    const QList<FileStep> order = inMessageIndexOrder();
-    // Where the steps of each message begin in the lists, for the repeats
-    // that return to it.
-    QList<qsizetype> startOf;
-    for (qsizetype at = 0; at < order.size(); ++at) {
+    const StepIndices indices = stepIndices();
+    const QList<FileStep> order = inMessageIndexOrder(indices);
+    // Where the steps of the message last laid out of each index begin in
+    // the lists, for the repeats that return to it.
+    QHash<uint32_t, qsizetype> startOfIndex;
+    // Past the steps a workout holds the file is refused: nothing more is laid out.
+    for (qsizetype at = 0; at < order.size() && ErgoTestModel::canHold(stepLists.size()); ++at) {
         const FileStep &step = order.at(at);
-        startOf.append(stepLists.size());
         if (step.maker) {
             stepLists.appendZavStep(makerSteps.at(step.entry), {step.place, QString()});
             continue;
         }
+        const qsizetype start = stepLists.size();
         const FIT_WORKOUT_STEP_MSG &msg = standardSteps.at(step.entry);
         const WorkoutStepLists::Place place{step.place, FixedText::read(msg.wktStepName, sizeof msg.wktStepName)};
         if (msg.durationType == kRepeatUntilStepsComplete)
-            layOutRepeat(order, startOf, at, place);
+            layOutRepeat(msg, startOfIndex, place);
         else if (const char *condition = conditionalRepeat(msg.durationType))
             stepLists.noteProblem(place, QStringLiteral("repeat %1").arg(QLatin1String(condition)),
                                   QStringLiteral("the program lays out only repeats of a number of passes"));
         else
             stepLists.appendFitStep(msg, place);
+        startOfIndex.insert(indices.ofEntry.at(step.entry), start);
     }
 }
 
 // A repeat returns to the nearest step before it of the message_index its
-// duration value names; nested repeats inside were laid out already.
-void FitWorkoutCollector::layOutRepeat(const QList<FileStep> &order, const QList<qsizetype> &startOf,
-                                       qsizetype at, const WorkoutStepLists::Place &place) const
+// duration value names, read as the steps' indices are; nested repeats
+// inside were laid out already.
+void FitWorkoutCollector::layOutRepeat(const FIT_WORKOUT_STEP_MSG &msg,
+                                       const QHash<uint32_t, qsizetype> &startOfIndex,
+                                       const WorkoutStepLists::Place &place) const
 {
-    const FIT_WORKOUT_STEP_MSG &msg = standardSteps.at(order.at(at).entry);
-    for (qsizetype from = at - 1; from >= 0; --from) {
-        if (!order.at(from).maker && indexOf(order.at(from).entry) == msg.durationValue) {
-            stepLists.repeatFrom(startOf.at(from), msg.targetValue, place);
-            return;
-        }
+    const auto from = startOfIndex.constFind(msg.durationValue);
+    if (from != startOfIndex.cend()) {
+        stepLists.repeatFrom(*from, msg.targetValue, place);
+        return;
     }
     stepLists.noteProblem(place, QStringLiteral("repeat from message_index %1").arg(msg.durationValue),
                           QStringLiteral("no step before it has that index"));

@@ -3,6 +3,7 @@
 #include "training/formats/fitmessages.h"
 #include "training/formats/workoutsteplists.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -24,8 +25,9 @@ public:
 
     const QString &workoutName() const { return name; }
     // The steps as the file means them: standard steps in the order of their
-    // message_index, repeats of a number of passes laid out, every other
-    // repeat a problem; laid out once all messages are in.
+    // message_index (its low 12 bits, or the whole index where those repeat),
+    // repeats of a number of passes laid out, every other repeat a problem;
+    // laid out once all messages are in.
     const WorkoutStepLists &steps() const;
 
 public slots:
@@ -43,10 +45,18 @@ private:
         qsizetype place; // counted from 1 over every step message
     };
 
-    uint32_t indexOf(qsizetype standardEntry) const;
-    QList<FileStep> inMessageIndexOrder() const;
+    // The index each standard step goes by, by its entry, and whether the
+    // steps are sorted by it or keep the file's order.
+    struct StepIndices {
+        QList<uint32_t> ofEntry;
+        bool sorted;
+    };
+
+    StepIndices stepIndices() const;
+    QList<FileStep> inMessageIndexOrder(const StepIndices &indices) const;
     void layOut() const;
-    void layOutRepeat(const QList<FileStep> &order, const QList<qsizetype> &startOf, qsizetype at,
+    // startOfIndex: where the steps of the last message of each index begin.
+    void layOutRepeat(const FIT_WORKOUT_STEP_MSG &msg, const QHash<uint32_t, qsizetype> &startOfIndex,
                       const WorkoutStepLists::Place &place) const;
 
     QString name;

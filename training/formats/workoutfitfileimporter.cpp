@@ -37,9 +37,9 @@ bool WorkoutFitFileImporter::importWorkout(const QString &path, ErgoTestModel *m
         reason = makerProblem();
         return true;
     }
+    // Only steps past what a workout holds are refused by the model.
     if (!workoutCollector.steps().applyTo(model)) {
-        reason = QStringLiteral("holds more than %1 steps, the steps a workout holds")
-                     .arg(ErgoTestModel::kMaxSteps);
+        reason = workoutCollector.steps().overflow();
         return true;
     }
     model->setWorkoutName(workoutCollector.workoutName());

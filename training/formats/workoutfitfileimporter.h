@@ -22,8 +22,9 @@ public:
     static constexpr qint64 kMaxFileBytes = 1024LL * 1024;
 
     // True on failure: no model, a file that cannot be read or does not
-    // decode, or one whose file_id is missing or names another maker. The
-    // model is changed only on success.
+    // decode, one whose file_id is missing or names another maker, or one
+    // of a step past the steps a workout holds (a repeat's passes past them
+    // are a step problem). The model is changed only on success.
     bool importWorkout(const QString &path, ErgoTestModel *model);
     // Why the last import failed, as words that follow the file's name
     // ("is not a FIT file"); empty after a success or without a model.

@@ -41,6 +41,15 @@ uint32_t targetOrZero(T field)
     static_assert(std::is_unsigned_v<T>);
     return field == std::numeric_limits<T>::max() ? 0 : uint32_t(field);
 }
+
+// A step as problems name it: "step 2" or "step 2 "Sprint"".
+QString stepWords(const WorkoutStepLists::Place &place)
+{
+    QString step = QStringLiteral("step %1").arg(place.number);
+    if (!place.name.isEmpty())
+        step += QStringLiteral(" \"%1\"").arg(place.name);
+    return step;
+}
 } // namespace
 
 void WorkoutStepLists::clear()
@@ -53,6 +62,7 @@ void WorkoutStepLists::clear()
     controlByCodes.clear();
     comments.clear();
     firstProblem.clear();
+    overflowWords.clear();
 }
 
 void WorkoutStepLists::append(uint64_t seconds, uint64_t power, uint64_t cadence, uint64_t heartRate,
@@ -64,6 +74,15 @@ void WorkoutStepLists::append(uint64_t seconds, uint64_t power, uint64_t cadence
 void WorkoutStepLists::append(const Place &place, uint64_t seconds, uint64_t power, uint64_t cadence,
                               uint64_t heartRate, float value, uint8_t controlBy, const QString &comment)
 {
+    // A file of more steps than a workout holds is refused: the step that
+    // passes the bound is kept, to tell so, and nothing after it.
+    if (!ErgoTestModel::canHold(size()))
+        return;
+    if (size() == ErgoTestModel::kMaxSteps)
+        overflowWords = QStringLiteral("adds %1, which makes %2 steps; a workout holds at most %3 steps")
+                            .arg(stepWords(place))
+                            .arg(size() + 1)
+                            .arg(ErgoTestModel::kMaxSteps);
     noteBeyondLimit(place, seconds, ErgoTestModel::kMaxStepSeconds, "s");
     noteBeyondLimit(place, power, ErgoTestModel::kMaxStepPower, "W");
     noteBeyondLimit(place, cadence, ErgoTestModel::kMaxStepCadence, "rpm");
@@ -88,10 +107,7 @@ void WorkoutStepLists::noteProblem(const Place &place, const QString &setting, c
 {
     if (!firstProblem.isEmpty())
         return;
-    QString step = QStringLiteral("step %1").arg(place.number);
-    if (!place.name.isEmpty())
-        step += QStringLiteral(" \"%1\"").arg(place.name);
-    firstProblem = QStringLiteral("sets %1 to %2; %3").arg(step, setting, why);
+    firstProblem = QStringLiteral("sets %1 to %2; %3").arg(stepWords(place), setting, why);
 }
 
 // The maker's own files write every field; a duration of 0xFFFF is a step
@@ -180,8 +196,12 @@ void WorkoutStepLists::repeatFrom(qsizetype from, uint32_t passes, const Place &
     if (total > uint64_t(ErgoTestModel::kMaxSteps)) {
         noteProblem(place, QStringLiteral("%1 passes, which make %2 steps").arg(passes).arg(total),
                     QStringLiteral("a workout holds at most %1 steps").arg(ErgoTestModel::kMaxSteps));
-        more = uint64_t(ErgoTestModel::kMaxSteps - size()) / uint64_t(block);
+        // The room left, taken only where the steps still fit.
+        const uint64_t room = ErgoTestModel::canHold(size()) ? uint64_t(ErgoTestModel::kMaxSteps - size()) : 0;
+        more = room / uint64_t(block);
     }
+    if (more == 0)
+        return;
     const auto passOf = [from, block](const auto &list) { return list.mid(from, block); };
     const QList<QTime> blockDurations = passOf(durations);
     const QList<uint16_t> blockPowers = passOf(powers);

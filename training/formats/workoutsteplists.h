@@ -33,7 +33,9 @@ public:
     Place nextPlace() const { return Place{size() + 1, QString()}; }
 
     // The values as the file holds them; a step keeps what of them the
-    // workout can hold (durations held, targets cut to their width).
+    // workout can hold (durations held, targets cut to their width). The
+    // lists stop one step past the steps a workout holds, which overflow()
+    // names, so a file of any length costs no more.
     void append(uint64_t seconds, uint64_t power, uint64_t cadence, uint64_t heartRate, float value,
                 uint8_t controlBy, const QString &comment);
     void append(const Place &place, uint64_t seconds, uint64_t power, uint64_t cadence, uint64_t heartRate,
@@ -51,6 +53,11 @@ public:
     // as many whole passes as a workout holds; more are a problem of the
     // repeat at place.
     void repeatFrom(qsizetype from, uint32_t passes, const Place &place);
+
+    // The step appended past the steps a workout holds, with the count it
+    // makes, as words that follow the file's name ("adds step 65536, which
+    // makes 65536 steps; ..."); empty while the steps fit.
+    const QString &overflow() const { return overflowWords; }
 
     // The model's setSteps with the lists; false when it refused them.
     bool applyTo(ErgoTestModel *model) const;
@@ -77,4 +84,5 @@ private:
     QList<uint8_t> controlByCodes;
     QList<QString> comments;
     QString firstProblem;
+    QString overflowWords;
 };

@@ -10,6 +10,7 @@
 #include "tests/support/documentsfolder.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/filesizelimit.h"
+#include "tests/training/formats/fitsdkscripts.h"
 #include "tests/training/formats/zavfixture.h"
 #include "training/formats/activityfitfileexporter.h"
 #include "training/formats/activityfitfileimporter.h"
@@ -21,6 +22,8 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QHash>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -95,6 +98,8 @@ private slots:
     void dropImportsRideFiles();
     void importDialog_data();
     void importDialog();
+    void importRideCarryingAnSdkWorkout_data();
+    void importRideCarryingAnSdkWorkout();
     void exportWritesTheChosenFormat_data();
     void exportWritesTheChosenFormat();
     void exportSavesTheProposalInTheDocumentsFolder_data();
@@ -130,6 +135,10 @@ private:
     std::unique_ptr<ActivitiesTableModel> activities;
     std::unique_ptr<ActivityForm> form;
     std::unique_ptr<DialogAnswerer> answerer;
+    // Rides the FIT SDK writes, each once for the run.
+    FitSdkScripts sdk;
+    QTemporaryDir sdkFiles;
+    QHash<QString, QJsonObject> sdkWritten;
 };
 
 void TstActivityForm::init()
@@ -479,6 +488,57 @@ void TstActivityForm::importDialog()
         QCOMPARE(ActivityZavFileImporter().importFile(again, &back), 0);
         QCOMPARE(back.athleteName(), QString("Imported"));
         QCOMPARE(back.sampleCount(), 600);
+    }
+}
+
+void TstActivityForm::importRideCarryingAnSdkWorkout_data()
+{
+    // The forms fitsdk_encode_workout.mjs writes, each a minute's ride of another
+    // maker that carries the workout.
+    QTest::addColumn<QString>("sdkForm");
+    QTest::newRow("5,000 steps numbered past 4095") << "numbered past 4095";
+    // Its two passes were laid out for ever.
+    QTest::newRow("one step more than a workout holds and a repeat") << "cap and a repeat";
+}
+
+// A ride is stored with its workout in the order the workout's writer
+// numbered it, or refused in the words the workout's reader gives.
+void TstActivityForm::importRideCarryingAnSdkWorkout()
+{
+    QFETCH(QString, sdkForm);
+    const QString sdkFile = sdkFiles.filePath(sdkForm + ".fit");
+    if (!sdkWritten.contains(sdkForm)) {
+        const QString missing = sdk.locate();
+        QVERIFY2(missing.isEmpty(), qPrintable(missing));
+        sdkWritten.insert(sdkForm, sdk.run("fitsdk_encode_workout.mjs", {sdkFile, sdkForm, "ride"}));
+    }
+    const QJsonObject expected = sdkWritten.value(sdkForm);
+    const QString path = files->filePath("ride.fit");
+    QVERIFY(QFile::copy(sdkFile, path));
+    const QString refusal = expected.value("refusal").toString();
+    chooseFiles(*answerer, {path}, "*.fit");
+    if (!refusal.isEmpty())
+        answerer->answer(QMessageBox::Ok);
+
+    form->findChild<QPushButton *>("importActivityButton")->click();
+
+    if (!refusal.isEmpty()) {
+        QCOMPARE(activities->rowCount(), 0);
+        QCOMPARE(answerer->seen().size(), 2);
+        QCOMPARE(answerer->seen().last().informativeText, "FIT file import failed!\n" + path + " " + refusal);
+        return;
+    }
+    QCOMPARE(activities->rowCount(), 1);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(pageRide()->sampleCount(), 60);
+    const ErgoTestModel *workout = pageRide()->workout();
+    QCOMPARE(workout->workoutName(), expected.value("name").toString());
+    const QJsonArray steps = expected.value("steps").toArray();
+    QCOMPARE(workout->rowCount(), int(steps.size()));
+    for (int i = 0; i < steps.size(); ++i) {
+        const QJsonObject step = steps.at(i).toObject();
+        QCOMPARE(workout->stepComment(uint16_t(i)), step.value("comment").toString());
+        QCOMPARE(int(workout->stepPower(uint16_t(i))), step.value("power").toInt());
     }
 }
 

@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QHash>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -280,6 +281,7 @@ private slots:
     void importReadsDecimalErgValues_data();
     void importReadsDecimalErgValues();
     void repeatedWorkoutRoundTrip();
+    void importKeepsStepsNumberedPast4095InOrder();
     void drops_data();
     void drops();
     void exportByFilterUnderTypedName_data();
@@ -293,6 +295,7 @@ private:
     void clickRow(int row);
     QStringList names() const;
     QString writeErg(const QString &fileName, const QString &workoutName);
+    QString sdkWorkout(const QString &form, const QString &path);
     QTableView *table() const { return page->findChild<QTableView *>("workoutTableView"); }
     QPushButton *button(const char *name) const
     {
@@ -305,6 +308,10 @@ private:
     std::unique_ptr<ErgoTestModel> current;
     std::unique_ptr<WorkoutForm> page;
     std::unique_ptr<DialogAnswerer> answerer;
+    // The FIT SDK's files, each written once for the run.
+    FitSdkScripts sdk;
+    QTemporaryDir sdkFiles;
+    QHash<QString, QJsonObject> sdkWritten;
 };
 
 void TstWorkoutForm::init()
@@ -357,6 +364,23 @@ QString TstWorkoutForm::writeErg(const QString &fileName, const QString &workout
     const QString path = files->filePath(fileName);
     const auto workout = namedWorkout(workoutName, {60, 120});
     return WorkoutErgFileExporter().exportWorkout(path, workout.get()) ? QString() : path;
+}
+
+// A copy at path of the workout file the FIT SDK writes in this form
+// (fitsdk_encode_workout.mjs), and what it printed of it; an empty path
+// when the SDK is missing or failed.
+QString TstWorkoutForm::sdkWorkout(const QString &form, const QString &path)
+{
+    const QString written = sdkFiles.filePath(form + ".fit");
+    if (!sdkWritten.contains(form)) {
+        const QString missing = sdk.locate();
+        if (!missing.isEmpty()) {
+            qWarning().noquote() << missing;
+            return QString();
+        }
+        sdkWritten.insert(form, sdk.run("fitsdk_encode_workout.mjs", {written, form}));
+    }
+    return QFile::copy(written, path) ? path : QString();
 }
 
 void TstWorkoutForm::clickAfterListChangeLoads_data()
@@ -1045,6 +1069,10 @@ void TstWorkoutForm::importRefusesWhatIsNoWorkout_data()
         << "*.fit" << "repeat until a time"
         << fitFailed + "%1 sets step 2 to repeat until a time; the program lays out only repeats of a number "
                        "of passes";
+    // The two passes were laid out for ever.
+    QTest::newRow("fit of one step more than a workout holds and a repeat, by the FIT SDK")
+        << "*.fit" << "SDK: cap and a repeat"
+        << fitFailed + "%1 adds step 65536, which makes 65536 steps; a workout holds at most 65535 steps";
     QTest::newRow("fit repeat past the steps a workout holds")
         << "*.fit" << "70000 passes"
         << fitFailed + "%1 sets step 2 to 70000 passes, which make 70000 steps; a workout holds at most "
@@ -1074,7 +1102,10 @@ void TstWorkoutForm::importRefusesWhatIsNoWorkout()
         QSKIP(kRootReadsEverything);
     const QString suffix = filter.mid(1);
     const QString refused = files->filePath("refused" + suffix);
-    QVERIFY(makeRefusedFile(kind, refused));
+    if (kind.startsWith("SDK: "))
+        QVERIFY(!sdkWorkout(kind.mid(5), refused).isEmpty());
+    else
+        QVERIFY(makeRefusedFile(kind, refused));
     const auto workout = namedWorkout("After", {60});
     const QString after = files->filePath("after" + suffix);
     QVERIFY(filter == "*.erg" ? !WorkoutErgFileExporter().exportWorkout(after, workout.get())
@@ -1168,6 +1199,29 @@ void TstWorkoutForm::repeatedWorkoutRoundTrip()
         QCOMPARE(message.value("0").toInt(), step.value("power").toInt());
         QCOMPARE(message.value("4").toInt(), step.value("controlBy").toInt());
         QCOMPARE(message.value("6").toString(), step.value("comment").toString());
+    }
+}
+
+// A plan of 5,000 steps the FIT SDK numbers 0 to 4999 is taken in the
+// order its writer numbered it; only the message_index's low 12 bits were
+// kept, and step 4097 stood second.
+void TstWorkoutForm::importKeepsStepsNumberedPast4095InOrder()
+{
+    QVERIFY(!sdkWorkout("numbered past 4095", files->filePath("numbered.fit")).isEmpty());
+    const QJsonObject written = sdkWritten.value("numbered past 4095");
+    answerer->answerWith(chooseFiles("*.fit", files->path(), {"numbered.fit"}));
+    answerer->answer(QMessageBox::Ok); // for a refusal, which must not come
+
+    QTest::mouseClick(button("importWorkoutPushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(names(), QStringList{written.value("name").toString()});
+    const QJsonArray steps = written.value("steps").toArray();
+    QCOMPARE(current->rowCount(), int(steps.size()));
+    for (int i = 0; i < steps.size(); ++i) {
+        const QJsonObject step = steps.at(i).toObject();
+        QCOMPARE(current->stepComment(uint16_t(i)), step.value("comment").toString());
+        QCOMPARE(int(current->stepPower(uint16_t(i))), step.value("power").toInt());
     }
 }
 

@@ -1,13 +1,18 @@
 // Writes a workout file of the maker (manufacturer 6) with the FIT SDK's
 // encoder, in standard workout and workout_step messages only, in one of the
-// forms training platforms and watches write. Prints, as JSON, the workout
-// as it should read (durations in seconds) and the problem the reader names.
-// Usage: node fitsdk_encode_workout.mjs OUTPUT_FILE [FORM]
-// FORM: steps (the default), repeats, unordered, zones, conditional repeat
+// forms training platforms and watches write; with "ride", a minute's ride of
+// another maker that carries the workout instead. Prints, as JSON, the
+// workout as it should read (durations in seconds), the problem the reader
+// names and the words it refuses the file with.
+// Usage: node fitsdk_encode_workout.mjs OUTPUT_FILE [FORM [ride]]
+// FORM: steps (the default), repeats, unordered, zones, conditional repeat,
+// numbered past 4095, cap and a repeat
 import { Encoder, Profile } from '@garmin/fitsdk';
 import { writeFileSync } from 'node:fs';
 
 const M = Profile.MesgNum;
+const START = 1000000000; // FIT time
+const MAX_STEPS = 65535; // the steps a workout holds
 const REPEAT_UNTIL_STEPS_COMPLETE = 6;
 const REPEAT_UNTIL_TIME = 7;
 
@@ -92,12 +97,58 @@ function conditionalRepeat() {
     };
 }
 
-const forms = { steps, repeats, unordered, zones, 'conditional repeat': conditionalRepeat };
+// Steps numbered 0 to 4999, in order, as long plans are written: the
+// message_index runs past the 12 bits the profile's mask keeps.
+function numberedPast4095() {
+    const messages = [];
+    const steps = [];
+    for (let i = 0; i < 5000; ++i) {
+        const watts = 100 + (i % 250);
+        messages.push(timeStep(i, `#${i + 1}`, 10, watts));
+        steps.push(power(10, watts, `#${i + 1}`));
+    }
+    return { name: 'SDK 5000 steps', messages, steps };
+}
+
+// One step more than a workout holds, then two passes of them all; the
+// profile's message_index ends at 65534, so the steps go without one.
+function capAndARepeat() {
+    const messages = [];
+    for (let i = 0; i <= MAX_STEPS; ++i)
+        messages.push({ durationType: 0, durationValue: 10000, targetType: 4, targetValue: 200 });
+    messages.push({ durationType: REPEAT_UNTIL_STEPS_COMPLETE, durationValue: 0, targetValue: 2 });
+    return {
+        name: 'SDK cap',
+        messages,
+        steps: [],
+        refusal: `adds step ${MAX_STEPS + 1}, which makes ${MAX_STEPS + 1} steps; `
+            + `a workout holds at most ${MAX_STEPS} steps`,
+    };
+}
+
+const forms = {
+    steps, repeats, unordered, zones, 'conditional repeat': conditionalRepeat,
+    'numbered past 4095': numberedPast4095, 'cap and a repeat': capAndARepeat,
+};
 const form = forms[process.argv[3] ?? 'steps']();
+const ride = process.argv[4] === 'ride';
 const encoder = new Encoder();
-encoder.onMesg(M.FILE_ID, { type: 5, manufacturer: 6, product: 14000, serialNumber: 10000, timeCreated: 1000000000 });
+encoder.onMesg(M.FILE_ID, ride ? { type: 4, manufacturer: 1, product: 3122, serialNumber: 7, timeCreated: START }
+                                : { type: 5, manufacturer: 6, product: 14000, serialNumber: 10000, timeCreated: START });
+if (ride) {
+    for (let i = 0; i < 60; ++i)
+        encoder.onMesg(M.RECORD, { timestamp: START + i, power: 200, cadence: 90, heartRate: 130 });
+}
 encoder.onMesg(M.WORKOUT, { wktName: form.name, numValidSteps: form.messages.length, sport: 2 });
 for (const message of form.messages)
     encoder.onMesg(M.WORKOUT_STEP, message);
+if (ride) {
+    encoder.onMesg(M.SESSION, { startTime: START, timestamp: START + 60, sport: 2, totalElapsedTime: 60,
+                                totalTimerTime: 60, event: 8, eventType: 1 });
+    encoder.onMesg(M.ACTIVITY, { timestamp: START + 60, numSessions: 1, type: 0, event: 26, eventType: 1,
+                                 totalTimerTime: 60 });
+}
 writeFileSync(process.argv[2], encoder.close());
-process.stdout.write(JSON.stringify({ name: form.name, steps: form.steps, problem: form.problem ?? '' }));
+process.stdout.write(JSON.stringify({
+    name: form.name, steps: form.steps, problem: form.problem ?? '', refusal: form.refusal ?? '',
+}));

@@ -280,7 +280,7 @@ void TstActivityFitFile::refusedFilesLeaveTheActivity_data()
     QTest::newRow("missing file") << "missing" << "is not a FIT file";
     QTest::newRow("not a FIT file") << "text" << "is not a FIT file";
     QTest::newRow("70,000 workout steps")
-        << "steps" << "holds a workout of more than 65535 steps, the steps a workout holds";
+        << "steps" << "adds step 65536, which makes 65536 steps; a workout holds at most 65535 steps";
 }
 
 void TstActivityFitFile::refusedFilesLeaveTheActivity()

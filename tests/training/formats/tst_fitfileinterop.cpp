@@ -254,6 +254,7 @@ void TstFitFileInterop::sdkWorkoutOfTheMakerImportsHere_data()
     QTest::newRow("steps out of message_index order") << "unordered";
     QTest::newRow("a power zone") << "zones";
     QTest::newRow("a repeat until a time") << "conditional repeat";
+    QTest::newRow("5,000 steps numbered past 4095") << "numbered past 4095";
 }
 
 void TstFitFileInterop::sdkWorkoutOfTheMakerImportsHere()

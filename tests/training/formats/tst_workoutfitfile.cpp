@@ -544,6 +544,7 @@ void TstWorkoutFitFile::stepCountBound_data()
     QTest::addColumn<int>("steps");
     QTest::addColumn<bool>("refused");
     QTest::newRow("as many as a workout holds") << ErgoTestModel::kMaxSteps << false;
+    QTest::newRow("one step more than a workout holds") << ErgoTestModel::kMaxSteps + 1 << true;
     // 420 KB: taken whole, step 65,537 was stored and run as step 1.
     QTest::newRow("70,000 steps") << 70000 << true;
 }
@@ -560,7 +561,9 @@ void TstWorkoutFitFile::stepCountBound()
     WorkoutFitFileImporter importer;
     QCOMPARE(importer.importWorkout(path("many.fit"), &target), refused);
     if (refused) {
-        QCOMPARE(importer.failureReason(), QStringLiteral("holds more than 65535 steps, the steps a workout holds"));
+        // Named by the step that passes the bound.
+        QCOMPARE(importer.failureReason(),
+                 QStringLiteral("adds step 65536, which makes 65536 steps; a workout holds at most 65535 steps"));
         QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
         COMPARE_STEPS(stepsOf(target), kThreeSteps);
         return;
@@ -660,6 +663,31 @@ void TstWorkoutFitFile::stepLayouts_data()
                               repeatStep(2, 1, 2), timeStep(1, "On", 180, 300)},
                              true)
         << 4 << QList<StepValues>{warm, on, on, cool} << "";
+    // Writers of long plans number past the 12 bits the profile's mask keeps.
+    QList<QByteArray> numbered;
+    for (uint16_t i = 0; i < 5000; ++i)
+        numbered << timeStep(i, i == 1 ? "Second" : i == 4096 ? "Late" : "On", 180, 300);
+    QTest::newRow("message_index past 4095 in order")
+        << standardStepsFile(numbered, true) << 5000
+        << QList<StepValues>{on, watts(180, 300, "Second"), on} << "";
+    QTest::newRow("message_index past 4095 out of order")
+        << standardStepsFile({timeStep(4096, "Cool", 300, 120), timeStep(0, "Warm", 600, 150)}, true) << 2
+        << QList<StepValues>{warm, cool} << "";
+    QTest::newRow("message_index past 4095 twice: the file's order")
+        << standardStepsFile({timeStep(4097, "On", 180, 300), timeStep(4096, "Warm", 600, 150),
+                              timeStep(1, "Off", 120, 100), timeStep(4096, "Cool", 300, 120)},
+                             true)
+        << 4 << QList<StepValues>{on, warm, off, cool} << "";
+    QTest::newRow("message_index within 12 bits twice")
+        << standardStepsFile({timeStep(1, "On", 180, 300), timeStep(0, "Warm", 600, 150),
+                              timeStep(1, "Off", 120, 100)},
+                             true)
+        << 3 << QList<StepValues>{warm, on, off} << "";
+    QTest::newRow("a repeat from a message_index past 4095")
+        << standardStepsFile({timeStep(4096, "On", 180, 300), timeStep(0, "Warm", 600, 150),
+                              repeatStep(4097, 4096, 2)},
+                             true)
+        << 3 << QList<StepValues>{warm, on, on} << "";
     QTest::newRow("a passed-over step inside a repeat")
         << standardStepsFile({timeStep(0, "On", 180, 300), indexedStep(1, "Far", kDistance, 100000, kPower, 200),
                               repeatStep(2, 0, 2)},
@@ -687,6 +715,18 @@ void TstWorkoutFitFile::stepLayouts_data()
     QTest::newRow("passes to as many steps as a workout holds")
         << standardStepsFile({timeStep(0, "On", 180, 300), repeatStep(1, 0, ErgoTestModel::kMaxSteps)}, true)
         << ErgoTestModel::kMaxSteps << QList<StepValues>{on, on} << "";
+    QTest::newRow("passes to one step more than a workout holds")
+        << standardStepsFile({timeStep(0, "On", 180, 300), repeatStep(1, 0, ErgoTestModel::kMaxSteps + 1)}, true)
+        << ErgoTestModel::kMaxSteps << QList<StepValues>{on, on}
+        << "sets step 2 to 65536 passes, which make 65536 steps; a workout holds at most 65535 steps";
+    QList<QByteArray> fullWorkout;
+    for (int i = 0; i < ErgoTestModel::kMaxSteps; ++i)
+        fullWorkout << FitFileBuilder::workoutStep("On", kTime, 180000, kPower, 300);
+    QTest::newRow("a repeat after as many steps as a workout holds")
+        << standardStepsFile(fullWorkout + QList<QByteArray>{FitFileBuilder::workoutStep("", kRepeatSteps, 0, 0, 2)},
+                             false)
+        << ErgoTestModel::kMaxSteps << QList<StepValues>{on, on}
+        << "sets step 65536 to 2 passes, which make 131070 steps; a workout holds at most 65535 steps";
     // Held to the whole passes that fit, and named, so the page refuses it.
     QTest::newRow("passes past the steps a workout holds")
         << standardStepsFile({timeStep(0, "On", 180, 300), timeStep(1, "Off", 120, 100), repeatStep(2, 0, 40000)},
