@@ -28,15 +28,18 @@ RideSaver::RideSaver(QObject *parent, ActivitiesTableModel *activitiesModel,
 
 void RideSaver::take(FitActivityModel *ride, const QString &notice)
 {
+    if (!notice.isEmpty())
+        notices.append(notice);
+    // A stop without one live value has nothing to store or to ask about;
+    // the rider is told so.
     if (ride->sampleCount() == 0) {
         qDebug() << "Activity without samples, not stored";
         delete ride;
-        return;
+        notices.append(QStringLiteral("The test recorded no values.\nNothing is stored."));
+    } else {
+        ride->setParent(this);
+        rides.append(ride);
     }
-    ride->setParent(this);
-    rides.append(ride);
-    if (!notice.isEmpty())
-        notices.append(notice);
     if (!boxPending)
         settleRides();
 }

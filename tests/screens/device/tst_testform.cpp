@@ -63,7 +63,8 @@ private slots:
     void lostLinkEndsTheTestAndStartBeginsAnew_data();
     void lostLinkEndsTheTestAndStartBeginsAnew();
     void pollsWhileTestRunsOnAnyPage();
-    void rideWithoutSamplesNotStored();
+    void rideWithoutValuesStoresNothing_data();
+    void rideWithoutValuesStoresNothing();
     void selectorShowsDeviceModeOnly();
 
     void slopeLabel_data();
@@ -767,17 +768,39 @@ void TstTestForm::pollsWhileTestRunsOnAnyPage()
     QVERIFY(back.sampleCount() >= 10);
 }
 
-void TstTestForm::rideWithoutSamplesNotStored()
+void TstTestForm::rideWithoutValuesStoresNothing_data()
 {
-    rig->form->setActive(false);
-    rig->settings.setSaveDataAtTestEnd(true);
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("save at test end") << false;
+    QTest::newRow("save question") << true;
+}
+
+// The device takes the start and the stop, but the link loses every live
+// value in between: the rider is told that nothing was recorded and
+// nothing is stored, without a save question.
+void TstTestForm::rideWithoutValuesStoresNothing()
+{
+    QFETCH(bool, asked);
+    rig->settings.setSaveDataAtTestEnd(!asked);
+    rig->indoorDevice.state().answersLiveValues = false;
+    answerer->answer(QMessageBox::Ok);
     QSignalSpy inserted(rig->form.get(), &TestForm::sig_onActivityInserted);
-    QTest::ignoreMessage(QtDebugMsg, "Activity without samples, not stored");
-    rig->form->on_startTest();
-    rig->form->on_stopTest();
+    startRide();
+    QTRY_VERIFY(rig->framesOf(ScmIndoor::kMsgOnline, 1).size() >= 5);
+    button("stopTestToolButton")->click();
+    QTRY_VERIFY(!rig->controller->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!answerer->pending(), 5000);
+
+    QCOMPARE(rig->stopFrames(), 1);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().first().text, QString("Warning"));
+    QCOMPARE(answerer->seen().first().informativeText,
+             QString("The test recorded no values.\nNothing is stored."));
     QCOMPARE(rig->activities->rowCount(), 0);
     QCOMPARE(inserted.count(), 0);
+    QVERIFY(QDir(rig->folder.db()->activitiesPath()).isEmpty());
     QVERIFY(!rig->form->holdsRide());
+    QTRY_VERIFY(button("startTestToolButton")->isEnabled());
 }
 
 // The device's answers move the selector only: idle after a second with the
