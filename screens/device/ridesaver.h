@@ -61,5 +61,7 @@ private:
     // A box about the first ride is queued or open.
     bool boxPending = false;
     bool withoutAsking = false;
+    // Why the first ride's last store failed, for the box that offers the ways out.
+    QString storeFailure;
     QPointer<QMessageBox> question;
 };
