@@ -1069,8 +1069,11 @@ void TstTestForm::cadenceStartAndLatch()
     QCOMPARE(rig->startFrames(), 1);
 
     rig->settings.setSaveDataAtTestEnd(true);
+    // Nothing was polled while it ran: the rider is told that nothing is stored.
+    answerer->answer(QMessageBox::Ok);
     rig->controller->stopTest();
     QTRY_VERIFY(!rig->form->holdsRide());
+    QTRY_COMPARE(answerer->pending(), 0);
     rig->form->on_ergoOnlineDataResp(false, sample(100, 80));
     rig->ride(500);
     QCOMPARE(rig->startFrames(), 1);
