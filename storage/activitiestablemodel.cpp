@@ -2,6 +2,7 @@
 #include "storage/appdatabase.h"
 #include "storage/loggedquery.h"
 #include "storage/rowfile.h"
+#include "storage/sqlitefault.h"
 #include "training/ergotestmodel.h"
 #include "training/fitactivitymodel.h"
 #include "training/formats/activityfitfileimporter.h"
@@ -9,6 +10,7 @@
 #include "training/formats/activityzavfileimporter.h"
 
 #include <QSize>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtDebug>
@@ -354,7 +356,7 @@ QString ActivitiesTableModel::startProblem(const QDateTime &start)
     const QDateTime local = start.toLocalTime();
     if (local >= earliest && local <= latest)
         return QString();
-    const char *const format = "dd.MM.yyyy - hh:mm:ss";
+    const QString format = QLatin1String(ActivityZavFileExporter::kShownTime);
     return QStringLiteral("starts at %1, a time the library cannot keep: it keeps rides that start "
                           "from %2 to %3")
         .arg(local.toString(format), earliest.toString(format), latest.toString(format));
@@ -370,40 +372,78 @@ RowFile ActivitiesTableModel::fileOf(const QString &uuid) const
     return RowFile(database->activitiesPath(), uuid);
 }
 
+QString ActivitiesTableModel::rideProblem(const FitActivityModel &activity)
+{
+    const QString problem = startProblem(activity.startTime());
+    return problem.isEmpty() ? ActivityZavFileExporter::problemOf(&activity) : problem;
+}
+
+bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *newId, QString *failure)
+{
+    const QString problem = store(activity, newId);
+    if (!problem.isEmpty())
+        qDebug().noquote() << "Activity not stored:" << problem;
+    if (failure)
+        *failure = problem;
+    return !problem.isEmpty();
+}
+
 // The file first, then the row: a ride is never listed without its file,
 // and when the row cannot be stored (a full disk) the file goes again.
-bool ActivitiesTableModel::addActivity(FitActivityModel *activity, uint32_t *newId)
+// Gives why the ride was not stored; empty once it is.
+QString ActivitiesTableModel::store(FitActivityModel *activity, uint32_t *newId)
 {
+    if (!activity)
+        return QStringLiteral("There is no ride to store.");
     // Nothing goes into a folder whose databases are not open.
-    if (!activity || !database->isAvailable())
-        return true;
-    const QString problem = startProblem(activity->startTime());
-    if (!problem.isEmpty()) {
-        qDebug().noquote() << "Activity not stored: it" << problem;
-        return true;
+    if (!database->isAvailable()) {
+        const QString reason = database->unavailableReason();
+        return reason.isEmpty() ? QStringLiteral("The library is not open.") : reason;
     }
+    const QString problem = startProblem(activity->startTime());
+    if (!problem.isEmpty())
+        return QStringLiteral("The ride %1.").arg(problem);
     const QString uuid = AppDatabase::newRowUuid();
     const RowFile file = fileOf(uuid);
-    if (ActivityZavFileExporter().exportActivity(file.path(".zav"), activity) != 0) {
-        qDebug("Activity file could not be written.");
+    ActivityZavFileExporter exporter;
+    if (exporter.exportActivity(file.path(".zav"), activity) != 0) {
         reload();
-        return true;
+        if (!exporter.rideProblem().isEmpty())
+            return QStringLiteral("The ride %1.").arg(exporter.rideProblem());
+        return QStringLiteral("The ride's file %1 %2.").arg(file.path(".zav"), exporter.fileProblem());
     }
+    const QString rowProblem = insertRow(*activity, uuid, file, newId);
+    reload();
+    return rowProblem;
+}
+
+// A row that cannot be taken out again keeps its file, so it still opens.
+QString ActivitiesTableModel::insertRow(const FitActivityModel &activity, const QString &uuid,
+                                        const RowFile &file, uint32_t *newId)
+{
     QSqlQuery query(database->activitiesDb());
     uint32_t rowId = 0;
     const LoggedQuery::Insert inserted = LoggedQuery::insert(
         query, kInsert,
-        {withOffset(activity->startTime()), activity->athleteName(), activity->comment(),
-         durationOf(*activity), uuid, kExportersLayout},
+        {withOffset(activity.startTime()), activity.athleteName(), activity.comment(),
+         durationOf(activity), uuid, kExportersLayout},
         &rowId);
-    // A row that cannot be taken out again keeps its file, so it still opens.
+    if (inserted == LoggedQuery::Insert::Stored) {
+        if (newId)
+            *newId = rowId;
+        return QString();
+    }
+    const QString problem = databaseWriteProblem(query.lastError());
     const bool rowLeft = inserted == LoggedQuery::Insert::InsertedWithoutId && !deleteRow(uuid);
-    if (inserted != LoggedQuery::Insert::Stored && !rowLeft)
+    if (!rowLeft)
         file.remove({".zav"});
-    if (inserted == LoggedQuery::Insert::Stored && newId)
-        *newId = rowId;
-    reload();
-    return inserted != LoggedQuery::Insert::Stored;
+    return problem;
+}
+
+QString ActivitiesTableModel::databaseWriteProblem(const QSqlError &error) const
+{
+    return QStringLiteral("%1 %2.").arg(database->activitiesDb().databaseName(),
+                                        SqliteFault::words(error, SqliteFault::Access::Writing));
 }
 
 bool ActivitiesTableModel::loadActivity(const QModelIndex &index, FitActivityModel *activity)

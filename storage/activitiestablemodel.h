@@ -11,6 +11,7 @@
 
 class AppDatabase;
 class FitActivityModel;
+class QSqlError;
 class QSqlQuery;
 class RowFile;
 
@@ -46,8 +47,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // True on failure, leaving neither row nor file; newId is set only on
-    // success.
-    bool addActivity(FitActivityModel *activity, uint32_t *newId);
+    // success. A failure is given in *failure, as a sentence that names the
+    // library, the ride's file or the database and why.
+    bool addActivity(FitActivityModel *activity, uint32_t *newId, QString *failure = nullptr);
     // True when the activity was filled from the row's file; on failure the
     // activity is left as it was.
     bool loadActivity(const QModelIndex &index, FitActivityModel *activity);
@@ -66,6 +68,10 @@ public:
     // the name of its file and name the time; empty when the library and
     // the ride's binary file can keep that start.
     static QString startProblem(const QDateTime &start);
+    // Why the ride cannot be stored, known before anything is written: its
+    // start, or what its binary file cannot hold; as words that follow the
+    // name of its file, empty when it can be stored.
+    static QString rideProblem(const FitActivityModel &activity);
 
 private slots:
     void on_dbLoaded();
@@ -81,6 +87,10 @@ private:
     QDateTime startTimeAt(int row) const;
     ZavLayout layoutOf(int row) const;
     RowFile fileOf(const QString &uuid) const;
+    QString store(FitActivityModel *activity, uint32_t *newId);
+    QString insertRow(const FitActivityModel &activity, const QString &uuid, const RowFile &file,
+                      uint32_t *newId);
+    QString databaseWriteProblem(const QSqlError &error) const;
     bool readFile(const RowFile &file, const ZavLayout &layout, FitActivityModel *activity) const;
     static void copyActivity(const FitActivityModel &from, FitActivityModel *to, Source source);
     bool deleteRow(const QString &uuid);

@@ -12,13 +12,15 @@ enum SqliteCode {
     kReadOnly = 8,
     kInputOutput = 10,
     kCorrupt = 11,
+    kFull = 13,
     kCannotOpen = 14,
     kNotADatabase = 26,
 };
 } // namespace
 
-QString SqliteFault::words(const QSqlError &error)
+QString SqliteFault::words(const QSqlError &error, Access access)
 {
+    const bool writing = access == Access::Writing;
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric) & 0xFF;
     switch (numeric ? code : -1) {
@@ -32,12 +34,16 @@ QString SqliteFault::words(const QSqlError &error)
     case kReadOnly:
         return QStringLiteral("is read-only");
     case kPermission:
-        return QStringLiteral("may not be read");
+        return writing ? QStringLiteral("may not be written") : QStringLiteral("may not be read");
     case kInputOutput:
-        return QStringLiteral("cannot be read from the disk");
+        return writing ? QStringLiteral("cannot be written to the disk")
+                       : QStringLiteral("cannot be read from the disk");
+    case kFull:
+        return QStringLiteral("cannot grow: the disk is full");
     case kCannotOpen:
         return QStringLiteral("cannot be opened");
     default:
-        return QStringLiteral("cannot be read (%1)").arg(error.databaseText());
+        return (writing ? QStringLiteral("cannot be written (%1)") : QStringLiteral("cannot be read (%1)"))
+            .arg(error.databaseText());
     }
 }

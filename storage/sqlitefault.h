@@ -6,9 +6,12 @@ class QSqlError;
 
 // What an SQLite error says of a database file, as words that follow the
 // file's name ("is locked by another program"), for a user who cannot
-// read the driver's own texts.
+// read the driver's own texts. A fault met while changing the file is told
+// as a failed write.
 class SqliteFault
 {
 public:
-    static QString words(const QSqlError &error);
+    enum class Access { Reading, Writing };
+
+    static QString words(const QSqlError &error, Access access = Access::Reading);
 };

@@ -28,15 +28,18 @@ RideSaver::RideSaver(QObject *parent, ActivitiesTableModel *activitiesModel,
 
 void RideSaver::take(FitActivityModel *ride, const QString &notice)
 {
+    if (!notice.isEmpty())
+        notices.append(notice);
+    // A stop without one live value has nothing to store or to ask about;
+    // the rider is told so.
     if (ride->sampleCount() == 0) {
         qDebug() << "Activity without samples, not stored";
         delete ride;
-        return;
+        notices.append(QStringLiteral("The test recorded no values.\nNothing is stored."));
+    } else {
+        ride->setParent(this);
+        rides.append(ride);
     }
-    ride->setParent(this);
-    rides.append(ride);
-    if (!notice.isEmpty())
-        notices.append(notice);
     if (!boxPending)
         settleRides();
 }
@@ -137,8 +140,9 @@ bool RideSaver::resolveFailure()
     for (;;) {
         const std::unique_ptr<QMessageBox> box(newMessageBox(
             QMessageBox::Warning, QStringLiteral("Warning"),
-            QStringLiteral("The Activity could not be saved to the library.\n"
-                           "Retry, save it to a file of your choice, or discard it."),
+            QStringLiteral("The Activity could not be saved to the library.\n%1\n"
+                           "Retry, save it to a file of your choice, or discard it.")
+                .arg(storeFailure),
             QMessageBox::Retry | QMessageBox::Save | QMessageBox::Discard, QMessageBox::Retry));
         box->button(QMessageBox::Save)->setText(QStringLiteral("Save As..."));
         const int choice = box->exec();
@@ -165,7 +169,7 @@ bool RideSaver::resolveFailure()
 bool RideSaver::storeFirst()
 {
     uint32_t id = 0;
-    if (activities->addActivity(rides.first(), &id))
+    if (activities->addActivity(rides.first(), &id, &storeFailure))
         return false;
     dropFirst();
     emit sig_rideStored(id);

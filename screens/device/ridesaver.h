@@ -27,8 +27,9 @@ public:
 
     // Takes the stopped ride over. It is stored at once when the settings
     // say so, else after the save question; a ride without samples is
-    // dropped. A notice about the ride (how its test ended) is shown once,
-    // before the question, or after the ride was stored.
+    // dropped with a notice that nothing is stored. A notice about the ride
+    // (how its test ended) is shown once, before the question, or after the
+    // ride was stored.
     void take(FitActivityModel *ride, const QString &notice = QString());
     // A ride awaits its answer, or its failed store is unresolved.
     bool isHolding() const { return !rides.isEmpty(); }
@@ -60,5 +61,7 @@ private:
     // A box about the first ride is queued or open.
     bool boxPending = false;
     bool withoutAsking = false;
+    // Why the first ride's last store failed, for the box that offers the ways out.
+    QString storeFailure;
     QPointer<QMessageBox> question;
 };

@@ -293,16 +293,18 @@ bool ActivityForm::importFile(const QString &path, Kind kind, uint32_t *newId)
     WaitCursor wait;
     auto imported = std::make_unique<FitActivityModel>();
     problem = readRide(path, kind, imported.get());
+    // A ride the library cannot keep is refused before anything is written.
     if (problem.isEmpty())
-        problem = namedFileReason(path, ActivitiesTableModel::startProblem(imported->startTime()));
+        problem = namedFileReason(path, ActivitiesTableModel::rideProblem(*imported));
     if (!problem.isEmpty()) {
         wait.restore();
         refuseFile(kind, problem);
         return false;
     }
-    if (model->addActivity(imported.get(), newId)) {
+    QString failure;
+    if (model->addActivity(imported.get(), newId, &failure)) {
         wait.restore();
-        showWarningBox(QStringLiteral("The activity of %1 could not be stored!").arg(path));
+        showImportFailureBox(QStringLiteral("The activity of %1 could not be stored!").arg(path), failure);
         return false;
     }
     return true;

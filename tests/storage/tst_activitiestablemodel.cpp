@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <cmath>
 #include <memory>
@@ -353,9 +354,11 @@ void TstActivitiesTableModel::failedInsertWritesNoFile()
                                  "SELECT RAISE(ABORT, 'full'); END"));
     uint32_t id = 4711;
     const auto ride = recordRide("Erika", "Ramp", 60);
+    QString failure;
 
-    QVERIFY(model->addActivity(ride.get(), &id));
+    QVERIFY(model->addActivity(ride.get(), &id, &failure));
 
+    QCOMPARE(failure, folder->path() + "/zavErgo_Workouts.db3 cannot be written (full).");
     QCOMPARE(id, 4711u);
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(activityFiles(), QStringList());
@@ -367,11 +370,14 @@ void TstActivitiesTableModel::unsavedFileLeavesNoRow_data()
     QTest::addColumn<bool>("folderIsAFile");
     QTest::addColumn<int>("seconds");
     QTest::addColumn<bool>("undoRefused"); // the database takes no DELETE (a full disk)
+    QTest::addColumn<QString>("reason");   // <library> is the library's folder
 
     // A regular file where the folder belongs stops root as well.
-    QTest::newRow("activities folder is a file") << true << 60 << false;
-    QTest::newRow("ride without samples") << false << 0 << false;
-    QTest::newRow("folder is a file, undo refused") << true << 60 << true;
+    const QString noFolder = "The ride's file <library>/activities/<id>.zav cannot be made: "
+                             "<library>/activities is not a folder.";
+    QTest::newRow("activities folder is a file") << true << 60 << false << noFolder;
+    QTest::newRow("ride without samples") << false << 0 << false << "The ride has no records.";
+    QTest::newRow("folder is a file, undo refused") << true << 60 << true << noFolder;
 }
 
 void TstActivitiesTableModel::unsavedFileLeavesNoRow()
@@ -379,6 +385,7 @@ void TstActivitiesTableModel::unsavedFileLeavesNoRow()
     QFETCH(bool, folderIsAFile);
     QFETCH(int, seconds);
     QFETCH(bool, undoRefused);
+    QFETCH(QString, reason);
     add(*recordRide("Kept", "Ramp", 30));
     if (undoRefused)
         QVERIFY(DatabaseFolder::exec(folder->db()->activitiesDb(),
@@ -391,9 +398,12 @@ void TstActivitiesTableModel::unsavedFileLeavesNoRow()
     }
     uint32_t id = 4711;
     const auto ride = recordRide("Lost", "Ramp", seconds);
+    QString failure;
 
-    QVERIFY(model->addActivity(ride.get(), &id));
+    QVERIFY(model->addActivity(ride.get(), &id, &failure));
 
+    QCOMPARE(failure.replace(QRegularExpression("[0-9a-f]{32}"), "<id>"),
+             reason.replace("<library>", folder->path()));
     QCOMPARE(id, 4711u);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(model->index(0, 2).data().toString(), QString("Kept"));
@@ -448,15 +458,19 @@ void TstActivitiesTableModel::threeHourRideKeepsEverySecond()
 void TstActivitiesTableModel::fullDiskLeavesNeitherRowNorFile_data()
 {
     QTest::addColumn<int>("room"); // bytes left; -1: just the ride's file
-    QTest::newRow("no room at all") << 0;
-    QTest::newRow("room for the file only") << -1;
-    QTest::newRow("room for the row, not the file") << 16384;
+    QTest::addColumn<QString>("reason"); // <library> is the library's folder
+    const QString fileFull = "The ride's file <library>/activities/<id>.zav could not be written: "
+                             "No space left on device.";
+    QTest::newRow("no room at all") << 0 << fileFull;
+    QTest::newRow("room for the file only") << -1 << "<library>/zavErgo_Workouts.db3 cannot grow: the disk is full.";
+    QTest::newRow("room for the row, not the file") << 16384 << fileFull;
 }
 
 void TstActivitiesTableModel::fullDiskLeavesNeitherRowNorFile()
 {
     ZAV_RUN_ON_SMALL_DISK(2048);
     QFETCH(int, room);
+    QFETCH(QString, reason);
     add(*recordRide("Kept", "Ramp", 30));
     const QStringList keptFiles = activityFiles();
     const auto ride = recordRide("Lost", "Ramp", 3600);
@@ -467,9 +481,12 @@ void TstActivitiesTableModel::fullDiskLeavesNeitherRowNorFile()
     QVERIFY(QFile::remove(scratch));
     QVERIFY(ChildRun::fillSmallDisk(room < 0 ? fileSize : room));
     uint32_t id = 4711;
+    QString failure;
 
-    QVERIFY(model->addActivity(ride.get(), &id));
+    QVERIFY(model->addActivity(ride.get(), &id, &failure));
 
+    QCOMPARE(failure.replace(QRegularExpression("[0-9a-f]{32}"), "<id>"),
+             reason.replace("<library>", folder->path()));
     QCOMPARE(id, 4711u);
     QCOMPARE(model->rowCount(), 1);
     QCOMPARE(activityFiles(), keptFiles);

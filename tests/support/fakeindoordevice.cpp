@@ -227,6 +227,8 @@ bool FakeIndoorDevice::handleOnline(FakeErgometer &fake, uint8_t setId, const QB
     QByteArray answer;
     switch (setId) {
     case 1:
+        if (!deviceState.answersLiveValues)
+            return true;
         answer = onlineAnswer();
         break;
     case 4:

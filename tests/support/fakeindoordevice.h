@@ -65,6 +65,9 @@ public:
         uint8_t gain = 12;
         uint8_t ctrlMode = 1;
 
+        // Live-value requests go unanswered while false, as over a link
+        // that loses every such frame.
+        bool answersLiveValues = true;
         // Live values, as on the wire (speed and temperature in tenths).
         uint16_t power = 0;
         uint8_t cadence = 0;

@@ -41,6 +41,14 @@ qint64 gregorianDayNumber(int year, int month, int day)
 }
 
 
+// The latest start a block can announce: milliseconds of 32 bits.
+constexpr qint64 kMaxBlockStartMs = 0xFFFFFFFF;
+
+qint64 msSinceMidnight(const QDateTime &time)
+{
+    return time.time().isValid() ? time.time().msecsSinceStartOfDay() : 0;
+}
+
 double semicirclesToDegrees(int32_t semicircles)
 {
     return double(semicircles) * 180.0 / kZavPositionScale;
@@ -63,40 +71,113 @@ int ActivityZavFileExporter::fileDate(const QDate &date)
 
 int ActivityZavFileExporter::exportActivity(const QString &path, const FitActivityModel *activity)
 {
+    fileFailure.clear();
+    rideFailure = layOut(activity);
+    if (!rideFailure.isEmpty())
+        return 1;
+    fileFailure = write(path, buildHeader(activity, fileVersion, fileDay));
+    return fileFailure.isEmpty() ? 0 : 1;
+}
+
+QString ActivityZavFileExporter::problemOf(const FitActivityModel *activity)
+{
+    return ActivityZavFileExporter().layOut(activity);
+}
+
+// Everything the file holds is worked out before a byte is written, so a
+// ride the format cannot hold is refused with nothing written.
+QString ActivityZavFileExporter::layOut(const FitActivityModel *activity)
+{
     grid.clear();
     markers.clear();
     blocks.clear();
-    if (!activity || activity->recordingInterval() == 0 || activity->samples().isEmpty()
-        || !hasPlausibleTimes(activity->samples()))
-        return 1;
-    const qint64 step = activity->recordingInterval();
-    resample(activity, step);
-    if (grid.isEmpty())
-        return 1;
-    buildMarkers(activity);
-    // A ride our own reader would refuse is not written.
-    if (grid.size() > qsizetype(ZAVZavDecoder::kMaxRecords))
-        return 1;
-    // Blocks are kept as times of day on this machine's clock, on which a
-    // file read on its own is read.
-    const QDateTime start = activity->startTime().toLocalTime();
-    const int date = fileDate(start.date());
-    if (!buildBlocks(start, step) || date < 0)
-        return 1;
-    const int versionNumber = chooseVersion();
-    if (versionNumber == 0)
-        return 1;
-    return write(path, buildHeader(activity, versionNumber, uint16_t(date)));
+    if (!activity)
+        return QStringLiteral("is missing");
+    QString problem = samplesProblem(*activity);
+    if (problem.isEmpty())
+        problem = layOutRecords(*activity);
+    if (problem.isEmpty())
+        problem = placeRecords(*activity);
+    return problem;
 }
 
-// A ride whose every answer came before its start has nothing to store.
-bool ActivityZavFileExporter::hasPlausibleTimes(const QList<ActivitySample> &samples)
+QString ActivityZavFileExporter::layOutRecords(const FitActivityModel &activity)
 {
-    return std::all_of(samples.cbegin(), samples.cend(), [](const ActivitySample &sample) {
-               return std::isfinite(sample.time) && std::fabs(sample.time) <= kMaxSampleSeconds;
-           })
-           && std::any_of(samples.cbegin(), samples.cend(),
-                          [](const ActivitySample &sample) { return tenthsOf(sample.time) >= 0; });
+    resample(&activity, activity.recordingInterval());
+    if (grid.isEmpty())
+        return noRecordProblem(activity.startTime().toLocalTime());
+    buildMarkers(&activity);
+    // A ride our own reader would refuse is not written.
+    if (grid.size() > qsizetype(ZAVZavDecoder::kMaxRecords))
+        return ZAVZavDecoder::statusText(ZAVZavDecoder::StatusTooManyRecords);
+    fileVersion = chooseVersion();
+    if (fileVersion == 0)
+        return QStringLiteral("has more than 65535 workout steps, more than a binary activity file holds");
+    return QString();
+}
+
+// Blocks are kept as times of day on this machine's clock, on which a
+// file read on its own is read.
+QString ActivityZavFileExporter::placeRecords(const FitActivityModel &activity)
+{
+    const QDateTime start = activity.startTime().toLocalTime();
+    const int day = fileDate(start.date());
+    if (day < 0)
+        return QStringLiteral("starts on %1, after the last day a binary activity file holds, %2")
+            .arg(start.toString(QStringLiteral("dd.MM.yyyy")),
+                 QDate(1880, 1, 1).addDays(kDateBefore1880 - 1).toString(QStringLiteral("dd.MM.yyyy")));
+    fileDay = uint16_t(day);
+    if (!buildBlocks(start, activity.recordingInterval()))
+        return tooLateProblem(activity);
+    if (blocks.size() > 0xFFFF)
+        return QStringLiteral("has more than 65535 runs of records apart, more than a binary "
+                              "activity file holds");
+    return QString();
+}
+
+// A ride whose every answer came before its start has nothing to store,
+// and a time beyond kMaxSampleSeconds is no ride's.
+QString ActivityZavFileExporter::samplesProblem(const FitActivityModel &activity)
+{
+    if (activity.recordingInterval() == 0)
+        return QStringLiteral("has a recording interval of 0 s");
+    if (activity.samples().isEmpty())
+        return QStringLiteral("has no records");
+    const QDateTime start = activity.startTime().toLocalTime();
+    bool anyFromTheStart = false;
+    for (const ActivitySample &sample : activity.samples()) {
+        if (!std::isfinite(sample.time) || sample.time < -kMaxSampleSeconds)
+            return QStringLiteral("has a record without a valid time");
+        if (sample.time > kMaxSampleSeconds)
+            return tooLateProblem(activity);
+        anyFromTheStart = anyFromTheStart || tenthsOf(sample.time) >= 0;
+    }
+    return anyFromTheStart ? QString() : noRecordProblem(start);
+}
+
+// Every block's start is a time after the midnight before the ride's start,
+// in milliseconds of 32 bits as every reader announces it.
+QString ActivityZavFileExporter::tooLateProblem(const FitActivityModel &activity)
+{
+    double lastSeconds = 0.0;
+    for (const ActivitySample &sample : activity.samples()) {
+        if (std::isfinite(sample.time))
+            lastSeconds = std::max(lastSeconds, sample.time);
+    }
+    const QDateTime start = activity.startTime().toLocalTime();
+    const QDateTime from = ZavLayout::blocksCountFrom(start, kLayout);
+    const QDateTime latest = from.addMSecs(kMaxBlockStartMs - msSinceMidnight(from));
+    const QString shown = QLatin1String(kShownTime);
+    return QStringLiteral("starts at %1 and ends at %2, later than a binary activity file can hold "
+                          "for that start (up to %3)")
+        .arg(start.toString(shown), start.addMSecs(qint64(lastSeconds * 1000.0)).toString(shown),
+             latest.toString(shown));
+}
+
+QString ActivityZavFileExporter::noRecordProblem(const QDateTime &start)
+{
+    return QStringLiteral("has no record at or after its start at %1")
+        .arg(start.toString(QLatin1String(kShownTime)));
 }
 
 // The grid is kept in whole tenths of a second, so it never drifts however
@@ -200,20 +281,18 @@ qint64 ActivityZavFileExporter::closeStep(qint64 index, qint64 endTenths)
 // ride's start from the first block and its first record as lying there.
 bool ActivityZavFileExporter::buildBlocks(const QDateTime &start, qint64 step)
 {
-    const QDateTime from = ZavLayout::blocksCountFrom(start, kLayout);
-    const qint64 startOfDayMs = from.time().isValid() ? from.time().msecsSinceStartOfDay() : 0;
+    const qint64 startOfDayMs = msSinceMidnight(ZavLayout::blocksCountFrom(start, kLayout));
     for (qsizetype i = 0; i < grid.size(); ++i) {
         const qint64 gap = i == 0 ? 0 : grid.at(i).tenths - grid.at(i - 1).tenths;
         if (i == 0 || gap > step || blocks.last().recordCount == kMaxBlockRecords) {
             const qint64 startMs = startOfDayMs + grid.at(i).tenths * 100;
-            // Announced in milliseconds of 32 bits by every reader.
-            if (startMs > qint64(0xFFFFFFFFu))
+            if (startMs > kMaxBlockStartMs)
                 return false;
             blocks.append(Block{startMs, 0});
         }
         ++blocks.last().recordCount;
     }
-    return blocks.size() <= 0xFFFF;
+    return true;
 }
 
 // 7 when every count and index fits its 16-bit field, else 9; 0 when the
@@ -275,12 +354,26 @@ QList<ZAV_FILE_BLOCK_MSG> ActivityZavFileExporter::dataRecords() const
 
 // Written beside the target and put in its place only when whole: a failed
 // write neither destroys the file it replaces nor leaves a partial one.
-int ActivityZavFileExporter::write(const QString &path, const ZAV_FILE_HEADER_MSG &header) const
+QString ActivityZavFileExporter::write(const QString &path, const ZAV_FILE_HEADER_MSG &header) const
 {
     StagedFile staged(path);
+    if (!staged.isReady())
+        return staged.problem();
     ZAVZavEncoder encoder;
-    if (!staged.isReady() || encoder.open(staged.stagingPath()) != ZAVZavEncoder::StatusOk)
-        return 1;
+    if (encoder.open(staged.stagingPath()) != ZAVZavEncoder::StatusOk)
+        return QStringLiteral("cannot be made: %1").arg(encoder.errorString());
+    // The system's words for a failed write are taken before the file closes.
+    QString failure = writePieces(encoder, header) == ZAVZavEncoder::StatusOk ? QString()
+                                                                              : encoder.errorString();
+    if (encoder.close() != ZAVZavEncoder::StatusOk && failure.isEmpty())
+        failure = encoder.errorString();
+    if (!failure.isEmpty())
+        return QStringLiteral("could not be written: %1").arg(failure);
+    return staged.commit() ? QString() : staged.problem();
+}
+
+int ActivityZavFileExporter::writePieces(ZAVZavEncoder &encoder, const ZAV_FILE_HEADER_MSG &header) const
+{
     int status = encoder.writeHeader(header);
     for (int i = 0; status == ZAVZavEncoder::StatusOk && i < markers.size(); ++i)
         status = encoder.writeMarker(markers.at(i));
@@ -290,8 +383,5 @@ int ActivityZavFileExporter::write(const QString &path, const ZAV_FILE_HEADER_MS
         status = encoder.writeCalibration(kZeroOffset, kSlope);
     if (status == ZAVZavEncoder::StatusOk)
         status = encoder.writeData(dataRecords());
-    const int closeStatus = encoder.close();
-    if (status != ZAVZavEncoder::StatusOk || closeStatus != ZAVZavEncoder::StatusOk)
-        return 1;
-    return staged.commit() ? 0 : 1;
+    return status;
 }

@@ -10,6 +10,7 @@
 #include <QString>
 
 class FitActivityModel;
+class ZAVZavEncoder;
 
 // Writes an activity with its workout as a binary activity file: the
 // samples resampled onto the recording interval, one marker for the whole
@@ -32,11 +33,22 @@ public:
     // as the format places them.
     static constexpr ZavLayout::Records kLayout = ZavLayout::Records::BeginTheirInterval;
 
+    // How times are shown in the reasons, as the library lists them.
+    static constexpr const char *kShownTime = "dd.MM.yyyy - hh:mm:ss";
+
     explicit ActivityZavFileExporter(QObject *parent = nullptr);
 
     // 0 on success, 1 on failure (no model, nothing to write, a ride the
-    // format cannot hold, or a failed write).
+    // format cannot hold, or a failed write); one of the problems then says why.
     int exportActivity(const QString &path, const FitActivityModel *activity);
+    // Why no binary file can hold the ride, in words that follow the ride's
+    // name; nothing was written then.
+    const QString &rideProblem() const { return rideFailure; }
+    // Why the file could not be made or written, in words that follow its path.
+    const QString &fileProblem() const { return fileFailure; }
+    // The ride problem an export of the ride would meet, found without
+    // writing anything; empty when a binary file can hold the ride.
+    static QString problemOf(const FitActivityModel *activity);
 
     // Days since 1880-01-01; kDateBefore1880 for earlier dates, -1 for a
     // date the 16-bit field cannot hold.
@@ -52,7 +64,12 @@ private:
         uint32_t recordCount = 0;
     };
 
-    static bool hasPlausibleTimes(const QList<ActivitySample> &samples);
+    QString layOut(const FitActivityModel *activity);
+    static QString samplesProblem(const FitActivityModel &activity);
+    QString layOutRecords(const FitActivityModel &activity);
+    QString placeRecords(const FitActivityModel &activity);
+    static QString tooLateProblem(const FitActivityModel &activity);
+    static QString noRecordProblem(const QDateTime &start);
     void resample(const FitActivityModel *activity, qint64 step);
     static GridSample gridPoint(const ActivitySample &sample, qint64 tenths, const ActivitySums &sums);
     void buildMarkers(const FitActivityModel *activity);
@@ -62,9 +79,14 @@ private:
     ZAV_FILE_HEADER_MSG buildHeader(const FitActivityModel *activity, int versionNumber,
                                     uint16_t date) const;
     QList<ZAV_FILE_BLOCK_MSG> dataRecords() const;
-    int write(const QString &path, const ZAV_FILE_HEADER_MSG &header) const;
+    QString write(const QString &path, const ZAV_FILE_HEADER_MSG &header) const;
+    int writePieces(ZAVZavEncoder &encoder, const ZAV_FILE_HEADER_MSG &header) const;
 
     QList<GridSample> grid;
     QList<ZAV_FILE_MARKER_MSG> markers;
     QList<Block> blocks;
+    int fileVersion = 0;
+    uint16_t fileDay = 0;
+    QString rideFailure;
+    QString fileFailure;
 };

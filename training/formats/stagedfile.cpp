@@ -22,11 +22,25 @@ StagedFile::StagedFile(const QString &targetPath)
     for (int attempt = 0; attempt < kNameAttempts && staging.isEmpty(); ++attempt) {
         const QString name = targetPath + QStringLiteral(".%1").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         QFile file(name);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             staging = name;
-        else if (!file.exists())
-            break; // no room or no right to make a file there
+            failure.clear();
+        } else {
+            failure = unmadeProblem(targetPath, file.errorString());
+            if (!file.exists())
+                break; // no room or no right to make a file there
+        }
     }
+}
+
+QString StagedFile::unmadeProblem(const QString &targetPath, const QString &systemWords)
+{
+    const QFileInfo folder(QFileInfo(targetPath).absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("cannot be made: the folder %1 does not exist").arg(folder.filePath());
+    if (!folder.isDir())
+        return QStringLiteral("cannot be made: %1 is not a folder").arg(folder.filePath());
+    return QStringLiteral("cannot be made: %1").arg(systemWords);
 }
 
 StagedFile::~StagedFile()
@@ -41,8 +55,10 @@ bool StagedFile::commit()
         return false;
     if (QFileInfo::exists(target))
         QFile::setPermissions(staging, QFile::permissions(target));
-    if (!renameOver(staging, target))
+    if (!renameOver(staging, target)) {
+        failure = QStringLiteral("could not be put in place: %1").arg(qt_error_string());
         return false;
+    }
     staging.clear();
     return true;
 }

@@ -16,6 +16,9 @@ public:
 
     // False when no file could be made beside the target.
     bool isReady() const { return !staging.isEmpty(); }
+    // Why no file could be made beside the target, or the staged one not
+    // put in its place, in words that follow the target's path.
+    QString problem() const { return failure; }
     // Where the writer puts the file's bytes.
     QString stagingPath() const { return staging; }
     // Moves the staged file in place of the target (renamed, never copied),
@@ -28,7 +31,9 @@ public:
 
 private:
     static bool renameOver(const QString &from, const QString &to);
+    static QString unmadeProblem(const QString &targetPath, const QString &systemWords);
 
     QString target;
     QString staging;
+    QString failure;
 };

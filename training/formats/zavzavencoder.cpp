@@ -4,6 +4,7 @@
 #include "training/formats/zavzavdecoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -26,6 +27,7 @@ int ZAVZavEncoder::open(const QString &path)
     if (file.isOpen())
         file.close();
     header = ZAV_FILE_HEADER_MSG();
+    writeFault.clear();
     file.setFileName(path);
     // Truncated, so that a shorter file never keeps the tail of an older one.
     return file.open(QIODevice::ReadWrite | QIODevice::Truncate) ? StatusOk : StatusOpenFailed;
@@ -34,10 +36,19 @@ int ZAVZavEncoder::open(const QString &path)
 int ZAVZavEncoder::writeStaged()
 {
     const qint64 count = stream.writePosition();
-    const int status = file.write(reinterpret_cast<const char *>(staging), count) == count
-                           ? StatusOk : StatusShortWrite;
+    errno = 0;
+    const bool whole = file.write(reinterpret_cast<const char *>(staging), count) == count;
+    if (!whole)
+        noteWriteFault();
     stream.setBuffer(staging, kStagingSize);
-    return status;
+    return whole ? StatusOk : StatusShortWrite;
+}
+
+// A write the disk took only in part leaves Qt without a reason; the
+// system's error of the write that then failed still names it (a full disk).
+void ZAVZavEncoder::noteWriteFault()
+{
+    writeFault = errno != 0 ? qt_error_string(errno) : file.errorString();
 }
 
 void ZAVZavEncoder::stageIndex(uint32_t value)
@@ -140,7 +151,10 @@ int ZAVZavEncoder::close()
     if (!file.isOpen())
         return StatusNotOpened;
     // Buffered records reach the disk here, so a full disk shows up now.
+    errno = 0;
     const bool flushed = file.flush();
+    if (!flushed)
+        noteWriteFault();
     file.close();
     return flushed && file.error() == QFileDevice::NoError ? StatusOk : StatusShortWrite;
 }

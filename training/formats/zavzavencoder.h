@@ -35,6 +35,8 @@ public:
     int writeCalibration(uint16_t zeroOffset, uint16_t slope);
     int writeData(const QList<ZAV_FILE_BLOCK_MSG> &records);
     int close();
+    // The system's words for the last failure of the file.
+    QString errorString() const { return writeFault.isEmpty() ? file.errorString() : writeFault; }
 
     // Whether an index or count fits the fields of a version.
     static bool fitsIndex(int versionNumber, uint64_t value);
@@ -43,8 +45,10 @@ private:
     void stageIndex(uint32_t value);
     void stageRecord(const ZAV_FILE_BLOCK_MSG &record);
     int writeStaged();
+    void noteWriteFault();
 
     QFile file;
+    QString writeFault;
     uint8_t staging[kStagingSize] = {};
     FITStream stream;
     ZAV_FILE_HEADER_MSG header;

@@ -16,7 +16,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QToolButton>
 #include <cmath>
@@ -63,7 +67,8 @@ private slots:
     void lostLinkEndsTheTestAndStartBeginsAnew_data();
     void lostLinkEndsTheTestAndStartBeginsAnew();
     void pollsWhileTestRunsOnAnyPage();
-    void rideWithoutSamplesNotStored();
+    void rideWithoutValuesStoresNothing_data();
+    void rideWithoutValuesStoresNothing();
     void selectorShowsDeviceModeOnly();
 
     void slopeLabel_data();
@@ -327,28 +332,62 @@ void TstTestForm::pausedRideStoredWhole()
 void TstTestForm::failedStoreKeepsTheRide_data()
 {
     QTest::addColumn<QString>("way");
-    QTest::newRow("retry") << "retry";
-    QTest::newRow("save as fit") << "fit";
-    QTest::newRow("save as zav") << "zav";
-    QTest::newRow("discard, asked again") << "discard";
+    QTest::addColumn<QString>("library"); // how it refuses the ride
+    QTest::addColumn<bool>("asked");      // the save question comes first, answered Yes
+    QTest::addColumn<QString>("reason");  // told in the box; <library> is its folder
+    const QString noFolder = "The ride's file <library>/activities/<id>.zav cannot be made: "
+                             "<library>/activities is not a folder.";
+    QTest::newRow("retry") << "retry" << "folder is a file" << false << noFolder;
+    QTest::newRow("save as fit") << "fit" << "folder is a file" << false << noFolder;
+    QTest::newRow("save as zav") << "zav" << "folder is a file" << false << noFolder;
+    QTest::newRow("discard, asked again") << "discard" << "folder is a file" << false << noFolder;
+    QTest::newRow("locked, yes to the question, retry")
+        << "retry" << "locked" << true << "<library>/zavErgo_Workouts.db3 is locked by another program.";
+    QTest::newRow("not opened, save as fit")
+        << "fit" << "not opened" << false
+        << "The library in <library> cannot be opened: <library>/zavErgo_Workouts.db3 is not a database.";
 }
 
-// With the activities folder unusable the store fails: the ride stays until
-// one of the box's ways out succeeds, and only a stored ride is announced.
-// Saved elsewhere, the ride's dialog opens in the documents folder, which
-// outlasts a session's home.
+// With a library that refuses the ride the store fails: the ride stays
+// until one of the box's ways out succeeds, the box says why, and only a
+// stored ride is announced. Saved elsewhere, the ride's dialog opens in the
+// documents folder, which outlasts a session's home.
 void TstTestForm::failedStoreKeepsTheRide()
 {
     QFETCH(QString, way);
+    QFETCH(QString, library);
+    QFETCH(bool, asked);
+    QFETCH(QString, reason);
     const QString documents = documentsFolderMade(true);
     QVERIFY(!documents.isEmpty());
     QString openedIn;
     QString folder = rig->folder.db()->activitiesPath();
     folder.chop(1);
-    QVERIFY(QDir(folder).removeRecursively());
-    // A file where the folder was: unwritable even for root.
-    QVERIFY(DatabaseFolder::writeFile(folder, "not a folder"));
-    rig->settings.setSaveDataAtTestEnd(true);
+    QString libraryFolder = rig->folder.path();
+    QTemporaryDir spoiled;
+    QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "LockHolder");
+    if (library == "folder is a file") {
+        QVERIFY(QDir(folder).removeRecursively());
+        // A file where the folder was: unwritable even for root.
+        QVERIFY(DatabaseFolder::writeFile(folder, "not a folder"));
+    } else if (library == "locked") {
+        // Another program in the middle of a write: SQLite waits, then gives up.
+        holder.setDatabaseName(libraryFolder + "/zavErgo_Workouts.db3");
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec("BEGIN IMMEDIATE"));
+    } else {
+        QVERIFY(DatabaseFolder::writeFile(spoiled.filePath("zavErgo_Workouts.db3"), QByteArray(8192, 'x')));
+        libraryFolder = spoiled.path();
+        rig->folder.db()->on_setDatabasePath(libraryFolder);
+    }
+    const auto mend = [&] {
+        QFile::remove(folder);
+        QDir().mkpath(folder);
+        holder.close();
+    };
+    rig->settings.setSaveDataAtTestEnd(!asked);
+    if (asked)
+        answerer->answer(QMessageBox::Yes);
     QSignalSpy inserted(rig->form.get(), &TestForm::sig_onActivityInserted);
     const QString exported = rig->folder.path() + "/ride." + way;
 
@@ -362,10 +401,11 @@ void TstTestForm::failedStoreKeepsTheRide()
         });
     };
     if (way == "retry") {
-        firstChoice(QMessageBox::Retry); // still failing: asked again
+        // A retry while the lock is held would wait once more.
+        if (library != "locked")
+            firstChoice(QMessageBox::Retry); // still failing: asked again
         answerer->answerWith([&](QDialog *dialog) {
-            QFile::remove(folder);
-            QDir().mkpath(folder);
+            mend();
             qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Retry)->click();
         });
     } else if (way == "discard") {
@@ -389,14 +429,21 @@ void TstTestForm::failedStoreKeepsTheRide()
     startRide();
     QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
     button("stopTestToolButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!answerer->pending() && !rig->form->holdsRide(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!answerer->pending() && !rig->form->holdsRide(), 30000);
+    holder.close();
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase("LockHolder");
 
-    QCOMPARE(answerer->seen().first().text, QString("Warning"));
-    QCOMPARE(answerer->seen().first().informativeText.section('\n', 0, 0),
-             QString("The Activity could not be saved to the library."));
+    const QList<DialogAnswerer::Seen> failureBoxes = answerer->seen().mid(asked ? 1 : 0);
+    QCOMPARE(failureBoxes.first().text, QString("Warning"));
+    QString told = failureBoxes.first().informativeText;
+    told.replace(QRegularExpression("[0-9a-f]{32}"), "<id>");
+    QCOMPARE(told, "The Activity could not be saved to the library.\n"
+                       + QString(reason).replace("<library>", libraryFolder)
+                       + "\nRetry, save it to a file of your choice, or discard it.");
     QVERIFY(button("startTestToolButton")->isEnabled());
     if (way == "retry") {
-        QCOMPARE(answerer->seen().size(), 2);
+        QCOMPARE(failureBoxes.size(), library == "locked" ? 1 : 2);
         QCOMPARE(rig->activities->rowCount(), 1);
         QCOMPARE(inserted.count(), 1);
         QVERIFY(QFile::exists(rig->activityFile(0)));
@@ -767,17 +814,39 @@ void TstTestForm::pollsWhileTestRunsOnAnyPage()
     QVERIFY(back.sampleCount() >= 10);
 }
 
-void TstTestForm::rideWithoutSamplesNotStored()
+void TstTestForm::rideWithoutValuesStoresNothing_data()
 {
-    rig->form->setActive(false);
-    rig->settings.setSaveDataAtTestEnd(true);
+    QTest::addColumn<bool>("asked");
+    QTest::newRow("save at test end") << false;
+    QTest::newRow("save question") << true;
+}
+
+// The device takes the start and the stop, but the link loses every live
+// value in between: the rider is told that nothing was recorded and
+// nothing is stored, without a save question.
+void TstTestForm::rideWithoutValuesStoresNothing()
+{
+    QFETCH(bool, asked);
+    rig->settings.setSaveDataAtTestEnd(!asked);
+    rig->indoorDevice.state().answersLiveValues = false;
+    answerer->answer(QMessageBox::Ok);
     QSignalSpy inserted(rig->form.get(), &TestForm::sig_onActivityInserted);
-    QTest::ignoreMessage(QtDebugMsg, "Activity without samples, not stored");
-    rig->form->on_startTest();
-    rig->form->on_stopTest();
+    startRide();
+    QTRY_VERIFY(rig->framesOf(ScmIndoor::kMsgOnline, 1).size() >= 5);
+    button("stopTestToolButton")->click();
+    QTRY_VERIFY(!rig->controller->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!answerer->pending(), 5000);
+
+    QCOMPARE(rig->stopFrames(), 1);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(answerer->seen().first().text, QString("Warning"));
+    QCOMPARE(answerer->seen().first().informativeText,
+             QString("The test recorded no values.\nNothing is stored."));
     QCOMPARE(rig->activities->rowCount(), 0);
     QCOMPARE(inserted.count(), 0);
+    QVERIFY(QDir(rig->folder.db()->activitiesPath()).isEmpty());
     QVERIFY(!rig->form->holdsRide());
+    QTRY_VERIFY(button("startTestToolButton")->isEnabled());
 }
 
 // The device's answers move the selector only: idle after a second with the
@@ -1000,8 +1069,11 @@ void TstTestForm::cadenceStartAndLatch()
     QCOMPARE(rig->startFrames(), 1);
 
     rig->settings.setSaveDataAtTestEnd(true);
+    // Nothing was polled while it ran: the rider is told that nothing is stored.
+    answerer->answer(QMessageBox::Ok);
     rig->controller->stopTest();
     QTRY_VERIFY(!rig->form->holdsRide());
+    QTRY_COMPARE(answerer->pending(), 0);
     rig->form->on_ergoOnlineDataResp(false, sample(100, 80));
     rig->ride(500);
     QCOMPARE(rig->startFrames(), 1);

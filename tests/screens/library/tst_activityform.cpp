@@ -10,6 +10,7 @@
 #include "tests/support/documentsfolder.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/filesizelimit.h"
+#include "tests/training/formats/fitfilebuilder.h"
 #include "tests/training/formats/fitsdkscripts.h"
 #include "tests/training/formats/zavfixture.h"
 #include "training/formats/activityfitfileexporter.h"
@@ -26,6 +27,7 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableView>
 #include <memory>
@@ -65,6 +67,25 @@ void chooseFiles(DialogAnswerer &answerer, const QStringList &paths, const QStri
             ->setText(names.size() == 1 ? names.first() : '"' + names.join("\" \"") + '"');
         dialog->accept();
     });
+}
+
+// A FIT activity laid out as the format describes it: a minute of records
+// a second from 10:00 UTC that day, and a session that starts at FIT time 1.
+QByteArray sessionAtFitTimeOne(const QDate &day)
+{
+    const uint32_t first = FitActivityModel::dateTimeToFitTime(QDateTime(day, QTime(10, 0), Qt::UTC));
+    FitFileBuilder fit;
+    fit.fileId(1, 4).definition(1, 20, {{253, 4, 0x86}, {7, 2, 0x84}});
+    for (uint32_t second = 0; second < 60; ++second) {
+        QByteArray record;
+        FitFileBuilder::appendInt(record, first + second, 4);
+        FitFileBuilder::appendInt(record, 180, 2);
+        fit.data(1, record);
+    }
+    QByteArray session;
+    FitFileBuilder::appendInt(session, 1, 4);
+    FitFileBuilder::appendInt(session, first + 59, 4);
+    return fit.definition(2, 18, {{2, 4, 0x86}, {253, 4, 0x86}}).data(2, session).bytes();
 }
 
 int blocksOf(const QString &path)
@@ -423,8 +444,28 @@ void TstActivityForm::importDialog_data()
                                  << zavFailed + "starts at 06.06.2059 - 01:00:00" + keeps;
     QTest::newRow("zav of 1989") << QStringList{"1989.zav"} << "*.zav" << false << 0LL << 0
                                  << zavFailed + "starts at 01.06.1989 - 01:00:00" + keeps;
+    // A session that starts at FIT time 1 over records of 2021: the ride's
+    // file keeps no record that late after its start, which is said before
+    // anything is written.
+    const auto fitTime = [](int year, int month) {
+        return FitActivityModel::dateTimeToFitTime(QDateTime(QDate(year, month, 1), QTime(10, 0), Qt::UTC));
+    };
+    const auto shown = [](uint32_t fitSeconds) {
+        return FitActivityModel::fitTimeToDateTime(fitSeconds).toLocalTime().toString("dd.MM.yyyy - hh:mm:ss");
+    };
+    const QString tooLate = fitFailed + "starts at " + shown(1) + " and ends at %2, later than a binary "
+                            "activity file can hold for that start (up to " + shown(1 + 4294966) + ")";
+    QTest::newRow("fit of FIT time 1, records of March 2021")
+        << QStringList{"march2021.fit"} << "*.fit" << false << 0LL << 0
+        << QString(tooLate).replace("%2", shown(fitTime(2021, 3) + 59));
+    QTest::newRow("fit of FIT time 1, records of December 2021")
+        << QStringList{"december2021.fit"} << "*.fit" << false << 0LL << 0
+        << QString(tooLate).replace("%2", shown(fitTime(2021, 12) + 59));
+    // The ride's file, named by the new row's id, is named with the reason.
     QTest::newRow("not stored") << QStringList{"a.fit"} << "*.fit" << true << 0LL << 0
-                                << "The activity of %1 could not be stored!";
+                                << "The activity of %1 could not be stored!\nThe ride's file "
+                                   "<library>/activities/<id>.zav cannot be made: <library>/activities "
+                                   "is not a folder.";
     // Each format has its own cap; bytes after a ride's data are not read.
     const qint64 zavCap = ActivityZavFileImporter::kMaxFileBytes;
     const qint64 fitCap = ActivityFitFileImporter::kMaxFileBytes;
@@ -475,9 +516,12 @@ void TstActivityForm::importDialog()
     form->findChild<QPushButton *>("importActivityButton")->click();
     QCOMPARE(activities->rowCount(), stored);
     QCOMPARE(answerer->seen().size(), warning.isEmpty() ? 1 : 2);
-    if (!warning.isEmpty())
-        QCOMPARE(answerer->seen().last().informativeText,
-                 warning.contains("%1") ? warning.arg(paths.first()) : warning);
+    if (!warning.isEmpty()) {
+        QString told = answerer->seen().last().informativeText;
+        told.replace(QRegularExpression("[0-9a-f]{32}"), "<id>");
+        QCOMPARE(told, QString(warning.contains("%1") ? warning.arg(paths.first()) : warning)
+                           .replace("<library>", folder->path()));
+    }
     if (stored) {
         QCOMPARE(selectedRows(), QList<int>{0});
         QCOMPARE(table()->currentIndex().row(), 0);
@@ -578,6 +622,8 @@ void TstActivityForm::writeRefusedRides() const
     late->setSessionMsg(session);
     late->setSamples(late->samples(), late->sampleStance());
     QCOMPARE(ActivityFitFileExporter().exportActivity(files->filePath("2059.fit"), late.get()), 0);
+    write("march2021.fit", sessionAtFitTimeOne(QDate(2021, 3, 1)));
+    write("december2021.fit", sessionAtFitTimeOne(QDate(2021, 12, 1)));
 }
 
 QString TstActivityForm::exportRide(const QString &name, const QString &filter)

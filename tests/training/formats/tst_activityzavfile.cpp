@@ -429,15 +429,30 @@ void TestActivityZavFile::export_refuses_data()
     QTest::addColumn<QList<ActivitySample>>("samples");
     QTest::addColumn<int>("interval");
     QTest::addColumn<QDateTime>("start");
+    QTest::addColumn<QString>("reason"); // the words that follow the ride's name
     const QDateTime start(QDate(2024, 2, 19), QTime(10, 0));
-    QTest::newRow("no samples") << QList<ActivitySample>() << 1 << start;
-    QTest::newRow("interval 0") << samplesFromTo(0, 5) << 0 << start;
-    QTest::newRow("not a number") << (samplesFromTo(0, 5) << sampleAt(std::nan(""), 1)) << 1 << start;
-    QTest::newRow("absurd time") << (samplesFromTo(0, 5) << sampleAt(1e15, 1)) << 1 << start;
+    QTest::newRow("no samples") << QList<ActivitySample>() << 1 << start << "has no records";
+    QTest::newRow("interval 0") << samplesFromTo(0, 5) << 0 << start << "has a recording interval of 0 s";
+    QTest::newRow("not a number") << (samplesFromTo(0, 5) << sampleAt(std::nan(""), 1)) << 1 << start
+                                  << "has a record without a valid time";
+    // The blocks' starts count from the midnight before the start, in
+    // milliseconds of 32 bits.
+    const auto shown = [](const QDateTime &time) { return time.toString("dd.MM.yyyy - hh:mm:ss"); };
+    const QString tooLate = "starts at " + shown(start) + " and ends at %1, later than a binary activity "
+                            "file can hold for that start (up to "
+                            + shown(start.date().startOfDay().addMSecs(0xFFFFFFFFLL)) + ")";
+    QTest::newRow("absurd time") << (samplesFromTo(0, 5) << sampleAt(1e15, 1)) << 1 << start
+                                 << tooLate.arg(shown(start.addMSecs(qint64(1e18))));
+    QTest::newRow("beyond a billion seconds") << (samplesFromTo(0, 5) << sampleAt(1e9 + 1, 1)) << 1 << start
+                                              << tooLate.arg(shown(start.addSecs(1000000001)));
     // A block starting 50 days in no longer fits 32-bit milliseconds.
-    QTest::newRow("block too late") << (samplesFromTo(0, 5) << sampleAt(50 * 86400.0, 1)) << 10 << start;
-    QTest::newRow("only before the start") << QList<ActivitySample>{sampleAt(-3.0, 1)} << 1 << start;
-    QTest::newRow("date beyond the field") << samplesFromTo(0, 5) << 1 << QDateTime(QDate(2060, 1, 1), QTime(10, 0));
+    QTest::newRow("block too late") << (samplesFromTo(0, 5) << sampleAt(50 * 86400.0, 1)) << 10 << start
+                                    << tooLate.arg(shown(start.addSecs(50 * 86400)));
+    QTest::newRow("only before the start") << QList<ActivitySample>{sampleAt(-3.0, 1)} << 1 << start
+                                           << "has no record at or after its start at " + shown(start);
+    QTest::newRow("date beyond the field") << samplesFromTo(0, 5) << 1 << QDateTime(QDate(2060, 1, 1), QTime(10, 0))
+                                           << "starts on 01.01.2060, after the last day a binary activity "
+                                              "file holds, 05.06.2059";
 }
 
 void TestActivityZavFile::export_refuses()
@@ -445,11 +460,16 @@ void TestActivityZavFile::export_refuses()
     QFETCH(QList<ActivitySample>, samples);
     QFETCH(int, interval);
     QFETCH(QDateTime, start);
+    QFETCH(QString, reason);
     FitActivityModel model;
     fill(model, samples, uint8_t(interval), SampleStance::endingAtEach(), start);
     const QString file = path("refused.zav");
     QVERIFY(writeAll(file, "an older file"));
-    QCOMPARE(ActivityZavFileExporter().exportActivity(file, &model), 1);
+    ActivityZavFileExporter exporter;
+    QCOMPARE(exporter.exportActivity(file, &model), 1);
+    QCOMPARE(exporter.rideProblem(), reason);
+    QCOMPARE(exporter.fileProblem(), QString());
+    QCOMPARE(ActivityZavFileExporter::problemOf(&model), reason);
     // Refused before anything was written.
     QCOMPARE(readAll(file), QByteArray("an older file"));
     QCOMPARE(ActivityZavFileExporter().exportActivity(file, nullptr), 1);
@@ -465,7 +485,9 @@ void TestActivityZavFile::export_failedWriteKeepsTheOlderFile()
         FileSizeLimit limit(2000);
         if (!limit.isActive())
             QSKIP("no file size limit on this system");
-        QCOMPARE(ActivityZavFileExporter().exportActivity(path("a.zav"), &model), 1);
+        ActivityZavFileExporter exporter;
+        QCOMPARE(exporter.exportActivity(path("a.zav"), &model), 1);
+        QCOMPARE(exporter.fileProblem(), QString("could not be written: File too large"));
     }
     QCOMPARE(readAll(path("a.zav")), older);
     QCOMPARE(QDir(dir.path()).entryList({"a.zav*"}, QDir::Files), QStringList{"a.zav"});
