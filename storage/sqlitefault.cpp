@@ -17,11 +17,24 @@ enum SqliteCode {
 };
 } // namespace
 
-QString SqliteFault::words(const QSqlError &error)
+namespace {
+int primaryCode(const QSqlError &error)
 {
     bool numeric = false;
     const int code = error.nativeErrorCode().toInt(&numeric) & 0xFF;
-    switch (numeric ? code : -1) {
+    return numeric ? code : -1;
+}
+} // namespace
+
+bool SqliteFault::isLock(const QSqlError &error)
+{
+    const int code = primaryCode(error);
+    return code == kBusy || code == kLocked;
+}
+
+QString SqliteFault::words(const QSqlError &error)
+{
+    switch (primaryCode(error)) {
     case kBusy:
     case kLocked:
         return QStringLiteral("is locked by another program");

@@ -11,4 +11,6 @@ class SqliteFault
 {
 public:
     static QString words(const QSqlError &error);
+    // Another connection holds the file's lock: it may soon let it go.
+    static bool isLock(const QSqlError &error);
 };
