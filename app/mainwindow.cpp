@@ -199,9 +199,12 @@ void MainWindow::createLink()
     connect(transport, &ScTransport::sig_frameReceived, plainText, &ScmPlainText::on_frameReceived);
     connect(devInfo, &ScmDevInfo::sig_encodeFrame, transport, &ScTransport::on_encodeFrame);
     connect(transport, &ScTransport::sig_frameReceived, devInfo, &ScmDevInfo::on_frameReceived);
-    // A transfer under way ends at once when the link goes down.
+    // A transfer under way ends at once when the link goes down; a delete
+    // the link lost is settled by the list read once it is up again.
     connect(networkInterface, &NetworkInterface::sig_netDisconnected, fileTransfer,
             &ScmFileTransfer::on_netDisconnected);
+    connect(networkInterface, &NetworkInterface::sig_netConnected, fileTransfer,
+            &ScmFileTransfer::on_netConnected);
 }
 
 void MainWindow::createDataLayer()

@@ -54,6 +54,7 @@ FileTransfer::FileTransfer(ScmFileTransfer *fileTransferProtocol) : protocol(fil
     connect(protocol, &ScmFileTransfer::sig_deleteFileResp, this,
             &FileTransfer::on_deleteFileResp);
     connect(protocol, &ScmFileTransfer::sig_linkDown, this, &FileTransfer::on_linkDown);
+    connect(protocol, &ScmFileTransfer::sig_linkUp, this, &FileTransfer::on_linkUp);
 }
 
 // An unfinished download's temporary file goes with targetFile.
@@ -78,7 +79,7 @@ QString FileTransfer::deviceFileName(uint32_t key)
         .arg(clock.second(), 2, 10, QLatin1Char('0'));
 }
 
-QString FileTransfer::resultText(uint16_t code)
+QString FileTransfer::resultText(uint16_t code, const QString &fileName)
 {
     if (isDeviceCode(code))
         return fileTransferStatusText(code);
@@ -116,6 +117,12 @@ QString FileTransfer::resultText(uint16_t code)
     case UploadGotDownloadSuccessResult:
         return QStringLiteral(
             "File Transfer: Upload failed: the device answered with a download's success!");
+    case DeleteUnansweredResult:
+        return QStringLiteral("File Transfer: Connection lost before the device answered the "
+                              "delete of %1! The file list is read again once connected.")
+            .arg(fileName);
+    case DeleteNotDoneResult:
+        return QStringLiteral("File Transfer: %1 was not deleted!").arg(fileName);
     default:
         return fileTransferStatusText(code);
     }
@@ -125,13 +132,18 @@ bool FileTransfer::getFileList()
 {
     if (isTransferRunning())
         return refuse(BusyResult);
+    requestList();
+    return false;
+}
+
+void FileTransfer::requestList()
+{
     fileNames.clear();
     listRequested = true;
     sendRequest([this] {
         responseTimer.start();
         protocol->actFileListReq();
     });
-    return false;
 }
 
 bool FileTransfer::downloadActivityFile(QString name, QString targetPath)
@@ -214,7 +226,10 @@ bool FileTransfer::deleteFile(QString name)
     const uint32_t key = keyOf(name);
     if (key == 0)
         return refuse(UnknownFileResult);
-    pendingDeletes.asked();
+    owedDeletes.append(name);
+    // No more answers than the link holds requests on their way can come.
+    if (owedDeletes.size() > PendingAnswers::kMaxOwed)
+        owedDeletes.removeFirst();
     protocol->deleteFileReq(key);
     return false;
 }
@@ -326,6 +341,25 @@ void FileTransfer::on_actFileListResp(uint8_t keyCount, QList<uint32_t> keyList)
         fileNames.insert(keyList.at(i), deviceFileName(keyList.at(i)));
     }
     emit sig_fileList(fileNames);
+    settleLostDeletes();
+}
+
+// What the list shows is what the device did with each delete the link lost.
+void FileTransfer::settleLostDeletes()
+{
+    listAfterReconnect = false;
+    const QStringList lost = std::exchange(lostDeletes, {});
+    QStringList kept;
+    for (const QString &name : lost)
+        if (keyOf(name) != 0)
+            kept.append(name);
+    // Known before any is reported: a report may ask for the list again.
+    for (const QString &name : lost) {
+        if (kept.contains(name))
+            emit sig_sessionResponse(DeleteNotDoneResult, resultText(DeleteNotDoneResult, name));
+        else
+            emit sig_fileDeleted(true);
+    }
 }
 
 void FileTransfer::on_downloadFileResp(uint32_t size, uint16_t count)
@@ -580,10 +614,11 @@ void FileTransfer::logUnclaimedResult(uint8_t code, const QString &when)
 void FileTransfer::on_deleteFileResp(bool success)
 {
     // Nobody asked: the page would report a deletion and list again.
-    if (!pendingDeletes.claim()) {
+    if (owedDeletes.isEmpty()) {
         unasked.drop("delete answer");
         return;
     }
+    owedDeletes.removeFirst();
     emit sig_fileDeleted(success);
 }
 
@@ -591,12 +626,48 @@ void FileTransfer::on_linkDown()
 {
     // Held requests go out into the lost link and fare as any sent there.
     releaseHeldRequests();
-    // A device that comes back answers nothing asked on the old connection.
-    pendingDeletes.clear();
     if (isTransferRunning())
         responseTimer.stop();
     if (activeTransfer == Download)
         failDownload(ConnectionLostResult);
     else if (activeTransfer == Upload)
         failUpload(ConnectionLostResult);
+    linkWentDown = true;
+    forgetLostDeletes();
+}
+
+// A device that comes back answers nothing asked on the old connection, yet
+// a delete still queued in the link goes out on the new one, and one written
+// may have been carried out: none of their answers will be taken, and the
+// list shown until the device is back may name a file it no longer has.
+void FileTransfer::forgetLostDeletes()
+{
+    // A list asked for those lost before may have gone with the link, too.
+    listAfterReconnect = !lostDeletes.isEmpty() || !owedDeletes.isEmpty();
+    if (owedDeletes.isEmpty())
+        return;
+    const QStringList lost = std::exchange(owedDeletes, {});
+    for (const QString &name : lost) {
+        if (!lostDeletes.contains(name))
+            lostDeletes.append(name);
+    }
+    fileNames.clear();
+    emit sig_fileList(fileNames);
+    for (const QString &name : lost)
+        emit sig_sessionResponse(DeleteUnansweredResult, resultText(DeleteUnansweredResult, name));
+}
+
+// The list is asked once the link is up again, behind any delete still
+// queued in it; the link repeats that it is up while it stays so.
+void FileTransfer::on_linkUp()
+{
+    if (linkWentDown) {
+        linkWentDown = false;
+        // Asked since the link went down: sent nowhere, or queued in the link.
+        forgetLostDeletes();
+    }
+    if (!listAfterReconnect || listRequested || isTransferRunning())
+        return;
+    listAfterReconnect = false;
+    requestList();
 }

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QSaveFile>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -59,6 +60,9 @@ public:
         ListGotDownloadSuccessResult,
         ListGotUploadSuccessResult,
         UploadGotDownloadSuccessResult,
+        // A delete's outcome once the link was lost: these name the file.
+        DeleteUnansweredResult,
+        DeleteNotDoneResult,
     };
     static bool isDeviceCode(uint16_t code) { return code <= 0xFF; }
     // Every result but the two successes is a failure.
@@ -95,8 +99,9 @@ public:
     static QDateTime fitTimestampToDateTime(uint32_t timestamp);
     // "yyyy_MM_dd_hh_mm_ss.fit" in UTC; nothing else from the device is used.
     static QString deviceFileName(uint32_t key);
-    // The text reported with a result: the engine's own or the device's.
-    static QString resultText(uint16_t code);
+    // The text reported with a result: the engine's own or the device's;
+    // a delete's names the file.
+    static QString resultText(uint16_t code, const QString &fileName = QString());
 
 signals:
     void sig_sessionResponse(uint16_t resp, QString respStr);
@@ -115,6 +120,7 @@ private slots:
     void on_sessionResp(uint8_t respCode);
     void on_deleteFileResp(bool success);
     void on_linkDown();
+    void on_linkUp();
 
 private:
     enum Transfer { NoTransfer, Download, Upload };
@@ -123,6 +129,7 @@ private:
 
     bool refuse(Result result);
     void report(uint16_t code);
+    void requestList();
     void sendRequest(std::function<void()> send);
     void releaseHeldRequests();
     void sendUploadRequest(const QString &fileName);
@@ -138,6 +145,8 @@ private:
     static uint16_t listResult(uint8_t code);
     QString unclaimedResultWhen() const;
     void logUnclaimedResult(uint8_t code, const QString &when);
+    void forgetLostDeletes();
+    void settleLostDeletes();
     uint32_t partLength(uint16_t chunkIndex) const;
     void emitDownloadProgress(uint16_t chunkIndex);
 
@@ -170,6 +179,13 @@ private:
     // and upload requests made meanwhile are held until it comes or this ends.
     QTimer *closingTimer = nullptr;
     QList<std::function<void()>> heldRequests;
-    PendingAnswers pendingDeletes;
+    // Names of the deletes whose answers are still owed, in the order asked.
+    QStringList owedDeletes;
+    // Deletes the link lost before their answers came: the device may or
+    // may not have carried them out, so the next list tells.
+    QStringList lostDeletes;
+    bool listAfterReconnect = false;
+    // From the link's loss until it is up again.
+    bool linkWentDown = false;
     UnaskedAnswers unasked{QStringLiteral("File Transfer")};
 };

@@ -40,8 +40,9 @@ public:
 
 public slots:
     void on_frameReceived(uint8_t msgId, uint8_t setId, QByteArray data);
-    // Passes the link's loss on to the engine, which knows only this module.
+    // Passes the link's loss and return on to the engine, which knows only this module.
     void on_netDisconnected() { emit sig_linkDown(); }
+    void on_netConnected() { emit sig_linkUp(); }
 
 signals:
     void sig_encodeFrame(uint8_t msgId, uint8_t setId, QByteArray data);
@@ -52,6 +53,7 @@ signals:
     void sig_sessionResp(uint8_t respCode);
     void sig_deleteFileResp(bool success);
     void sig_linkDown();
+    void sig_linkUp();
 
 private:
     void decodeFileList(const QByteArray &data);

@@ -9,6 +9,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QUuid>
 #include <QtDebug>
 
@@ -32,6 +33,10 @@ AppDatabase::AppDatabase(QObject *parent, AppSettings *settings)
     athleteImageConnection = registerConnection(kAthleteImageConnection);
     workoutConnection = registerConnection(kWorkoutConnection);
     activitiesConnection = registerConnection(kActivitiesConnection);
+    lockRetryTimer = new QTimer(this);
+    lockRetryTimer->setSingleShot(true);
+    lockRetryTimer->setInterval(kLockRetryMs);
+    connect(lockRetryTimer, &QTimer::timeout, this, &AppDatabase::tryOpening);
 }
 
 AppDatabase::~AppDatabase()
@@ -69,7 +74,18 @@ QString AppDatabase::newRowUuid()
 void AppDatabase::on_setDatabasePath(QString dbPath)
 {
     databaseFolder = dbPath;
+    lockRetryTimer->stop();
+    sinceAnnounced.start();
+    tryOpening();
+}
+
+// Another program's write holds its lock for a moment: the check is tried
+// again from the event loop, so the window goes on, until the lock has been
+// held past the wait.
+void AppDatabase::tryOpening()
+{
     closeAll();
+    lockMet = false;
     // All four or none: a model must never write to a mix of old and new files.
     const QString problem = openAll();
     if (problem.isEmpty()) {
@@ -81,6 +97,15 @@ void AppDatabase::on_setDatabasePath(QString dbPath)
         return;
     }
     closeAll();
+    if (lockMet && sinceAnnounced.elapsed() < kLockWaitMs) {
+        lockRetryTimer->start();
+        return;
+    }
+    tellUnavailable(problem);
+}
+
+void AppDatabase::tellUnavailable(const QString &problem)
+{
     unavailable = databaseFolder.isEmpty()
                       ? QStringLiteral("The library cannot be opened: %1.").arg(problem)
                       : QStringLiteral("The library in %1 cannot be opened: %2.").arg(databaseFolder, problem);
@@ -147,36 +172,40 @@ QString AppDatabase::existingFileProblem(const QString &path) const
 
 QString AppDatabase::openOne(QSqlDatabase &connection)
 {
+    QSqlError error;
     if (!connection.open()) {
+        error = connection.lastError();
         qDebug().noquote() << "Database" << connection.databaseName()
-                           << "could not be opened:" << connection.lastError().text();
-        return connection.databaseName() + QLatin1Char(' ')
-            + SqliteFault::words(connection.lastError());
+                           << "could not be opened:" << error.text();
+    } else {
+        error = probe(connection);
     }
-    const QString problem = probe(connection);
-    return problem.isEmpty() ? problem : connection.databaseName() + QLatin1Char(' ') + problem;
+    if (error.type() == QSqlError::NoError)
+        return QString();
+    lockMet = SqliteFault::isLock(error);
+    return connection.databaseName() + QLatin1Char(' ') + SqliteFault::words(error);
 }
 
 // SQLite opens any file lazily: reading the schema shows that it is a
 // database, taking the write lock and giving it back at once that no other
 // program holds it. Neither waits for another program, nor writes a byte.
-QString AppDatabase::probe(QSqlDatabase &connection)
+QSqlError AppDatabase::probe(QSqlDatabase &connection)
 {
     QSqlQuery query(connection);
     query.exec(QStringLiteral("PRAGMA busy_timeout"));
     const int busyTimeout = query.next() ? query.value(0).toInt() : 0;
     query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
-    QString problem;
+    QSqlError error;
     for (const char *statement : {"SELECT count(*) FROM sqlite_master", "BEGIN IMMEDIATE", "ROLLBACK"}) {
         if (!query.exec(QLatin1String(statement))) {
+            error = query.lastError();
             qDebug().noquote() << "Database" << connection.databaseName()
-                               << "could not be read:" << query.lastError().text();
-            problem = SqliteFault::words(query.lastError());
+                               << "could not be read:" << error.text();
             break;
         }
     }
     query.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(busyTimeout));
-    return problem;
+    return error;
 }
 
 QString AppDatabase::folderProblem() const

@@ -1,18 +1,22 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSqlDatabase>
 #include <QString>
 
 class AppSettings;
+class QSqlError;
+class QTimer;
 
 // Owns the four named SQLite connections on the three database files of the
 // database folder, and the folders of per-row files next to them. Every
 // announcement of the folder reopens all four; sig_dbLoaded tells the table
 // models that they may create and load their tables. A folder whose
 // databases cannot be used is left as it is found, and sig_dbUnavailable
-// says why; storage shows nothing itself.
+// says why; a lock another program holds is first waited out a moment, the
+// event loop running. Storage shows nothing itself.
 class AppDatabase : public QObject
 {
     Q_OBJECT
@@ -27,6 +31,10 @@ public:
     static constexpr const char *kWorkoutFile = "zavErgo_Workouts.db3";
     static constexpr const char *kWorkoutsFolder = "workouts";
     static constexpr const char *kActivitiesFolder = "activities";
+    // A lock another program holds is waited out this long, its check tried
+    // again at this interval, before the library is told unavailable.
+    static constexpr int kLockWaitMs = 2000;
+    static constexpr int kLockRetryMs = 100;
 
     AppDatabase(QObject *parent, AppSettings *settings);
     ~AppDatabase() override;
@@ -61,12 +69,14 @@ public slots:
 
 private:
     static QSqlDatabase registerConnection(const char *name);
+    void tryOpening();
+    void tellUnavailable(const QString &problem);
     // Each of these gives what keeps the library from being used, after
     // the name of the file or folder, or an empty text.
     QString openAll();
     QString openEach(const QList<QSqlDatabase *> &connections);
-    static QString openOne(QSqlDatabase &connection);
-    static QString probe(QSqlDatabase &connection);
+    QString openOne(QSqlDatabase &connection);
+    static QSqlError probe(QSqlDatabase &connection);
     QString folderProblem() const;
     QString folderWriteProblem() const;
     QString existingFileProblem(const QString &path) const;
@@ -80,4 +90,8 @@ private:
     QSqlDatabase workoutConnection;
     QSqlDatabase activitiesConnection;
     AppSettings *settings = nullptr;
+    // Set when the last try met a lock another program holds.
+    bool lockMet = false;
+    QElapsedTimer sinceAnnounced;
+    QTimer *lockRetryTimer = nullptr;
 };

@@ -16,14 +16,25 @@ enum SqliteCode {
     kCannotOpen = 14,
     kNotADatabase = 26,
 };
+
+int primaryCode(const QSqlError &error)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric) & 0xFF;
+    return numeric ? code : -1;
+}
 } // namespace
+
+bool SqliteFault::isLock(const QSqlError &error)
+{
+    const int code = primaryCode(error);
+    return code == kBusy || code == kLocked;
+}
 
 QString SqliteFault::words(const QSqlError &error, Access access)
 {
     const bool writing = access == Access::Writing;
-    bool numeric = false;
-    const int code = error.nativeErrorCode().toInt(&numeric) & 0xFF;
-    switch (numeric ? code : -1) {
+    switch (primaryCode(error)) {
     case kBusy:
     case kLocked:
         return QStringLiteral("is locked by another program");

@@ -14,4 +14,6 @@ public:
     enum class Access { Reading, Writing };
 
     static QString words(const QSqlError &error, Access access = Access::Reading);
+    // Another connection holds the file's lock: it may soon let it go.
+    static bool isLock(const QSqlError &error);
 };

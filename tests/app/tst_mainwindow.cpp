@@ -48,6 +48,7 @@
 #include <QSignalSpy>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QStackedWidget>
@@ -195,6 +196,7 @@ private slots:
     void logPageReceivesMessages();
     void databasesOpenWithTheirTables();
     void unopenedLibraryIsToldAtStart();
+    void libraryLockedForAMomentOpensAtStart();
     void aboutBoxNamesRunningQt();
     void restoreAnsweredNoChangesNothing();
     void restoreAnsweredYesAnnouncesDefaults();
@@ -532,6 +534,49 @@ void TstMainWindow::unopenedLibraryIsToldAtStart()
     window = nullptr;
     seedFolder(goodFolder);
     window = new MainWindow(nullptr, qApp);
+}
+
+// Another program writes to the library for a moment as the program
+// starts: the window comes up and runs (the lock is let go from its event
+// loop), no box is shown, and the pages show the library's rows.
+void TstMainWindow::libraryLockedForAMomentOpensAtStart()
+{
+    auto kept = std::make_unique<ErgoTestModel>();
+    kept->setWorkoutName("Kept");
+    kept->setSteps({QTime(0, 1)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+    uint32_t id = 0;
+    QVERIFY(!window->workoutForm->tableModel()->addWorkout(kept.get(), &id));
+    const int workouts = window->workoutForm->tableModel()->rowCount();
+    const QString folder = window->findChild<AppDatabase *>()->databasePath();
+    delete window;
+    window = nullptr;
+    const QString holderName = QStringLiteral("LockHolder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", holderName);
+        holder.setDatabaseName(folder + "/" + AppDatabase::kWorkoutFile);
+        QVERIFY(holder.open());
+        QSqlQuery hold(holder);
+        QVERIFY(hold.exec("BEGIN IMMEDIATE"));
+        bool released = false;
+        QTimer::singleShot(300, this, [&] { released = hold.exec("ROLLBACK"); });
+        DialogAnswerer answerer;
+        answerer.answer(QMessageBox::Ok);
+
+        window = new MainWindow(nullptr, qApp);
+        window->show();
+
+        auto *database = window->findChild<AppDatabase *>();
+        QTRY_VERIFY_WITH_TIMEOUT(database->isAvailable(), AppDatabase::kLockWaitMs + 5000);
+        QVERIFY(released);
+        auto *table = window->workoutForm->findChild<QTableView *>("workoutTableView");
+        QTRY_COMPARE(table->model()->rowCount(), workouts);
+        // Nothing to wait for but time: no box comes.
+        QTest::qWait(AppDatabase::kLockWaitMs);
+        QCOMPARE(answerer.seen().size(), 0);
+        QVERIFY(!table->viewport()->findChild<QLabel *>("libraryUnavailableNotice")->isVisibleTo(table));
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
 }
 
 void TstMainWindow::aboutBoxNamesRunningQt()

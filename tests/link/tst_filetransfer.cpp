@@ -142,6 +142,8 @@ public:
                          &ScmFileTransfer::on_frameReceived);
         QObject::connect(&network, &NetworkInterface::sig_netDisconnected, &module,
                          &ScmFileTransfer::on_netDisconnected);
+        QObject::connect(&network, &NetworkInterface::sig_netConnected, &module,
+                         &ScmFileTransfer::on_netConnected);
         QObject::connect(&engine, &FileTransfer::sig_fileList,
                          [this](QMap<uint32_t, QString> &names) {
                              lastList = names;
@@ -149,13 +151,15 @@ public:
                          });
     }
 
-    bool connectTo(const FakeErgometer &device)
+    // A short supervision interval brings the connection up at once
+    // instead of at the program's rate.
+    bool connectTo(const FakeErgometer &device, int supervisionMs = 50)
     {
         QSignalSpy connected(&network, &NetworkInterface::sig_netConnected);
-        network.setSupervisionInterval(50);
+        network.setSupervisionInterval(supervisionMs);
         network.on_setNetIp("127.0.0.1");
         network.on_setNetPort(device.port());
-        return connected.wait(2000);
+        return connected.wait(supervisionMs + 2000);
     }
 
     bool listFiles()
@@ -238,6 +242,8 @@ private slots:
     void overSocketRefusalBehindUnansweredClosing_data();
     void overSocketRefusalBehindUnansweredClosing();
     void overSocketListTakenOnlyWhenAsked();
+    void overSocketDeleteAcrossALostLink_data();
+    void overSocketDeleteAcrossALostLink();
 
 private:
     QString path(const QString &name) const { return folder->filePath(name); }
@@ -527,6 +533,8 @@ void TstFileTransfer::unaskedAnswersChangeNothing()
     const int sentBefore = int(bench.sent.size());
     const int listsBefore = int(bench.lists.size());
     const int deletedBefore = int(deleted.count());
+    // A delete the link lost is reported as such before the answer comes.
+    const int sessionsBefore = int(sessions.count());
 
     bench.answer(uint8_t(msgId), payload);
     QCOMPARE(bench.sent.size(), sentBefore);
@@ -539,7 +547,7 @@ void TstFileTransfer::unaskedAnswersChangeNothing()
         QCOMPARE(codesOf(sessions), QList<int>{FileTransfer::NetworkTimeoutResult});
     } else {
         QTest::qWait(400);
-        QCOMPARE(sessions.count(), 0);
+        QCOMPARE(sessions.count(), sessionsBefore);
     }
     QCOMPARE(bench.engine.unaskedAnswerCount(), quint64(1));
 }
@@ -1176,6 +1184,85 @@ void TstFileTransfer::overSocketListTakenOnlyWhenAsked()
     // The list the engine looks names up in is the one shown.
     QVERIFY(link.engine.deleteFile(FileTransfer::deviceFileName(2100000000u)));
     QVERIFY(!link.engine.deleteFile(kName));
+}
+
+void TstFileTransfer::overSocketDeleteAcrossALostLink_data()
+{
+    QTest::addColumn<QString>("loss");
+    QTest::addColumn<int>("kept"); // files the device keeps: 1 when it deleted, 2 when not
+    // The link's own reconnect may write the queued delete on the new connection.
+    QTest::newRow("delete queued behind another request") << "queued" << -1;
+    QTest::newRow("delete carried out, its answer lost") << "carried out" << 1;
+    QTest::newRow("delete lost before the device took it") << "not taken" << 2;
+    QTest::newRow("delete asked while the link is down") << "link down" << 2;
+}
+
+// A delete the link lost is reported as such, and once the device is back
+// the list is read again: it shows what the device did, and the delete is
+// reported as carried out or not done, by the file's name.
+void TstFileTransfer::overSocketDeleteAcrossALostLink()
+{
+    QFETCH(QString, loss);
+    QFETCH(int, kept);
+    // Not a file-transfer message: another module's request the device does not answer.
+    constexpr uint8_t kOtherRequest = 0x30;
+    constexpr uint8_t kDeleteRequest = 0xEA;
+    const QString otherName = FileTransfer::deviceFileName(kKey + 1);
+    FakeErgometer device;
+    FakeFileStore store(&device);
+    QVERIFY(device.start());
+    store.setFile(kKey, FakeFileStore::fitActivityBlob(kKey, 10));
+    store.setFile(kKey + 1, FakeFileStore::fitActivityBlob(kKey + 1, 10));
+    Link link;
+    // The program's own supervision, which reconnects a link the device dropped.
+    QVERIFY(link.connectTo(device, NetworkInterface::kSupervisionMs));
+    QVERIFY(link.listFiles());
+    QSignalSpy sessions(&link.engine, &FileTransfer::sig_sessionResponse);
+    QSignalSpy deleted(&link.engine, &FileTransfer::sig_fileDeleted);
+    QSignalSpy down(&link.network, &NetworkInterface::sig_netDisconnected);
+    const quint16 port = device.port();
+
+    if (loss == "queued") {
+        device.dropLinkOn(kOtherRequest, FakeErgometer::LinkLoss::BeforeTaken);
+        link.transport.on_encodeFrame(kOtherRequest, 0, QByteArray());
+    } else if (loss == "link down") {
+        // Nothing listens until the device is back on its port.
+        device.stop();
+        QVERIFY(down.wait(5000));
+    } else {
+        device.dropLinkOn(kDeleteRequest, loss == "carried out"
+                                              ? FakeErgometer::LinkLoss::AfterCarriedOut
+                                              : FakeErgometer::LinkLoss::BeforeTaken);
+    }
+    QVERIFY(!link.engine.deleteFile(kName));
+    if (loss == "link down")
+        QVERIFY(device.start(port));
+    const auto settled = [&] {
+        return !deleted.isEmpty() || codesOf(sessions).contains(FileTransfer::DeleteNotDoneResult);
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 2 * NetworkInterface::kSupervisionMs + 10000);
+    QTest::qWait(300);
+
+    // The loss was told first, before the device was back.
+    QCOMPARE(codesOf(sessions).first(), int(FileTransfer::DeleteUnansweredResult));
+    QCOMPARE(sessions.first().at(1).toString(),
+             FileTransfer::resultText(FileTransfer::DeleteUnansweredResult, kName));
+    QVERIFY(sessions.first().at(1).toString().contains(kName));
+    const bool gone = !store.files().contains(kKey);
+    if (kept > 0)
+        QCOMPARE(store.files().size(), kept);
+    QCOMPARE(link.lastList.values(), gone ? QStringList{otherName} : QStringList({kName, otherName}));
+    if (gone) {
+        QCOMPARE(deleted.count(), 1);
+        QCOMPARE(deleted.first().first().toBool(), true);
+        QVERIFY(!codesOf(sessions).contains(FileTransfer::DeleteNotDoneResult));
+    } else {
+        QCOMPARE(deleted.count(), 0);
+        QCOMPARE(codesOf(sessions).last(), int(FileTransfer::DeleteNotDoneResult));
+        QCOMPARE(sessions.last().at(1).toString(),
+                 FileTransfer::resultText(FileTransfer::DeleteNotDoneResult, kName));
+        QVERIFY(sessions.last().at(1).toString().contains(kName));
+    }
 }
 
 ZAV_TEST_MAIN(TstFileTransfer)

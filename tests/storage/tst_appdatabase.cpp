@@ -16,6 +16,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -61,6 +62,8 @@ private slots:
     void unusableFolderLeavesAllClosed();
     void spoiledLibraryIsToldAndLeftAsFound_data();
     void spoiledLibraryIsToldAndLeftAsFound();
+    void momentaryLockIsWaitedOut_data();
+    void momentaryLockIsWaitedOut();
     void workoutAndActivitiesShareOneFile();
     void rowUuidsAre32LowercaseHexDigits();
     void firstStartOpensTheDefaultFolder();
@@ -248,29 +251,39 @@ QString TstAppDatabase::goodLibrary(const QString &name)
 void TstAppDatabase::spoiledLibraryIsToldAndLeftAsFound_data()
 {
     QTest::addColumn<QString>("spoil");
+    QTest::addColumn<QString>("missing"); // a database file taken away first
     QTest::addColumn<QString>("problem"); // after "The library in <folder> cannot be opened: "
 
-    QTest::newRow("not SQLite") << "garbage" << "%1/zavErgo_Workouts.db3 is not a database.";
-    QTest::newRow("truncated") << "truncate" << "%1/zavErgo_Athlete.db3 is damaged or cut short.";
+    QTest::newRow("not SQLite") << "garbage" << QString() << "%1/zavErgo_Workouts.db3 is not a database.";
+    QTest::newRow("not SQLite, another file missing")
+        << "garbage" << "zavErgo_Athlete.db3" << "%1/zavErgo_Workouts.db3 is not a database.";
+    QTest::newRow("truncated") << "truncate" << QString() << "%1/zavErgo_Athlete.db3 is damaged or cut short.";
     QTest::newRow("write transaction held")
-        << "BEGIN IMMEDIATE" << "%1/zavErgo_AthleteImages.db3 is locked by another program.";
+        << "BEGIN IMMEDIATE" << QString() << "%1/zavErgo_AthleteImages.db3 is locked by another program.";
+    QTest::newRow("write transaction held, another file missing")
+        << "BEGIN IMMEDIATE" << "zavErgo_Athlete.db3"
+        << "%1/zavErgo_AthleteImages.db3 is locked by another program.";
     QTest::newRow("exclusive transaction held")
-        << "BEGIN EXCLUSIVE" << "%1/zavErgo_AthleteImages.db3 is locked by another program.";
-    QTest::newRow("read-only folder") << "read-only" << "the folder is read-only.";
+        << "BEGIN EXCLUSIVE" << QString() << "%1/zavErgo_AthleteImages.db3 is locked by another program.";
+    QTest::newRow("read-only folder") << "read-only" << QString() << "the folder is read-only.";
 }
 
-// However a library is spoiled, it is named with the reason at once, no
-// connection stays open, and not a byte there changes; a good folder
+// However a library is spoiled, it is named with the reason, at once or,
+// for a lock, once it has been held past the wait; no connection stays
+// open, no file is made and not a byte there changes; a good folder
 // announced next opens without a word.
 void TstAppDatabase::spoiledLibraryIsToldAndLeftAsFound()
 {
     QFETCH(QString, spoil);
+    QFETCH(QString, missing);
     QFETCH(QString, problem);
     // Permissions do not bind root, and CI runs as root.
     if (spoil == "read-only")
         ZAV_RUN_UNPRIVILEGED();
     const QString folder = goodLibrary("spoiled");
     QVERIFY(!folder.isEmpty());
+    if (!missing.isEmpty())
+        QVERIFY(QFile::remove(folder + "/" + missing));
     const QString holderName = QStringLiteral("LockHolder");
     {
         QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", holderName);
@@ -302,6 +315,11 @@ void TstAppDatabase::spoiledLibraryIsToldAndLeftAsFound()
 
         // Far below SQLite's busy time-out of 5 s, which froze the window.
         QVERIFY2(clock.elapsed() < 3000, qPrintable(QString::number(clock.elapsed())));
+        const bool locked = spoil.startsWith("BEGIN");
+        QCOMPARE(unavailable.count(), locked ? 0 : 1);
+        QTRY_COMPARE_WITH_TIMEOUT(unavailable.count(), 1, AppDatabase::kLockWaitMs + 5000);
+        if (locked)
+            QVERIFY2(clock.elapsed() >= AppDatabase::kLockWaitMs, qPrintable(QString::number(clock.elapsed())));
         const QString reason =
             "The library in " + folder + " cannot be opened: " + problem.arg(folder);
         QCOMPARE(unavailable.count(), 1);
@@ -325,6 +343,57 @@ void TstAppDatabase::spoiledLibraryIsToldAndLeftAsFound()
     QCOMPARE(unavailable.count(), 0);
     QCOMPARE(database->unavailableReason(), QString());
     QVERIFY(database->isAvailable());
+}
+
+void TstAppDatabase::momentaryLockIsWaitedOut_data()
+{
+    QTest::addColumn<QString>("transaction");
+    QTest::newRow("write transaction") << "BEGIN IMMEDIATE";
+    QTest::newRow("exclusive transaction") << "BEGIN EXCLUSIVE";
+}
+
+// Another program writing for a moment as the library opens: the check is
+// tried again while the event loop runs (it lets the lock go here), nothing
+// is made while the lock is held, and the library opens without a word.
+void TstAppDatabase::momentaryLockIsWaitedOut()
+{
+    QFETCH(QString, transaction);
+    const QString folder = goodLibrary("busy");
+    QVERIFY(!folder.isEmpty());
+    QVERIFY(QFile::remove(folder + "/zavErgo_Athlete.db3"));
+    const QString holderName = QStringLiteral("LockHolder");
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", holderName);
+        holder.setDatabaseName(folder + "/zavErgo_Workouts.db3");
+        QVERIFY(holder.open());
+        QSqlQuery hold(holder);
+        QVERIFY2(hold.exec(transaction), qPrintable(hold.lastError().text()));
+        QVERIFY(hold.exec("INSERT INTO Rows (text) VALUES ('held')"));
+        const QMap<QString, QByteArray> before = contentsOf(folder);
+        QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+        QSignalSpy unavailable(database.get(), &AppDatabase::sig_dbUnavailable);
+        bool released = false;
+        QTimer::singleShot(300, this, [&] { released = hold.exec("ROLLBACK"); });
+
+        announce(folder);
+
+        QCOMPARE(loaded.count(), 0);
+        QCOMPARE(contentsOf(folder), before);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.count(), 1, AppDatabase::kLockWaitMs + 5000);
+        QVERIFY(released);
+        QCOMPARE(unavailable.count(), 0);
+        QCOMPARE(database->unavailableReason(), QString());
+        QVERIFY(database->isAvailable());
+        QVERIFY(QFileInfo::exists(folder + "/zavErgo_Athlete.db3"));
+        QVERIFY(QFileInfo(folder + "/activities").isDir());
+        // Nothing to wait for but time: the library stays open, untold.
+        QTest::qWait(AppDatabase::kLockWaitMs);
+        QCOMPARE(unavailable.count(), 0);
+        QCOMPARE(loaded.count(), 1);
+        QVERIFY(database->isAvailable());
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase(holderName);
 }
 
 void TstAppDatabase::workoutAndActivitiesShareOneFile()

@@ -109,6 +109,8 @@ private slots:
     void opensAsBefore();
     void earlierLibraryKeepsItsRows();
     void layoutCodeKeepsItsMeaning();
+    void unknownLayoutCodeReadsAsNone_data();
+    void unknownLayoutCodeReadsAsNone();
 };
 
 void TstStoredLayouts::opensAsBefore_data()
@@ -272,6 +274,50 @@ void TstStoredLayouts::layoutCodeKeepsItsMeaning()
     QCOMPARE(ride.heldUntilTenths(ride.samples().first()), qint64(1));
     QCOMPARE(stepsOf(ride.workout()), QStringLiteral("2s 100W, 2s 200W"));
     QCOMPARE(int(ride.riddenSeconds()), 3);
+}
+
+void TstStoredLayouts::unknownLayoutCodeReadsAsNone_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::newRow("the next code") << 2;
+    QTest::newRow("a code far on") << 255;
+}
+
+// A code a later version may store, for a layout this one does not know:
+// the row opens and its ride reads as a row kept without a code reads, and
+// the code stays as it was stored.
+void TstStoredLayouts::unknownLayoutCodeReadsAsNone()
+{
+    QFETCH(int, code);
+    DatabaseFolder folder;
+    QVERIFY(folder.isValid());
+    ActivitiesTableModel activities(folder.db());
+    folder.open();
+    const Layout layout{1, {{kTenOClock + 43, 30}, {kTenOClock + 443, 1}},
+                        {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}}, powersOf(20, 10, 1)};
+    QVERIFY(storeRow(folder, layout, "2024-02-19T10:00:00.437", code));
+    const auto read = [&](FitActivityModel &ride) {
+        activities.reload();
+        return activities.rowCount() == 1 && activities.loadActivity(activities.index(0, 0), &ride);
+    };
+    FitActivityModel ride;
+    QVERIFY(read(ride));
+    QCOMPARE(DatabaseFolder::value(folder.db()->activitiesDb(), "SELECT fileLayout FROM Activities").toInt(), code);
+    QVERIFY(DatabaseFolder::exec(folder.db()->activitiesDb(), "UPDATE Activities SET fileLayout = NULL"));
+    FitActivityModel withoutCode;
+    QVERIFY(read(withoutCode));
+
+    QList<double> times;
+    for (const ActivitySample &sample : ride.samples())
+        times << sample.time;
+    QCOMPARE(times, timesFrom(0.4, 0.1, 30));
+    QCOMPARE(ride.startTime(), withoutCode.startTime());
+    QCOMPARE(ride.samples().size(), withoutCode.samples().size());
+    for (int i = 0; i < ride.samples().size(); ++i)
+        QCOMPARE(ride.heldUntilTenths(ride.samples().at(i)), withoutCode.heldUntilTenths(withoutCode.samples().at(i)));
+    QCOMPARE(stepsOf(ride.workout()), stepsOf(withoutCode.workout()));
+    QCOMPARE(ride.riddenSeconds(), withoutCode.riddenSeconds());
+    QCOMPARE(int(ride.riddenSeconds()), 4);
 }
 
 ZAV_TEST_MAIN(TstStoredLayouts)

@@ -156,6 +156,28 @@ void FakeErgometer::onClientData(QTcpSocket *client)
 void FakeErgometer::handleFrame(QTcpSocket *client, uint8_t msgId, uint8_t setId,
                                 const QByteArray &payload)
 {
+    if (!dropsLinkOn(client, msgId, setId, payload))
+        answerFrame(client, msgId, setId, payload);
+}
+
+bool FakeErgometer::dropsLinkOn(QTcpSocket *client, uint8_t msgId, uint8_t setId,
+                                const QByteArray &payload)
+{
+    if (!dropArmed || msgId != dropMsgId)
+        return false;
+    dropArmed = false;
+    if (dropWhen == LinkLoss::AfterCarriedOut) {
+        answersWithheld = true;
+        answerFrame(client, msgId, setId, payload);
+        answersWithheld = false;
+    }
+    dropConnection();
+    return true;
+}
+
+void FakeErgometer::answerFrame(QTcpSocket *client, uint8_t msgId, uint8_t setId,
+                                const QByteArray &payload)
+{
     receivedFrames.append({msgId, setId, payload, clock.elapsed()});
     emit frameReceived(msgId, setId, payload);
     currentClient = client;
@@ -222,7 +244,7 @@ void FakeErgometer::setUnaskedAnswers(uint8_t msgId, uint8_t setId, int count,
 
 void FakeErgometer::reply(uint8_t msgId, uint8_t setId, const QByteArray &payload)
 {
-    if (silentMode)
+    if (silentMode || answersWithheld)
         return;
     QByteArray frame = applyFrameFaults(encodeFrame(msgId, setId, payload));
     if (unaskedCount > 0 && answerKey(msgId, setId) == unaskedKey) {

@@ -79,6 +79,17 @@ public:
     void setUnaskedAnswers(uint8_t msgId, uint8_t setId, int count, const QByteArray &payload);
     qint64 unaskedAnswersSent() const { return unaskedSent; }
     void dropConnection();
+    // The next frame under this message id ends every connection, as a link
+    // lost while the frame was on its way: before the device took it, or
+    // once the device had carried it out, its answer lost. New connections
+    // are accepted as before.
+    enum class LinkLoss { BeforeTaken, AfterCarriedOut };
+    void dropLinkOn(uint8_t msgId, LinkLoss when)
+    {
+        dropArmed = true;
+        dropMsgId = msgId;
+        dropWhen = when;
+    }
 
     // Sends a frame to every connected client at once, ignoring the knobs
     // except wrong length and bad check byte.
@@ -110,6 +121,8 @@ private:
 
     void onClientData(QTcpSocket *client);
     void handleFrame(QTcpSocket *client, uint8_t msgId, uint8_t setId, const QByteArray &payload);
+    void answerFrame(QTcpSocket *client, uint8_t msgId, uint8_t setId, const QByteArray &payload);
+    bool dropsLinkOn(QTcpSocket *client, uint8_t msgId, uint8_t setId, const QByteArray &payload);
     QByteArray applyFrameFaults(QByteArray frame) const;
     void writeAnswer(const QByteArray &frame);
     void writeNow(QTcpSocket *client, const QByteArray &bytes);
@@ -141,4 +154,8 @@ private:
     int unaskedCount = 0;
     QByteArray unaskedPayload;
     qint64 unaskedSent = 0;
+    bool dropArmed = false;
+    uint8_t dropMsgId = 0;
+    LinkLoss dropWhen = LinkLoss::BeforeTaken;
+    bool answersWithheld = false;
 };

@@ -62,6 +62,8 @@ private slots:
     void stopRecording_120WholeSeconds();
     void stopRecording_summarySpansTheRide();
     void statistics_emptyAndOutOfRange();
+    void riddenSeconds_wholeSecondsReached_data();
+    void riddenSeconds_wholeSecondsReached();
     void statistics_longRideNeverWraps();
     void setters_takeStartTimeAndAthleteName();
     void clear_keepsStartTime();
@@ -508,6 +510,30 @@ void TestFitActivityModel::stopRecording_summarySpansTheRide()
     QCOMPARE(model.activityMsg().timestamp, session.timestamp);
     QCOMPARE(model.activityMsg().localTimestamp, FitActivityModel::localFitTime(session.timestamp));
     QCOMPARE(model.activityMsg().totalTimerTime, 20000u);
+}
+
+void TestFitActivityModel::riddenSeconds_wholeSecondsReached_data()
+{
+    QTest::addColumn<QList<double>>("times"); // each answer ending at its time
+    QTest::addColumn<int>("ridden");
+    QTest::newRow("no answer") << QList<double>() << 0;
+    QTest::newRow("one answer at the start") << QList<double>{0.0} << 1;
+    QTest::newRow("answers before and at the start") << QList<double>{-0.5, 0.0} << 1;
+    QTest::newRow("into the first second") << QList<double>{0.0, 0.1} << 1;
+    QTest::newRow("into the second second") << QList<double>{0.0, 1.1} << 2;
+}
+
+// A ride counts the seconds its answers reach into, and at least one once
+// it has an answer: one whose samples reach only its start shows 1 s.
+void TestFitActivityModel::riddenSeconds_wholeSecondsReached()
+{
+    QFETCH(QList<double>, times);
+    QList<ActivitySample> samples;
+    for (double time : times)
+        samples << sampleAt(time, 150);
+    FitActivityModel model;
+    model.setSamples(samples, SampleStance::endingAtEach());
+    QTEST(int(model.riddenSeconds()), "ridden");
 }
 
 void TestFitActivityModel::statistics_emptyAndOutOfRange()

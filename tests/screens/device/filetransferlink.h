@@ -30,6 +30,10 @@ public:
                          &ScmFileTransfer::on_frameReceived);
         QObject::connect(&transport, &ScTransport::sig_frameReceived, &sysCtl,
                          &ScmSysCtl::on_frameReceived);
+        QObject::connect(&network, &NetworkInterface::sig_netDisconnected, &fileTransfer,
+                         &ScmFileTransfer::on_netDisconnected);
+        QObject::connect(&network, &NetworkInterface::sig_netConnected, &fileTransfer,
+                         &ScmFileTransfer::on_netConnected);
         QObject::connect(&fileTransfer, &ScmFileTransfer::sig_encodeFrame,
                          [this](uint8_t msgId, uint8_t, QByteArray) { sentIds.append(msgId); });
     }

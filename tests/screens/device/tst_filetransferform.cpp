@@ -142,6 +142,8 @@ private slots:
     void unaskedFileListsAreDropped();
     void unaskedDeleteAnswersChangeNothing_data();
     void unaskedDeleteAnswersChangeNothing();
+    void deleteAcrossALostLink_data();
+    void deleteAcrossALostLink();
 
 private:
     QPushButton *button(const char *name) const { return page->findChild<QPushButton *>(name); }
@@ -774,6 +776,46 @@ void TstFileTransferForm::unaskedDeleteAnswersChangeNothing()
     QVERIFY(link->sentIds.isEmpty());
     QCOMPARE(fileList()->count(), files);
     QCOMPARE(engine->unaskedAnswerCount(), quint64(1));
+}
+
+void TstFileTransferForm::deleteAcrossALostLink_data()
+{
+    QTest::addColumn<bool>("carriedOut"); // the device deleted the file before the link went
+    QTest::newRow("carried out, its answer lost") << true;
+    QTest::newRow("lost before the device took it") << false;
+}
+
+// The link goes while a delete is on its way: the page says so, naming the
+// file, and once the device is back its list shows, and the status tells,
+// what the device did.
+void TstFileTransferForm::deleteAcrossALostLink()
+{
+    QFETCH(bool, carriedOut);
+    QVERIFY(listFiles());
+    selectFile(kOlderName);
+    link->device.dropLinkOn(kDeleteRequest, carriedOut ? FakeErgometer::LinkLoss::AfterCarriedOut
+                                                       : FakeErgometer::LinkLoss::BeforeTaken);
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Yes);
+    QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
+
+    const QString lost = FileTransfer::resultText(FileTransfer::DeleteUnansweredResult, kOlderName);
+    QVERIFY(lost.contains(kOlderName));
+    QTRY_VERIFY_WITH_TIMEOUT(logged.contains(lost), 10000);
+    const QString outcome = carriedOut
+                                ? QString("File was deleted successfully.")
+                                : FileTransfer::resultText(FileTransfer::DeleteNotDoneResult, kOlderName);
+    QTRY_COMPARE_WITH_TIMEOUT(status(), outcome, 10000);
+    const QStringList rows = carriedOut ? QStringList{kNewerName} : QStringList{kNewerName, kOlderName};
+    const auto shownRows = [this] {
+        QStringList names;
+        for (int i = 0; i < fileList()->count(); ++i)
+            names << fileList()->item(i)->text();
+        return names;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(shownRows(), rows, 10000);
+    QCOMPARE(link->store.files().contains(kOlderKey), !carriedOut);
+    QVERIFY(controlsEnabled(true));
 }
 
 ZAV_TEST_MAIN(TstFileTransferForm)
