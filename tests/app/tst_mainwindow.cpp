@@ -308,7 +308,8 @@ void TstMainWindow::everyControlReachableOnALaptopScreen_data()
         {MainWindow::ActivitiesPage, "activities"}, {MainWindow::FileTransferPage, "file transfer"},
         {MainWindow::SettingsPage, "settings"},     {MainWindow::LogPage, "log"},
         {MainWindow::AnalysisPage, "analysis"}};
-    for (const QSize &size : {QSize(1366, 700), QSize(1600, 1000)})
+    // 1280 x 680: a 1280 x 720 screen (or 1920 x 1080 at 150 %) less its panel.
+    for (const QSize &size : {QSize(1280, 680), QSize(1366, 700), QSize(1600, 1000)})
         for (auto page = names.cbegin(); page != names.cend(); ++page)
             QTest::addRow("%s, %dx%d", page.value(), size.width(), size.height())
                 << page.key() << size;
