@@ -29,6 +29,7 @@
 #include "training/formats/workoutergfileexporter.h"
 #include "training/testcontroller.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDialog>
@@ -44,6 +45,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QSettings>
@@ -51,7 +53,9 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -166,6 +170,66 @@ bool showsWhole(QWidget *widget, QString *why)
     return false;
 }
 
+// The part of a control that shows the keyboard focus: a radio button's
+// indicator, any other control as a whole.
+QRect focusPlace(QWidget *control)
+{
+    auto *radio = qobject_cast<QRadioButton *>(control);
+    if (!radio)
+        return control->rect();
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    return radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+}
+
+// Whether a frame clear to the eye runs round the place in one picture and
+// not in the other: along a side's length at least, the pixels at its edges
+// change by a good part of the colour range. A text cursor or selection
+// inside does not count, nor a faint tint.
+bool frameShows(const QImage &focused, const QImage &unfocused, const QRect &place)
+{
+    constexpr int band = 2;
+    constexpr int clearChange = 96;
+    const QRect inner = place.adjusted(band, band, -band, -band);
+    int changed = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) {
+            if (inner.contains(x, y))
+                continue;
+            const QColor one = focused.pixelColor(x, y);
+            const QColor other = unfocused.pixelColor(x, y);
+            if (qMax(qAbs(one.red() - other.red()),
+                     qMax(qAbs(one.green() - other.green()), qAbs(one.blue() - other.blue())))
+                >= clearChange)
+                ++changed;
+        }
+    return changed >= qMin(place.width(), place.height());
+}
+
+// The control of that name on the page, or in the header where the page
+// has none; a tab widget's focus goes to its tabs.
+QWidget *focusTarget(QWidget *window, QWidget *page, const QString &name)
+{
+    QWidget *control = page->findChild<QWidget *>(name);
+    if (!control)
+        control = window->findChild<QWidget *>("headerWidget")->findChild<QWidget *>(name);
+    if (auto *tabs = qobject_cast<QTabWidget *>(control))
+        return tabs->tabBar();
+    return control;
+}
+
+// The widget of the focus chain before this one that Tab leaves for it;
+// a table is passed over, since Tab moves between its cells.
+QWidget *tabPredecessor(QWidget *widget)
+{
+    for (QWidget *before = widget->previousInFocusChain(); before != widget;
+         before = before->previousInFocusChain())
+        if ((before->focusPolicy() & Qt::TabFocus) && before->isVisible() && before->isEnabled()
+            && !qobject_cast<QAbstractItemView *>(before))
+            return before;
+    return nullptr;
+}
+
 // Pictures for a look by eye, in the build folder; never compared.
 void saveShot(QWidget *widget, const QString &name)
 {
@@ -186,6 +250,8 @@ private slots:
     void frameAsBuilt();
     void everyControlReachableOnALaptopScreen_data();
     void everyControlReachableOnALaptopScreen();
+    void keyboardFocusShows_data();
+    void keyboardFocusShows();
     void statusBarFollowsLink();
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
@@ -353,6 +419,67 @@ void TstMainWindow::everyControlReachableOnALaptopScreen()
     saveShot(window, QStringLiteral("page-%1-%2x%3").arg(page).arg(size.width()).arg(size.height()));
     QVERIFY(checked > 0);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+}
+
+void TstMainWindow::keyboardFocusShows_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("landing tool button") << int(MainWindow::LandingPage) << "workoutButton";
+    QTest::newRow("header button") << int(MainWindow::AthletesPage) << "workoutButton";
+    QTest::newRow("button") << int(MainWindow::AthletesPage) << "nextButton";
+    QTest::newRow("field") << int(MainWindow::AthletesPage) << "searchLineEdit";
+    QTest::newRow("table") << int(MainWindow::AthletesPage) << "athleteTableView";
+    QTest::newRow("tool button") << int(MainWindow::TestPage) << "startTestToolButton";
+    QTest::newRow("selector") << int(MainWindow::TestPage) << "switchControlByComboBox";
+    QTest::newRow("spin box") << int(MainWindow::AnalysisPage) << "smoothingFactorSpinBox";
+    QTest::newRow("radio button") << int(MainWindow::AnalysisPage) << "chkPower";
+    QTest::newRow("list") << int(MainWindow::FileTransferPage) << "fileListWidget";
+    QTest::newRow("tabs") << int(MainWindow::SettingsPage) << "settingsTabWidget";
+}
+
+// Tab to a control: a frame shows where the focus is, and the control keeps
+// its place and size.
+void TstMainWindow::keyboardFocusShows()
+{
+    QFETCH(int, page);
+    QFETCH(QString, name);
+    auto *pages = window->findChild<QStackedWidget *>();
+    pages->setCurrentIndex(page);
+    if (page != MainWindow::LandingPage)
+        window->findChild<QWidget *>("headerWidget")->show();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->resize(1366, 700);
+    QTRY_COMPARE(window->size(), QSize(1366, 700));
+    QWidget *control = focusTarget(window, pages->widget(page), name);
+    QVERIFY(control && control->isVisible());
+    QWidget *before = tabPredecessor(control);
+    QVERIFY(before);
+    before->setFocus(Qt::OtherFocusReason);
+    QTRY_VERIFY(before->hasFocus());
+    const QRect place = control->geometry();
+    // As the window shows it, over the page's background.
+    const auto picture = [&] {
+        return window->grab(QRect(control->mapTo(window, QPoint(0, 0)), control->size())).toImage();
+    };
+    const QImage unfocused = picture();
+    if (control->focusPolicy() & Qt::TabFocus) {
+        QTest::keyClick(before, Qt::Key_Tab);
+    } else {
+        // The settings' tabs take the focus from a click only, then the
+        // arrow keys.
+        auto *bar = qobject_cast<QTabBar *>(control);
+        QVERIFY(bar);
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->currentIndex()).center());
+    }
+    QTRY_VERIFY(control->hasFocus());
+    const QImage focused = picture();
+    saveShot(window, "focus-" + QString(QTest::currentDataTag()).replace(' ', '-'));
+    QCOMPARE(control->geometry(), place);
+    QCOMPARE(focused.size(), unfocused.size());
+    QVERIFY2(frameShows(focused, unfocused, focusPlace(control)), "the focus shows no frame");
 }
 
 void TstMainWindow::statusBarFollowsLink()
