@@ -12,6 +12,7 @@
 #include "screens/library/athleteform.h"
 #include "screens/library/workoutform.h"
 #include "storage/activitiestablemodel.h"
+#include "storage/analysistablemodel.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "storage/athletetablemodel.h"
@@ -32,11 +33,14 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QFileDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -51,6 +55,7 @@
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QStackedWidget>
 #include <QStyleOptionButton>
@@ -59,8 +64,10 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <csignal>
 
 namespace {
@@ -108,17 +115,13 @@ void addPageButtonRows()
     QTest::newRow("settings") << "settingsWindowButton" << int(MainWindow::SettingsPage);
 }
 
-// A 20-minute ride at 1 Hz on a three-step workout, as a binary activity file.
-bool writeRide(const QString &path)
+// The ride of a workout at 1 Hz to the workout's end, as a binary activity file.
+bool writeRide(const QString &path, ErgoTestModel &workout)
 {
-    ErgoTestModel workout;
-    workout.setWorkoutName("Three steps");
-    workout.setSteps({QTime(0, 5), QTime(0, 10), QTime(0, 5)}, {120, 220, 0}, {0, 0, 80},
-                     {0, 0, 0}, {0, 0, 0}, {1, 1, 2}, {"warm up", "work", "spin"});
     FitActivityModel ride;
     ride.startRecording("Erika Muster", 40, 0, workout.workoutName(), &workout);
     QList<ActivitySample> samples;
-    for (int second = 0; second <= 1200; ++second) {
+    for (int second = 0; second <= int(workout.totalDuration()); ++second) {
         ActivitySample sample;
         sample.time = second;
         sample.power = uint16_t(second < 300 ? 120 : second < 900 ? 220 + second % 17 : 90);
@@ -131,6 +134,26 @@ bool writeRide(const QString &path)
     ride.stopRecording();
     ride.setRecordingInterval(10);
     return ActivityZavFileExporter().exportActivity(path, &ride) == 0;
+}
+
+// A 20-minute ride on a three-step workout.
+bool writeRide(const QString &path)
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName("Three steps");
+    workout.setSteps({QTime(0, 5), QTime(0, 10), QTime(0, 5)}, {120, 220, 0}, {0, 0, 80},
+                     {0, 0, 0}, {0, 0, 0}, {1, 1, 2}, {"warm up", "work", "spin"});
+    return writeRide(path, workout);
+}
+
+// Every page of the window by a name for the test rows.
+QMap<int, const char *> pageNames()
+{
+    return {{MainWindow::LandingPage, "landing"},       {MainWindow::AthletesPage, "athletes"},
+            {MainWindow::WorkoutsPage, "workouts"},     {MainWindow::TestPage, "test"},
+            {MainWindow::ActivitiesPage, "activities"}, {MainWindow::FileTransferPage, "file transfer"},
+            {MainWindow::SettingsPage, "settings"},     {MainWindow::LogPage, "log"},
+            {MainWindow::AnalysisPage, "analysis"}};
 }
 
 // The controls a user works a page with: its named buttons, fields, tables,
@@ -206,28 +229,21 @@ bool frameShows(const QImage &focused, const QImage &unfocused, const QRect &pla
     return changed >= qMin(place.width(), place.height());
 }
 
-// The control of that name on the page, or in the header where the page
-// has none; a tab widget's focus goes to its tabs.
-QWidget *focusTarget(QWidget *window, QWidget *page, const QString &name)
+// The page's controls the keyboard reaches that show now, in the order Tab
+// goes through them: those Tab stops at, and tabs, which take the arrow keys
+// once clicked. The parts of a control that hand the focus to it are left
+// out; the charts, which take it from a click but no key, too.
+QList<QWidget *> focusStops(QWidget *page)
 {
-    QWidget *control = page->findChild<QWidget *>(name);
-    if (!control)
-        control = window->findChild<QWidget *>("headerWidget")->findChild<QWidget *>(name);
-    if (auto *tabs = qobject_cast<QTabWidget *>(control))
-        return tabs->tabBar();
-    return control;
-}
-
-// The widget of the focus chain before this one that Tab leaves for it;
-// a table is passed over, since Tab moves between its cells.
-QWidget *tabPredecessor(QWidget *widget)
-{
-    for (QWidget *before = widget->previousInFocusChain(); before != widget;
-         before = before->previousInFocusChain())
-        if ((before->focusPolicy() & Qt::TabFocus) && before->isVisible() && before->isEnabled()
-            && !qobject_cast<QAbstractItemView *>(before))
-            return before;
-    return nullptr;
+    QList<QWidget *> stops;
+    QWidget *widget = page;
+    while ((widget = widget->nextInFocusChain()) != page) {
+        const bool reached = (widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QTabBar *>(widget);
+        if (page->isAncestorOf(widget) && reached && !widget->focusProxy() && widget->isVisible()
+            && widget->isEnabled())
+            stops << widget;
+    }
+    return stops;
 }
 
 // Pictures for a look by eye, in the build folder; never compared.
@@ -297,6 +313,7 @@ private slots:
 
 private:
     void startRideFromDevice();
+    void importRide(const QString &path);
     void answerAsked(uint8_t msgId, uint8_t setId, const QByteArray &payload);
     void connectDevice(FakeErgometer &device);
     // Runs the program's event loop as main does until the window has closed
@@ -305,6 +322,7 @@ private:
     void chooseRider(Athlete &rider);
     // A termination request reaches the window as it does in the program.
     void forwardTermination(TerminationWatcher &watcher);
+    bool showsFocus(QWidget *control, QWidget *before, QString *why);
     QList<QPair<uint8_t, uint8_t>> sentFrames;
     MainWindow *window = nullptr;
 };
@@ -368,12 +386,7 @@ void TstMainWindow::everyControlReachableOnALaptopScreen_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QSize>("size");
-    const QMap<int, const char *> names = {
-        {MainWindow::LandingPage, "landing"},       {MainWindow::AthletesPage, "athletes"},
-        {MainWindow::WorkoutsPage, "workouts"},     {MainWindow::TestPage, "test"},
-        {MainWindow::ActivitiesPage, "activities"}, {MainWindow::FileTransferPage, "file transfer"},
-        {MainWindow::SettingsPage, "settings"},     {MainWindow::LogPage, "log"},
-        {MainWindow::AnalysisPage, "analysis"}};
+    const QMap<int, const char *> names = pageNames();
     // 1280 x 680: a 1280 x 720 screen (or 1920 x 1080 at 150 %) less its panel.
     for (const QSize &size : {QSize(1280, 680), QSize(1366, 700), QSize(1600, 1000)})
         for (auto page = names.cbegin(); page != names.cend(); ++page)
@@ -424,26 +437,17 @@ void TstMainWindow::everyControlReachableOnALaptopScreen()
 void TstMainWindow::keyboardFocusShows_data()
 {
     QTest::addColumn<int>("page");
-    QTest::addColumn<QString>("name");
-    QTest::newRow("landing tool button") << int(MainWindow::LandingPage) << "workoutButton";
-    QTest::newRow("header button") << int(MainWindow::AthletesPage) << "workoutButton";
-    QTest::newRow("button") << int(MainWindow::AthletesPage) << "nextButton";
-    QTest::newRow("field") << int(MainWindow::AthletesPage) << "searchLineEdit";
-    QTest::newRow("table") << int(MainWindow::AthletesPage) << "athleteTableView";
-    QTest::newRow("tool button") << int(MainWindow::TestPage) << "startTestToolButton";
-    QTest::newRow("selector") << int(MainWindow::TestPage) << "switchControlByComboBox";
-    QTest::newRow("spin box") << int(MainWindow::AnalysisPage) << "smoothingFactorSpinBox";
-    QTest::newRow("radio button") << int(MainWindow::AnalysisPage) << "chkPower";
-    QTest::newRow("list") << int(MainWindow::FileTransferPage) << "fileListWidget";
-    QTest::newRow("tabs") << int(MainWindow::SettingsPage) << "settingsTabWidget";
+    const QMap<int, const char *> names = pageNames();
+    for (auto page = names.cbegin(); page != names.cend(); ++page)
+        QTest::addRow("%s", page.value()) << page.key();
 }
 
-// Tab to a control: a frame shows where the focus is, and the control keeps
-// its place and size.
+// Every control of a page (of every tab) that can take the keyboard focus,
+// reached as the keyboard reaches it, shows a frame where the focus is, and
+// keeps its place and size.
 void TstMainWindow::keyboardFocusShows()
 {
     QFETCH(int, page);
-    QFETCH(QString, name);
     auto *pages = window->findChild<QStackedWidget *>();
     pages->setCurrentIndex(page);
     if (page != MainWindow::LandingPage)
@@ -453,33 +457,66 @@ void TstMainWindow::keyboardFocusShows()
     QVERIFY(QTest::qWaitForWindowActive(window));
     window->resize(1366, 700);
     QTRY_COMPARE(window->size(), QSize(1366, 700));
-    QWidget *control = focusTarget(window, pages->widget(page), name);
-    QVERIFY(control && control->isVisible());
-    QWidget *before = tabPredecessor(control);
-    QVERIFY(before);
-    before->setFocus(Qt::OtherFocusReason);
-    QTRY_VERIFY(before->hasFocus());
+    QWidget *shown = pages->widget(page);
+    QList<QTabWidget *> tabs = shown->findChildren<QTabWidget *>();
+    tabs.prepend(nullptr); // the page as it opens
+    QStringList unseen;
+    int checked = 0;
+    for (QTabWidget *tabWidget : tabs) {
+        for (int tab = 0; tab < (tabWidget ? tabWidget->count() : 1); ++tab) {
+            if (tabWidget)
+                tabWidget->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QList<QWidget *> stops = focusStops(shown);
+            for (qsizetype i = 0; i < stops.size(); ++i) {
+                ++checked;
+                QString why;
+                if (!showsFocus(stops[i], i > 0 ? stops[i - 1] : nullptr, &why) && !unseen.contains(why))
+                    unseen << why;
+            }
+        }
+    }
+    QVERIFY(checked > 0);
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join("\n")));
+}
+
+// The control takes the focus as the keyboard gives it: Tab from the one
+// before it in the chain (a table keeps Tab for its cells and a date for its
+// parts, so after those the focus is set as Tab sets it), the tabs as a
+// click gives it. Whether a frame then shows, and the control kept its
+// place.
+bool TstMainWindow::showsFocus(QWidget *control, QWidget *before, QString *why)
+{
+    const bool byTab = control->focusPolicy() & Qt::TabFocus;
+    const bool tabFromBefore = byTab && before && !qobject_cast<QAbstractItemView *>(before)
+                               && !qobject_cast<QDateTimeEdit *>(before);
+    if (tabFromBefore)
+        before->setFocus(Qt::TabFocusReason);
+    else if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QApplication::processEvents();
     const QRect place = control->geometry();
     // As the window shows it, over the page's background.
     const auto picture = [&] {
         return window->grab(QRect(control->mapTo(window, QPoint(0, 0)), control->size())).toImage();
     };
     const QImage unfocused = picture();
-    if (control->focusPolicy() & Qt::TabFocus) {
+    if (tabFromBefore)
         QTest::keyClick(before, Qt::Key_Tab);
-    } else {
-        // The settings' tabs take the focus from a click only, then the
-        // arrow keys.
-        auto *bar = qobject_cast<QTabBar *>(control);
-        QVERIFY(bar);
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(bar->currentIndex()).center());
-    }
-    QTRY_VERIFY(control->hasFocus());
+    else
+        control->setFocus(byTab ? Qt::TabFocusReason : Qt::MouseFocusReason);
+    QApplication::processEvents();
     const QImage focused = picture();
-    saveShot(window, "focus-" + QString(QTest::currentDataTag()).replace(' ', '-'));
-    QCOMPARE(control->geometry(), place);
-    QCOMPARE(focused.size(), unfocused.size());
-    QVERIFY2(frameShows(focused, unfocused, focusPlace(control)), "the focus shows no frame");
+    *why = QStringLiteral("%1 (%2)").arg(control->objectName(), control->metaObject()->className());
+    if (!control->hasFocus())
+        *why += QStringLiteral(": Tab did not reach it");
+    else if (control->geometry() != place)
+        *why += QStringLiteral(": moved with the focus");
+    else if (!frameShows(focused, unfocused, focusPlace(control)))
+        *why += QStringLiteral(": no frame shows the focus");
+    else
+        return true;
+    return false;
 }
 
 void TstMainWindow::statusBarFollowsLink()
@@ -856,16 +893,8 @@ void TstMainWindow::activityPagesLeadToEachOther()
     QVERIFY(writeRide(path));
     window->resize(1600, 1000);
     auto *pages = window->findChild<QStackedWidget *>();
-    auto *activities = window->findChild<ActivityForm *>();
-    auto *table = activities->findChild<QTableView *>("activitiesTableView");
-    window->on_activitiesWindowButtonClicked();
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    auto *frame = activities->findChild<QWidget *>("dropTargetFrame");
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(frame, &enter);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(frame, &drop);
+    auto *table = window->findChild<QTableView *>("activitiesTableView");
+    importRide(path);
     QTRY_VERIFY(table->model()->rowCount() > 0);
 
     // A test's new ride: the activities page opens on it.
@@ -905,6 +934,20 @@ void TstMainWindow::activityPagesLeadToEachOther()
     QMouseEvent release(QEvent::MouseButtonRelease, at(780), chart->mapToGlobal(at(780)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(chart, &release);
+}
+
+// The ride file dropped on the activities page, which imports it.
+void TstMainWindow::importRide(const QString &path)
+{
+    auto *activities = window->findChild<ActivityForm *>();
+    window->on_activitiesWindowButtonClicked();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    auto *frame = activities->findChild<QWidget *>("dropTargetFrame");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
 }
 
 // Opening the test page polls, resets the idle test and asks for slope and
