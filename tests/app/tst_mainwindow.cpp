@@ -290,6 +290,7 @@ private slots:
     void pagesReachTheTestPageAndBack();
     void workoutsNextOpensTestPage();
     void activityPagesLeadToEachOther();
+    void analysisTableReadsWhole();
     void testPageOpensWithItsRequests();
     void closeDuringTestAsksThenStores();
     void terminationStoresWithoutAsking();
@@ -948,6 +949,76 @@ void TstMainWindow::importRide(const QString &path)
     QApplication::sendEvent(frame, &enter);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(frame, &drop);
+}
+
+// On a laptop screen the analysis table shows every column whole without
+// scrolling sideways and six rows above the chart; the comment, which takes
+// the width left, shows its whole text on hover.
+void TstMainWindow::analysisTableReadsWhole()
+{
+    const QString longComment =
+        "Hold the cadence above 95 rpm while the power climbs, then spin out easily";
+    QStringList comments = {"warm up", "first block", "rest", "second block", "rest",
+                            longComment};
+    ErgoTestModel workout;
+    workout.setWorkoutName("Six steps");
+    const int steps = int(comments.size());
+    QVERIFY(workout.setSteps(QList<QTime>(steps, QTime(0, 2)), QList<uint16_t>(steps, 150),
+                             QList<uint8_t>(steps, 0), QList<uint8_t>(steps, 0),
+                             QList<float>(steps, 0), QList<uint8_t>(steps, 1), comments));
+    QTemporaryDir files;
+    QVERIFY(writeRide(files.filePath("ride.zav"), workout));
+    // Not maximised on the test's small screen, which would set its size.
+    window->showNormal();
+    window->findChild<QWidget *>("headerWidget")->show();
+    window->resize(1366, 700);
+    QTRY_COMPARE(window->size(), QSize(1366, 700));
+    auto *rides = window->findChild<QTableView *>("activitiesTableView");
+    const int before = rides->model()->rowCount();
+    importRide(files.filePath("ride.zav"));
+    QTRY_COMPARE(rides->model()->rowCount(), before + 1);
+    const QModelIndexList named = rides->model()->match(
+        rides->model()->index(0, 3), Qt::DisplayRole, workout.workoutName(), 1, Qt::MatchExactly);
+    QCOMPARE(named.size(), 1);
+    const QPoint ride = rides->visualRect(named.first()).center();
+    QTest::mouseClick(rides->viewport(), Qt::LeftButton, {}, ride);
+    QTest::mouseDClick(rides->viewport(), Qt::LeftButton, {}, ride);
+    auto *table = window->findChild<QTableView *>("analysisTableView");
+    QTRY_VERIFY(table->isVisible());
+    QCOMPARE(table->model()->rowCount(), 1 + steps);
+    QCOMPARE(window->size(), QSize(1366, 700));
+    QApplication::processEvents();
+    saveShot(window, "analysis-table-1366x700");
+    for (QSize other : {QSize(1600, 1000), QSize(1280, 680)}) { window->resize(other); QTest::qWait(300); saveShot(window, QString("analysis-table-%1").arg(other.width())); }
+    window->resize(1366, 700); QTest::qWait(300);
+
+    QHeaderView *header = table->horizontalHeader();
+    const QAbstractItemView *cells = table;
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    for (int column = 0; column < header->count(); ++column) {
+        const QString name = table->model()->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionViewportPosition(column) >= 0, qPrintable(name));
+        QVERIFY2(header->sectionViewportPosition(column) + header->sectionSize(column)
+                     <= table->viewport()->width(),
+                 qPrintable(name));
+        const int textWidth = header->fontMetrics().horizontalAdvance(name);
+        QVERIFY2(header->sectionSize(column) > textWidth, qPrintable(name));
+        if (column != AnalysisTableModel::CommentColumn)
+            QVERIFY2(header->sectionSize(column) >= cells->sizeHintForColumn(column),
+                     qPrintable(name));
+    }
+    QVERIFY(table->visualRect(table->model()->index(5, 0)).bottom() < table->viewport()->height());
+
+    const QModelIndex comment = table->model()->index(steps, AnalysisTableModel::CommentColumn);
+    QCOMPARE(comment.data().toString(), longComment);
+    const QPoint cell = table->visualRect(comment).center();
+    QHelpEvent hover(QEvent::ToolTip, cell, table->viewport()->mapToGlobal(cell));
+    QApplication::sendEvent(table->viewport(), &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTextDocument tip;
+    tip.setHtml(QToolTip::text());
+    QCOMPARE(tip.toPlainText(), longComment);
+    QToolTip::hideText();
 }
 
 // Opening the test page polls, resets the idle test and asks for slope and
