@@ -27,8 +27,7 @@ constexpr uint8_t kControlByCadence = 2;
 // Rows the table shows above the chart: the whole ride and a few steps.
 constexpr int kRowsAboveChart = 6;
 // The table's and the chart's shares of the splitter's height where the
-// page is higher than both need, as they were before the table had a least
-// height.
+// page has room for more than both need.
 constexpr int kTableHeightShare = 2;
 constexpr int kChartHeightShare = 3;
 
@@ -42,8 +41,9 @@ QString withUnit(qint64 value, const char *unit)
     return QString::number(value) + QLatin1String(unit);
 }
 
-// The width a header section needs for its text, as the style draws it; the
-// model's own size hints are the widths of the sections as first laid out.
+// The width a header section needs for its text, as the style draws it. The
+// header's own fit to contents would take the model's size hints instead,
+// which are the sections' first widths, not their texts'.
 int headerTextWidth(const QHeaderView *header, int section)
 {
     QStyleOptionHeader option;
@@ -154,7 +154,7 @@ void AnalysisForm::fitColumns()
 {
     QTableView *table = ui->analysisTableView;
     QHeaderView *header = table->horizontalHeader();
-    const QAbstractItemView *cells = table;
+    const QAbstractItemView *cells = table; // QTableView hides sizeHintForColumn
     for (int column = 0; column < AnalysisTableModel::CommentColumn; ++column)
         header->resizeSection(column, std::max({header->minimumSectionSize(),
                                                 headerTextWidth(header, column),

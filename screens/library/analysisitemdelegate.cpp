@@ -18,7 +18,7 @@ bool AnalysisItemDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
         return true;
     }
     // As rich text the tip wraps a long comment instead of running off the screen.
-    QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(comment, Qt::WhiteSpaceNormal), view->viewport(),
-                       option.rect);
+    QToolTip::showText(event->globalPos(), Qt::convertFromPlainText(comment, Qt::WhiteSpaceNormal),
+                       view->viewport(), option.rect);
     return true;
 }

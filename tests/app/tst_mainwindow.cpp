@@ -149,10 +149,14 @@ bool writeRide(const QString &path)
 // Every page of the window by a name for the test rows.
 QMap<int, const char *> pageNames()
 {
-    return {{MainWindow::LandingPage, "landing"},       {MainWindow::AthletesPage, "athletes"},
-            {MainWindow::WorkoutsPage, "workouts"},     {MainWindow::TestPage, "test"},
-            {MainWindow::ActivitiesPage, "activities"}, {MainWindow::FileTransferPage, "file transfer"},
-            {MainWindow::SettingsPage, "settings"},     {MainWindow::LogPage, "log"},
+    return {{MainWindow::LandingPage, "landing"},
+            {MainWindow::AthletesPage, "athletes"},
+            {MainWindow::WorkoutsPage, "workouts"},
+            {MainWindow::TestPage, "test"},
+            {MainWindow::ActivitiesPage, "activities"},
+            {MainWindow::FileTransferPage, "file transfer"},
+            {MainWindow::SettingsPage, "settings"},
+            {MainWindow::LogPage, "log"},
             {MainWindow::AnalysisPage, "analysis"}};
 }
 
@@ -238,7 +242,8 @@ QList<QWidget *> focusStops(QWidget *page)
     QList<QWidget *> stops;
     QWidget *widget = page;
     while ((widget = widget->nextInFocusChain()) != page) {
-        const bool reached = (widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QTabBar *>(widget);
+        const bool reached =
+            (widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QTabBar *>(widget);
         if (page->isAncestorOf(widget) && reached && !widget->focusProxy() && widget->isVisible()
             && widget->isEnabled())
             stops << widget;
@@ -472,7 +477,8 @@ void TstMainWindow::keyboardFocusShows()
             for (qsizetype i = 0; i < stops.size(); ++i) {
                 ++checked;
                 QString why;
-                if (!showsFocus(stops[i], i > 0 ? stops[i - 1] : nullptr, &why) && !unseen.contains(why))
+                QWidget *before = i > 0 ? stops[i - 1] : nullptr;
+                if (!showsFocus(stops[i], before, &why) && !unseen.contains(why))
                     unseen << why;
             }
         }
@@ -958,8 +964,8 @@ void TstMainWindow::analysisTableReadsWhole()
 {
     const QString longComment =
         "Hold the cadence above 95 rpm while the power climbs, then spin out easily";
-    QStringList comments = {"warm up", "first block", "rest", "second block", "rest",
-                            longComment};
+    const QStringList comments = {"warm up", "first block", "rest", "second block", "rest",
+                                  longComment};
     ErgoTestModel workout;
     workout.setWorkoutName("Six steps");
     const int steps = int(comments.size());
@@ -978,7 +984,8 @@ void TstMainWindow::analysisTableReadsWhole()
     importRide(files.filePath("ride.zav"));
     QTRY_COMPARE(rides->model()->rowCount(), before + 1);
     const QModelIndexList named = rides->model()->match(
-        rides->model()->index(0, 3), Qt::DisplayRole, workout.workoutName(), 1, Qt::MatchExactly);
+        rides->model()->index(0, ActivitiesTableModel::WorkoutColumn), Qt::DisplayRole,
+        workout.workoutName(), 1, Qt::MatchExactly);
     QCOMPARE(named.size(), 1);
     const QPoint ride = rides->visualRect(named.first()).center();
     QTest::mouseClick(rides->viewport(), Qt::LeftButton, {}, ride);
@@ -989,8 +996,6 @@ void TstMainWindow::analysisTableReadsWhole()
     QCOMPARE(window->size(), QSize(1366, 700));
     QApplication::processEvents();
     saveShot(window, "analysis-table-1366x700");
-    for (QSize other : {QSize(1600, 1000), QSize(1280, 680)}) { window->resize(other); QTest::qWait(300); saveShot(window, QString("analysis-table-%1").arg(other.width())); }
-    window->resize(1366, 700); QTest::qWait(300);
 
     QHeaderView *header = table->horizontalHeader();
     const QAbstractItemView *cells = table;
