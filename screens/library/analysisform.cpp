@@ -12,8 +12,10 @@
 #include "training/fitactivitymodel.h"
 #include "ui_analysisform.h"
 
+#include <QHeaderView>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStyleOptionHeader>
 #include <algorithm>
 #include <cmath>
 
@@ -22,6 +24,12 @@ const char *const kLabelStyle = "QLabel { color: rgb(%1,%2,%3); }";
 const char *const kButtonStyle = "color: rgb(%1,%2,%3);";
 constexpr uint8_t kControlByPower = 1;
 constexpr uint8_t kControlByCadence = 2;
+// Rows the table shows above the chart: the whole ride and a few steps.
+constexpr int kRowsAboveChart = 6;
+// The table's and the chart's shares of the splitter's height where the
+// page has room for more than both need.
+constexpr int kTableHeightShare = 2;
+constexpr int kChartHeightShare = 3;
 
 QTime timeOfDay(double seconds)
 {
@@ -31,6 +39,20 @@ QTime timeOfDay(double seconds)
 QString withUnit(qint64 value, const char *unit)
 {
     return QString::number(value) + QLatin1String(unit);
+}
+
+// The width a header section needs for its text, as the style draws it. The
+// header's own fit to contents would take the model's size hints instead,
+// which are the sections' first widths, not their texts'.
+int headerTextWidth(const QHeaderView *header, int section)
+{
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    option.orientation = header->orientation();
+    option.section = section;
+    option.text = header->model()->headerData(section, header->orientation()).toString();
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header)
+        .width();
 }
 } // namespace
 
@@ -86,8 +108,8 @@ AnalysisForm::~AnalysisForm()
 void AnalysisForm::connectTable()
 {
     QTableView *table = ui->analysisTableView;
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     table->setModel(model);
+    layOutTable();
     if (model)
         new LibraryUnavailableNotice(table, [this] { return model->unavailableReason(); });
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -101,6 +123,42 @@ void AnalysisForm::connectTable()
             &AnalysisForm::on_deleteButtonClicked);
     connect(ui->resetAnalysisButton, &QPushButton::clicked, this,
             &AnalysisForm::on_resetButtonClicked);
+}
+
+// The figures' columns as wide as their texts and the comment in the
+// width they leave, so every column shows without scrolling sideways; the
+// table at least as high as the rows of a few steps.
+void AnalysisForm::layOutTable()
+{
+    QTableView *table = ui->analysisTableView;
+    table->ensurePolished();
+    const int tableHeight = table->horizontalHeader()->sizeHint().height()
+                            + kRowsAboveChart * table->verticalHeader()->defaultSectionSize()
+                            + 2 * table->frameWidth();
+    table->setMinimumHeight(tableHeight);
+    // The splitter keeps these proportions as the page grows.
+    ui->splitter->setSizes({tableHeight, tableHeight * kChartHeightShare / kTableHeightShare});
+    if (!model)
+        return;
+    QHeaderView *header = table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setSectionResizeMode(AnalysisTableModel::CommentColumn, QHeaderView::Stretch);
+    connect(model, &QAbstractItemModel::modelReset, this, &AnalysisForm::fitColumns);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &AnalysisForm::fitColumns);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &AnalysisForm::fitColumns);
+    connect(model, &QAbstractItemModel::dataChanged, this, &AnalysisForm::fitColumns);
+    fitColumns();
+}
+
+void AnalysisForm::fitColumns()
+{
+    QTableView *table = ui->analysisTableView;
+    QHeaderView *header = table->horizontalHeader();
+    const QAbstractItemView *cells = table; // QTableView hides sizeHintForColumn
+    for (int column = 0; column < AnalysisTableModel::CommentColumn; ++column)
+        header->resizeSection(column, std::max({header->minimumSectionSize(),
+                                                headerTextWidth(header, column),
+                                                cells->sizeHintForColumn(column)}));
 }
 
 void AnalysisForm::connectChart()

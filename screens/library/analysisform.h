@@ -71,6 +71,8 @@ private:
     struct Statistics;
 
     void connectTable();
+    void layOutTable();
+    void fitColumns();
     void connectChart();
     void connectSettings();
     void buildDefaultRows();

@@ -12,6 +12,7 @@
 #include "screens/library/athleteform.h"
 #include "screens/library/workoutform.h"
 #include "storage/activitiestablemodel.h"
+#include "storage/analysistablemodel.h"
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "storage/athletetablemodel.h"
@@ -29,13 +30,17 @@
 #include "training/formats/workoutergfileexporter.h"
 #include "training/testcontroller.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QFileDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -44,20 +49,26 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <csignal>
 
 namespace {
@@ -105,17 +116,13 @@ void addPageButtonRows()
     QTest::newRow("settings") << "settingsWindowButton" << int(MainWindow::SettingsPage);
 }
 
-// A 20-minute ride at 1 Hz on a three-step workout, as a binary activity file.
-bool writeRide(const QString &path)
+// The ride of a workout at 1 Hz to the workout's end, as a binary activity file.
+bool writeRide(const QString &path, ErgoTestModel &workout)
 {
-    ErgoTestModel workout;
-    workout.setWorkoutName("Three steps");
-    workout.setSteps({QTime(0, 5), QTime(0, 10), QTime(0, 5)}, {120, 220, 0}, {0, 0, 80},
-                     {0, 0, 0}, {0, 0, 0}, {1, 1, 2}, {"warm up", "work", "spin"});
     FitActivityModel ride;
     ride.startRecording("Erika Muster", 40, 0, workout.workoutName(), &workout);
     QList<ActivitySample> samples;
-    for (int second = 0; second <= 1200; ++second) {
+    for (int second = 0; second <= int(workout.totalDuration()); ++second) {
         ActivitySample sample;
         sample.time = second;
         sample.power = uint16_t(second < 300 ? 120 : second < 900 ? 220 + second % 17 : 90);
@@ -128,6 +135,30 @@ bool writeRide(const QString &path)
     ride.stopRecording();
     ride.setRecordingInterval(10);
     return ActivityZavFileExporter().exportActivity(path, &ride) == 0;
+}
+
+// A 20-minute ride on a three-step workout.
+bool writeRide(const QString &path)
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName("Three steps");
+    workout.setSteps({QTime(0, 5), QTime(0, 10), QTime(0, 5)}, {120, 220, 0}, {0, 0, 80},
+                     {0, 0, 0}, {0, 0, 0}, {1, 1, 2}, {"warm up", "work", "spin"});
+    return writeRide(path, workout);
+}
+
+// Every page of the window by a name for the test rows.
+QMap<int, const char *> pageNames()
+{
+    return {{MainWindow::LandingPage, "landing"},
+            {MainWindow::AthletesPage, "athletes"},
+            {MainWindow::WorkoutsPage, "workouts"},
+            {MainWindow::TestPage, "test"},
+            {MainWindow::ActivitiesPage, "activities"},
+            {MainWindow::FileTransferPage, "file transfer"},
+            {MainWindow::SettingsPage, "settings"},
+            {MainWindow::LogPage, "log"},
+            {MainWindow::AnalysisPage, "analysis"}};
 }
 
 // The controls a user works a page with: its named buttons, fields, tables,
@@ -167,6 +198,60 @@ bool showsWhole(QWidget *widget, QString *why)
     return false;
 }
 
+// The part of a control that shows the keyboard focus: a radio button's
+// indicator, any other control as a whole.
+QRect focusPlace(QWidget *control)
+{
+    auto *radio = qobject_cast<QRadioButton *>(control);
+    if (!radio)
+        return control->rect();
+    QStyleOptionButton option;
+    option.initFrom(radio);
+    return radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+}
+
+// Whether a frame clear to the eye runs round the place in one picture and
+// not in the other: along a side's length at least, the pixels at its edges
+// change by a good part of the colour range. A text cursor or selection
+// inside does not count, nor a faint tint.
+bool frameShows(const QImage &focused, const QImage &unfocused, const QRect &place)
+{
+    constexpr int band = 2;
+    constexpr int clearChange = 96;
+    const QRect inner = place.adjusted(band, band, -band, -band);
+    int changed = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) {
+            if (inner.contains(x, y))
+                continue;
+            const QColor one = focused.pixelColor(x, y);
+            const QColor other = unfocused.pixelColor(x, y);
+            if (qMax(qAbs(one.red() - other.red()),
+                     qMax(qAbs(one.green() - other.green()), qAbs(one.blue() - other.blue())))
+                >= clearChange)
+                ++changed;
+        }
+    return changed >= qMin(place.width(), place.height());
+}
+
+// The page's controls the keyboard reaches that show now, in the order Tab
+// goes through them: those Tab stops at, and tabs, which take the arrow keys
+// once clicked. The parts of a control that hand the focus to it are left
+// out; the charts, which take it from a click but no key, too.
+QList<QWidget *> focusStops(QWidget *page)
+{
+    QList<QWidget *> stops;
+    QWidget *widget = page;
+    while ((widget = widget->nextInFocusChain()) != page) {
+        const bool reached =
+            (widget->focusPolicy() & Qt::TabFocus) || qobject_cast<QTabBar *>(widget);
+        if (page->isAncestorOf(widget) && reached && !widget->focusProxy() && widget->isVisible()
+            && widget->isEnabled())
+            stops << widget;
+    }
+    return stops;
+}
+
 // Pictures for a look by eye, in the build folder; never compared.
 void saveShot(QWidget *widget, const QString &name)
 {
@@ -187,6 +272,8 @@ private slots:
     void frameAsBuilt();
     void everyControlReachableOnALaptopScreen_data();
     void everyControlReachableOnALaptopScreen();
+    void keyboardFocusShows_data();
+    void keyboardFocusShows();
     void statusBarFollowsLink();
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
@@ -210,6 +297,7 @@ private slots:
     void pagesReachTheTestPageAndBack();
     void workoutsNextOpensTestPage();
     void activityPagesLeadToEachOther();
+    void analysisTableReadsWhole();
     void testPageOpensWithItsRequests();
     void closeDuringTestAsksThenStores();
     void terminationStoresWithoutAsking();
@@ -233,6 +321,7 @@ private slots:
 
 private:
     void startRideFromDevice();
+    void importRide(const QString &path);
     void answerAsked(uint8_t msgId, uint8_t setId, const QByteArray &payload);
     void connectDevice(FakeErgometer &device);
     // Runs the program's event loop as main does until the window has closed
@@ -241,6 +330,7 @@ private:
     void chooseRider(Athlete &rider);
     // A termination request reaches the window as it does in the program.
     void forwardTermination(TerminationWatcher &watcher);
+    bool showsFocus(QWidget *control, QWidget *before, QString *why);
     QList<QPair<uint8_t, uint8_t>> sentFrames;
     MainWindow *window = nullptr;
 };
@@ -304,13 +394,9 @@ void TstMainWindow::everyControlReachableOnALaptopScreen_data()
 {
     QTest::addColumn<int>("page");
     QTest::addColumn<QSize>("size");
-    const QMap<int, const char *> names = {
-        {MainWindow::LandingPage, "landing"},       {MainWindow::AthletesPage, "athletes"},
-        {MainWindow::WorkoutsPage, "workouts"},     {MainWindow::TestPage, "test"},
-        {MainWindow::ActivitiesPage, "activities"}, {MainWindow::FileTransferPage, "file transfer"},
-        {MainWindow::SettingsPage, "settings"},     {MainWindow::LogPage, "log"},
-        {MainWindow::AnalysisPage, "analysis"}};
-    for (const QSize &size : {QSize(1366, 700), QSize(1600, 1000)})
+    const QMap<int, const char *> names = pageNames();
+    // 1280 x 680: a 1280 x 720 screen (or 1920 x 1080 at 150 %) less its panel.
+    for (const QSize &size : {QSize(1280, 680), QSize(1366, 700), QSize(1600, 1000)})
         for (auto page = names.cbegin(); page != names.cend(); ++page)
             QTest::addRow("%s, %dx%d", page.value(), size.width(), size.height())
                 << page.key() << size;
@@ -354,6 +440,92 @@ void TstMainWindow::everyControlReachableOnALaptopScreen()
     saveShot(window, QStringLiteral("page-%1-%2x%3").arg(page).arg(size.width()).arg(size.height()));
     QVERIFY(checked > 0);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+}
+
+void TstMainWindow::keyboardFocusShows_data()
+{
+    QTest::addColumn<int>("page");
+    const QMap<int, const char *> names = pageNames();
+    for (auto page = names.cbegin(); page != names.cend(); ++page)
+        QTest::addRow("%s", page.value()) << page.key();
+}
+
+// Every control of a page (of every tab) that can take the keyboard focus,
+// reached as the keyboard reaches it, shows a frame where the focus is, and
+// keeps its place and size.
+void TstMainWindow::keyboardFocusShows()
+{
+    QFETCH(int, page);
+    auto *pages = window->findChild<QStackedWidget *>();
+    pages->setCurrentIndex(page);
+    if (page != MainWindow::LandingPage)
+        window->findChild<QWidget *>("headerWidget")->show();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->resize(1366, 700);
+    QTRY_COMPARE(window->size(), QSize(1366, 700));
+    QWidget *shown = pages->widget(page);
+    QList<QTabWidget *> tabs = shown->findChildren<QTabWidget *>();
+    tabs.prepend(nullptr); // the page as it opens
+    QStringList unseen;
+    int checked = 0;
+    for (QTabWidget *tabWidget : tabs) {
+        for (int tab = 0; tab < (tabWidget ? tabWidget->count() : 1); ++tab) {
+            if (tabWidget)
+                tabWidget->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QList<QWidget *> stops = focusStops(shown);
+            for (qsizetype i = 0; i < stops.size(); ++i) {
+                ++checked;
+                QString why;
+                QWidget *before = i > 0 ? stops[i - 1] : nullptr;
+                if (!showsFocus(stops[i], before, &why) && !unseen.contains(why))
+                    unseen << why;
+            }
+        }
+    }
+    QVERIFY(checked > 0);
+    QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join("\n")));
+}
+
+// The control takes the focus as the keyboard gives it: Tab from the one
+// before it in the chain (a table keeps Tab for its cells and a date for its
+// parts, so after those the focus is set as Tab sets it), the tabs as a
+// click gives it. Whether a frame then shows, and the control kept its
+// place.
+bool TstMainWindow::showsFocus(QWidget *control, QWidget *before, QString *why)
+{
+    const bool byTab = control->focusPolicy() & Qt::TabFocus;
+    const bool tabFromBefore = byTab && before && !qobject_cast<QAbstractItemView *>(before)
+                               && !qobject_cast<QDateTimeEdit *>(before);
+    if (tabFromBefore)
+        before->setFocus(Qt::TabFocusReason);
+    else if (QWidget *focused = QApplication::focusWidget())
+        focused->clearFocus();
+    QApplication::processEvents();
+    const QRect place = control->geometry();
+    // As the window shows it, over the page's background.
+    const auto picture = [&] {
+        return window->grab(QRect(control->mapTo(window, QPoint(0, 0)), control->size())).toImage();
+    };
+    const QImage unfocused = picture();
+    if (tabFromBefore)
+        QTest::keyClick(before, Qt::Key_Tab);
+    else
+        control->setFocus(byTab ? Qt::TabFocusReason : Qt::MouseFocusReason);
+    QApplication::processEvents();
+    const QImage focused = picture();
+    *why = QStringLiteral("%1 (%2)").arg(control->objectName(), control->metaObject()->className());
+    if (!control->hasFocus())
+        *why += QStringLiteral(": Tab did not reach it");
+    else if (control->geometry() != place)
+        *why += QStringLiteral(": moved with the focus");
+    else if (!frameShows(focused, unfocused, focusPlace(control)))
+        *why += QStringLiteral(": no frame shows the focus");
+    else
+        return true;
+    return false;
 }
 
 void TstMainWindow::statusBarFollowsLink()
@@ -773,16 +945,8 @@ void TstMainWindow::activityPagesLeadToEachOther()
     QVERIFY(writeRide(path));
     window->resize(1600, 1000);
     auto *pages = window->findChild<QStackedWidget *>();
-    auto *activities = window->findChild<ActivityForm *>();
-    auto *table = activities->findChild<QTableView *>("activitiesTableView");
-    window->on_activitiesWindowButtonClicked();
-    QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(path)});
-    auto *frame = activities->findChild<QWidget *>("dropTargetFrame");
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(frame, &enter);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(frame, &drop);
+    auto *table = window->findChild<QTableView *>("activitiesTableView");
+    importRide(path);
     QTRY_VERIFY(table->model()->rowCount() > 0);
 
     // A test's new ride: the activities page opens on it.
@@ -822,6 +986,89 @@ void TstMainWindow::activityPagesLeadToEachOther()
     QMouseEvent release(QEvent::MouseButtonRelease, at(780), chart->mapToGlobal(at(780)),
                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(chart, &release);
+}
+
+// The ride file dropped on the activities page, which imports it.
+void TstMainWindow::importRide(const QString &path)
+{
+    auto *activities = window->findChild<ActivityForm *>();
+    window->on_activitiesWindowButtonClicked();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    auto *frame = activities->findChild<QWidget *>("dropTargetFrame");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+}
+
+// On a laptop screen the analysis table shows every column whole without
+// scrolling sideways and six rows above the chart; the comment, which takes
+// the width left, shows its whole text on hover.
+void TstMainWindow::analysisTableReadsWhole()
+{
+    const QString longComment =
+        "Hold the cadence above 95 rpm while the power climbs, then spin out easily";
+    const QStringList comments = {"warm up", "first block", "rest", "second block", "rest",
+                                  longComment};
+    ErgoTestModel workout;
+    workout.setWorkoutName("Six steps");
+    const int steps = int(comments.size());
+    QVERIFY(workout.setSteps(QList<QTime>(steps, QTime(0, 2)), QList<uint16_t>(steps, 150),
+                             QList<uint8_t>(steps, 0), QList<uint8_t>(steps, 0),
+                             QList<float>(steps, 0), QList<uint8_t>(steps, 1), comments));
+    QTemporaryDir files;
+    QVERIFY(writeRide(files.filePath("ride.zav"), workout));
+    // Not maximised on the test's small screen, which would set its size.
+    window->showNormal();
+    window->findChild<QWidget *>("headerWidget")->show();
+    window->resize(1366, 700);
+    QTRY_COMPARE(window->size(), QSize(1366, 700));
+    auto *rides = window->findChild<QTableView *>("activitiesTableView");
+    const int before = rides->model()->rowCount();
+    importRide(files.filePath("ride.zav"));
+    QTRY_COMPARE(rides->model()->rowCount(), before + 1);
+    const QModelIndexList named = rides->model()->match(
+        rides->model()->index(0, ActivitiesTableModel::WorkoutColumn), Qt::DisplayRole,
+        workout.workoutName(), 1, Qt::MatchExactly);
+    QCOMPARE(named.size(), 1);
+    const QPoint ride = rides->visualRect(named.first()).center();
+    QTest::mouseClick(rides->viewport(), Qt::LeftButton, {}, ride);
+    QTest::mouseDClick(rides->viewport(), Qt::LeftButton, {}, ride);
+    auto *table = window->findChild<QTableView *>("analysisTableView");
+    QTRY_VERIFY(table->isVisible());
+    QCOMPARE(table->model()->rowCount(), 1 + steps);
+    QCOMPARE(window->size(), QSize(1366, 700));
+    QApplication::processEvents();
+    saveShot(window, "analysis-table-1366x700");
+
+    QHeaderView *header = table->horizontalHeader();
+    const QAbstractItemView *cells = table;
+    QVERIFY(!table->horizontalScrollBar()->isVisible());
+    for (int column = 0; column < header->count(); ++column) {
+        const QString name = table->model()->headerData(column, Qt::Horizontal).toString();
+        QVERIFY2(header->sectionViewportPosition(column) >= 0, qPrintable(name));
+        QVERIFY2(header->sectionViewportPosition(column) + header->sectionSize(column)
+                     <= table->viewport()->width(),
+                 qPrintable(name));
+        const int textWidth = header->fontMetrics().horizontalAdvance(name);
+        QVERIFY2(header->sectionSize(column) > textWidth, qPrintable(name));
+        if (column != AnalysisTableModel::CommentColumn)
+            QVERIFY2(header->sectionSize(column) >= cells->sizeHintForColumn(column),
+                     qPrintable(name));
+    }
+    QVERIFY(table->visualRect(table->model()->index(5, 0)).bottom() < table->viewport()->height());
+
+    const QModelIndex comment = table->model()->index(steps, AnalysisTableModel::CommentColumn);
+    QCOMPARE(comment.data().toString(), longComment);
+    const QPoint cell = table->visualRect(comment).center();
+    QHelpEvent hover(QEvent::ToolTip, cell, table->viewport()->mapToGlobal(cell));
+    QApplication::sendEvent(table->viewport(), &hover);
+    QTRY_VERIFY(QToolTip::isVisible());
+    QTextDocument tip;
+    tip.setHtml(QToolTip::text());
+    QCOMPARE(tip.toPlainText(), longComment);
+    QToolTip::hideText();
 }
 
 // Opening the test page polls, resets the idle test and asks for slope and

@@ -20,7 +20,9 @@
 #     opened on the analysis page: "Total Ride" is the time ridden and the
 #     mean power of the records ridden, and the step rows add up to it;
 #  7. every page in a window of 1366 x 700 (a laptop screen less its panel
-#     and title bar), a PNG of each kept as 24-small-<page>.png.
+#     and title bar) and of 1280 x 680 (a 1280 x 720 screen, or 1920 x 1080
+#     at 150 %, less its panel), a PNG of each kept as 24-small-<page>.png
+#     and 25-smaller-<page>.png.
 # Usage: whole_program_test.sh <build dir> <source dir>   (runs itself under xvfb-run)
 set -euo pipefail
 build=$1 source=$2
@@ -377,20 +379,24 @@ wait "$app" || status=$?
 app=
 [ "$status" -eq 0 ] || fail "exit code $status after the restart"
 
-# 7. Every page at 1366 x 700; the landing page's buttons are clicked where
-#    the maximised window has them.
+# 7. Every page at 1366 x 700 and at 1280 x 680; the landing page's buttons
+#    are clicked where the maximised window has them.
 start_again
 window=$(xdotool search --onlyvisible --name '^ZAV Ergometer Software$' | head -1)
 [ -n "$window" ] || fail "no window for the pictures at 1366 x 700"
 at_size() { xdotool windowsize "$window" "$1" "$2"; sleep 2; }
-small_shot() {
-  local file="$shots/24-small-$1.png" size
+picture_at() {
+  local file="$shots/$1.png" size
   import -window "$window" "$file"
   size=$(identify -format %wx%h "$file")
-  [ "$size" = "1366x700" ] || fail "the $1 page was pictured at $size, not 1366x700"
+  [ "$size" = "$2" ] || fail "$1 was pictured at $size, not $2"
 }
-at_size 1366 700; small_shot landing
-at_size 1600 1000; click $landing_athletes; at_size 1366 700; small_shot athletes
+small_shot() {
+  at_size 1366 700; picture_at "24-small-$1" 1366x700
+  at_size 1280 680; picture_at "25-smaller-$1" 1280x680
+}
+small_shot landing
+at_size 1600 1000; click $landing_athletes; small_shot athletes
 index=1
 for page in workouts test activities file-transfer settings log; do
   header $index 2; small_shot "$page"; index=$((index + 1))
@@ -402,5 +408,5 @@ kill -TERM "$app"
 status=0
 wait "$app" || status=$?
 app=
-[ "$status" -eq 0 ] || fail "exit code $status after the pictures at 1366 x 700"
+[ "$status" -eq 0 ] || fail "exit code $status after the pictures of the small windows"
 echo "1 passed, 0 failed"
