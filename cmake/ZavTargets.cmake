@@ -19,10 +19,11 @@ function(zav_library name)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# zav_test(<name> SOURCES ... LIBS ...): one Qt Test executable registered
-# with CTest; every test runs headless with isolated settings.
+# zav_test(<name> SOURCES ... LIBS ... [SCREEN file]): one Qt Test executable
+# registered with CTest; every test runs headless with isolated settings, on
+# the offscreen platform's own screen or on one a SCREEN file describes.
 function(zav_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;SCREEN" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${ZAV_WARNINGS})
   target_link_libraries(${name} PRIVATE zav_testsupport Qt6::Test ${ARG_LIBS})
@@ -30,6 +31,10 @@ function(zav_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  set(platform offscreen)
+  if(ARG_SCREEN)
+    set(platform "offscreen:configfile=${ARG_SCREEN}")
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ZAV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZAV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZAV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZAV_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()

@@ -11,6 +11,7 @@
 #include "ui_workouteditdialog.h"
 
 #include <QHeaderView>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 #include <algorithm>
@@ -35,6 +36,21 @@ WorkoutEditDialog::WorkoutEditDialog(QWidget *parent, ErgoTestModel *test, AppSe
     ui->testTimeLabel->setText(totalTimeText(workout->totalDuration()));
     connectWorkout();
     FormTextWidths::fit(this);
+    fitIntoScreen();
+}
+
+// Opens at its designed size where the screen's free area holds it, else at
+// what that area holds, so that Apply and Cancel stay on a laptop's screen.
+void WorkoutEditDialog::fitIntoScreen()
+{
+    const QWidget *host = parentWidget() ? parentWidget()->window() : nullptr;
+    const QScreen *shownOn = host ? host->screen() : screen();
+    if (!shownOn)
+        return;
+    // Framed as the window it opens from is.
+    const QSize frame = host ? host->frameGeometry().size() - host->size() : QSize(0, 0);
+    const QSize room = shownOn->availableGeometry().size() - frame;
+    resize(size().boundedTo(room).expandedTo(minimumSizeHint()));
 }
 
 WorkoutEditDialog::~WorkoutEditDialog()

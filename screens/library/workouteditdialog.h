@@ -59,6 +59,7 @@ private slots:
     void on_ergoTestModelDataChanged(QModelIndex topLeft, QModelIndex bottomRight);
 
 private:
+    void fitIntoScreen();
     void setUpChart();
     void setUpTable();
     void connectButtons();

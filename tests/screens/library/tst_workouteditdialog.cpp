@@ -34,6 +34,7 @@ private slots:
     void namePasteKeepsWholeCharacters_data();
     void namePasteKeepsWholeCharacters();
     void removingLastStepEmptiesTotalAndChart();
+    void opensWithinTheScreen();
 
 private:
     void open(const QList<int> &seconds, const QList<int> &controlBy = {});
@@ -365,6 +366,38 @@ void TstWorkoutEditDialog::removingLastStepEmptiesTotalAndChart()
     QTest::mouseClick(child<QPushButton>("cancelButton"), Qt::LeftButton);
     QVERIFY(!accepted);
     QVERIFY(!dialog->isVisible());
+}
+
+// Opened from a window that fills a laptop's screen (its panel left out),
+// as the workouts page opens it, the editor and its Apply and Cancel lie
+// on that screen.
+void TstWorkoutEditDialog::opensWithinTheScreen()
+{
+    QWidget host;
+    host.setWindowState(Qt::WindowMaximized);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    const QRect room = host.screen()->availableGeometry();
+    QVERIFY2(room.height() < 707, "the screen has room for the editor's designed size");
+    workout = namedWorkout("Ramp", {60, 60});
+    // Goes before its host does.
+    const auto editor = std::make_unique<WorkoutEditDialog>(&host, workout.get(), &settings, &accepted);
+    editor->setWindowFlags(Qt::Window);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    const QRect frame = editor->frameGeometry();
+    QVERIFY2(room.contains(frame), qPrintable(QString("%1 x %2 at %3, %4 on a screen of %5 x %6")
+                                                   .arg(frame.width())
+                                                   .arg(frame.height())
+                                                   .arg(frame.x())
+                                                   .arg(frame.y())
+                                                   .arg(room.width())
+                                                   .arg(room.height())));
+    for (const char *name : {"applyButton", "cancelButton"}) {
+        auto *button = editor->findChild<QPushButton *>(QString::fromLatin1(name));
+        const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QVERIFY2(room.contains(onScreen), name);
+    }
 }
 
 ZAV_TEST_MAIN(TstWorkoutEditDialog)
