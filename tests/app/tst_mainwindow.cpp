@@ -70,6 +70,7 @@
 #include <QToolButton>
 #include <QToolTip>
 #include <csignal>
+#include <functional>
 
 namespace {
 // A missing or unreadable resource gives a null picture, which would equal a
@@ -260,6 +261,21 @@ void saveShot(QWidget *widget, const QString &name)
     QDir().mkpath(folder);
     widget->grab().save(folder + "/" + name + ".png");
 }
+// Runs check on the page as it opens and then on each tab of each of its
+// tab widgets, made current in turn.
+void onEveryTab(QWidget *page, const std::function<void()> &check)
+{
+    QList<QTabWidget *> tabs = page->findChildren<QTabWidget *>();
+    tabs.prepend(nullptr); // the page as it opens
+    for (QTabWidget *tabWidget : tabs) {
+        for (int tab = 0; tab < (tabWidget ? tabWidget->count() : 1); ++tab) {
+            if (tabWidget)
+                tabWidget->setCurrentIndex(tab);
+            QApplication::processEvents();
+            check();
+        }
+    }
+}
 } // namespace
 
 class TstMainWindow : public QObject
@@ -418,25 +434,18 @@ void TstMainWindow::everyControlReachableOnALaptopScreen()
     window->resize(size);
     QTRY_COMPARE(window->size(), size);
     QWidget *shown = pages->widget(page);
-    QList<QTabWidget *> tabs = shown->findChildren<QTabWidget *>();
-    tabs.prepend(nullptr); // the page as it opens
     QStringList cut;
     int checked = 0;
-    for (QTabWidget *tabWidget : tabs) {
-        for (int tab = 0; tab < (tabWidget ? tabWidget->count() : 1); ++tab) {
-            if (tabWidget)
-                tabWidget->setCurrentIndex(tab);
-            QApplication::processEvents();
-            for (QWidget *widget : shown->findChildren<QWidget *>()) {
-                if (!isControl(widget) || !widget->isVisibleTo(window))
-                    continue;
-                ++checked;
-                QString why;
-                if (!showsWhole(widget, &why) && !cut.contains(why))
-                    cut << why;
-            }
+    onEveryTab(shown, [&] {
+        for (QWidget *widget : shown->findChildren<QWidget *>()) {
+            if (!isControl(widget) || !widget->isVisibleTo(window))
+                continue;
+            ++checked;
+            QString why;
+            if (!showsWhole(widget, &why) && !cut.contains(why))
+                cut << why;
         }
-    }
+    });
     saveShot(window, QStringLiteral("page-%1-%2x%3").arg(page).arg(size.width()).arg(size.height()));
     QVERIFY(checked > 0);
     QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
@@ -466,25 +475,18 @@ void TstMainWindow::keyboardFocusShows()
     window->resize(1366, 700);
     QTRY_COMPARE(window->size(), QSize(1366, 700));
     QWidget *shown = pages->widget(page);
-    QList<QTabWidget *> tabs = shown->findChildren<QTabWidget *>();
-    tabs.prepend(nullptr); // the page as it opens
     QStringList unseen;
     int checked = 0;
-    for (QTabWidget *tabWidget : tabs) {
-        for (int tab = 0; tab < (tabWidget ? tabWidget->count() : 1); ++tab) {
-            if (tabWidget)
-                tabWidget->setCurrentIndex(tab);
-            QApplication::processEvents();
-            const QList<QWidget *> stops = focusStops(shown);
-            for (qsizetype i = 0; i < stops.size(); ++i) {
-                ++checked;
-                QString why;
-                QWidget *before = i > 0 ? stops[i - 1] : nullptr;
-                if (!showsFocus(stops[i], before, &why) && !unseen.contains(why))
-                    unseen << why;
-            }
+    onEveryTab(shown, [&] {
+        const QList<QWidget *> stops = focusStops(shown);
+        for (qsizetype i = 0; i < stops.size(); ++i) {
+            ++checked;
+            QString why;
+            QWidget *before = i > 0 ? stops[i - 1] : nullptr;
+            if (!showsFocus(stops[i], before, &why) && !unseen.contains(why))
+                unseen << why;
         }
-    }
+    });
     QVERIFY(checked > 0);
     QVERIFY2(unseen.isEmpty(), qPrintable(unseen.join("\n")));
 }
