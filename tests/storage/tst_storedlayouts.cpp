@@ -91,6 +91,13 @@ QString stepsOf(const ErgoTestModel *workout)
         steps << QStringLiteral("%1s %2W").arg(workout->stepDuration(uint16_t(i))).arg(workout->stepPower(uint16_t(i)));
     return steps.join(QStringLiteral(", "));
 }
+// 0.1 s, two steps of 2 s, stopped at 3.0 s, the first block at the start's
+// millisecond; the file closes the second step with a record at 4 s.
+Layout twoStepRide()
+{
+    return Layout{1, {{kTenOClock + 43, 30}, {kTenOClock + 443, 1}},
+                  {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}}, powersOf(20, 10, 1)};
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Layout)
@@ -127,8 +134,7 @@ void TstStoredLayouts::opensAsBefore_data()
     // 0.1 s, two steps of 2 s, stopped at 3.0 s; each file closes the
     // second step with a record at 4 s.
     QTest::newRow("first block at the start's millisecond")
-        << Layout{1, {{kTenOClock + 43, 30}, {kTenOClock + 443, 1}}, {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}},
-                  powersOf(20, 10, 1)}
+        << twoStepRide()
         << "2024-02-19T10:00:00.437" << timesFrom(0.4, 0.1, 30) << "2s 100W, 2s 200W" << 4 << QByteArray() << ten;
     QTest::newRow("first block at its first record, 0.1 s")
         << Layout{1, {{kTenOClock + 10, 30}, {kTenOClock + 400, 1}}, {{1, 0, 29, 150}, {1, 0, 19, 100}, {1, 19, 30, 200}},
@@ -260,8 +266,7 @@ void TstStoredLayouts::layoutCodeKeepsItsMeaning()
     QVERIFY(folder.isValid());
     ActivitiesTableModel activities(folder.db());
     folder.open();
-    const Layout layout{1, {{kTenOClock + 43, 30}, {kTenOClock + 443, 1}},
-                        {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}}, powersOf(20, 10, 1)};
+    const Layout layout = twoStepRide();
     QVERIFY(storeRow(folder, layout, "2024-02-19T10:00:00.437+01:00", 1));
     activities.reload();
     FitActivityModel ride;
@@ -293,8 +298,7 @@ void TstStoredLayouts::unknownLayoutCodeReadsAsNone()
     QVERIFY(folder.isValid());
     ActivitiesTableModel activities(folder.db());
     folder.open();
-    const Layout layout{1, {{kTenOClock + 43, 30}, {kTenOClock + 443, 1}},
-                        {{1, 0, 29, 150}, {1, 0, 20, 100}, {1, 20, 30, 200}}, powersOf(20, 10, 1)};
+    const Layout layout = twoStepRide();
     QVERIFY(storeRow(folder, layout, "2024-02-19T10:00:00.437", code));
     const auto read = [&](FitActivityModel &ride) {
         activities.reload();
