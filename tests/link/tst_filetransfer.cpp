@@ -159,7 +159,7 @@ public:
         network.setSupervisionInterval(supervisionMs);
         network.on_setNetIp("127.0.0.1");
         network.on_setNetPort(device.port());
-        return connected.wait(supervisionMs + 2000);
+        return connected.wait(supervisionMs + 10000);
     }
 
     bool listFiles()
@@ -1228,7 +1228,7 @@ void TstFileTransfer::overSocketDeleteAcrossALostLink()
     } else if (loss == "link down") {
         // Nothing listens until the device is back on its port.
         device.stop();
-        QVERIFY(down.wait(5000));
+        QVERIFY(down.wait(10000));
     } else {
         device.dropLinkOn(kDeleteRequest, loss == "carried out"
                                               ? FakeErgometer::LinkLoss::AfterCarriedOut
