@@ -123,6 +123,10 @@ QString FileTransfer::resultText(uint16_t code, const QString &fileName)
             .arg(fileName);
     case DeleteNotDoneResult:
         return QStringLiteral("File Transfer: %1 was not deleted!").arg(fileName);
+    case DeleteDoneResult:
+        return QStringLiteral("File was deleted successfully: %1").arg(fileName);
+    case DeleteRefusedResult:
+        return QStringLiteral("Delete file failed: %1").arg(fileName);
     default:
         return fileTransferStatusText(code);
     }
@@ -353,13 +357,19 @@ void FileTransfer::settleLostDeletes()
     for (const QString &name : lost)
         if (keyOf(name) != 0)
             kept.append(name);
-    // Known before any is reported: a report may ask for the list again.
-    for (const QString &name : lost) {
-        if (kept.contains(name))
-            emit sig_sessionResponse(DeleteNotDoneResult, resultText(DeleteNotDoneResult, name));
-        else
-            emit sig_fileDeleted(true);
-    }
+    // Known before any is reported: a listener may ask for the list again,
+    // which empties the names. Those not done come last, so what a status
+    // line is left showing is never a success while one of them failed.
+    for (const QString &name : lost)
+        if (!kept.contains(name))
+            reportDelete(DeleteDoneResult, name);
+    for (const QString &name : kept)
+        reportDelete(DeleteNotDoneResult, name);
+}
+
+void FileTransfer::reportDelete(Result result, const QString &name)
+{
+    emit sig_sessionResponse(result, resultText(result, name));
 }
 
 void FileTransfer::on_downloadFileResp(uint32_t size, uint16_t count)
@@ -618,8 +628,7 @@ void FileTransfer::on_deleteFileResp(bool success)
         unasked.drop("delete answer");
         return;
     }
-    owedDeletes.removeFirst();
-    emit sig_fileDeleted(success);
+    emit sig_fileDeleted(success, owedDeletes.takeFirst());
 }
 
 void FileTransfer::on_linkDown()
@@ -654,7 +663,7 @@ void FileTransfer::forgetLostDeletes()
     fileNames.clear();
     emit sig_fileList(fileNames);
     for (const QString &name : lost)
-        emit sig_sessionResponse(DeleteUnansweredResult, resultText(DeleteUnansweredResult, name));
+        reportDelete(DeleteUnansweredResult, name);
 }
 
 // The list is asked once the link is up again, behind any delete still

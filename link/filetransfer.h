@@ -60,15 +60,17 @@ public:
         ListGotDownloadSuccessResult,
         ListGotUploadSuccessResult,
         UploadGotDownloadSuccessResult,
-        // A delete's outcome once the link was lost: these name the file.
+        // A delete's outcomes: these name the file.
         DeleteUnansweredResult,
         DeleteNotDoneResult,
+        DeleteDoneResult,
+        DeleteRefusedResult,
     };
     static bool isDeviceCode(uint16_t code) { return code <= 0xFF; }
-    // Every result but the two successes is a failure.
+    // Every result but the two transfer successes and a done delete is a failure.
     static bool isSuccessResult(uint16_t code)
     {
-        return code == kDownloadSucceeded || code == kUploadSucceeded;
+        return code == kDownloadSucceeded || code == kUploadSucceeded || code == DeleteDoneResult;
     }
 
     explicit FileTransfer(ScmFileTransfer *protocol);
@@ -107,7 +109,8 @@ signals:
     void sig_sessionResponse(uint16_t resp, QString respStr);
     void sig_progress(uint8_t progress);
     void sig_fileList(QMap<uint32_t, QString> &keyList);
-    void sig_fileDeleted(bool success);
+    // The device's answer to the delete of this file.
+    void sig_fileDeleted(bool success, QString name);
 
 private slots:
     void on_responseTimerTimeout();
@@ -129,6 +132,7 @@ private:
 
     bool refuse(Result result);
     void report(uint16_t code);
+    void reportDelete(Result result, const QString &name);
     void requestList();
     void sendRequest(std::function<void()> send);
     void releaseHeldRequests();

@@ -236,14 +236,14 @@ void FileTransferForm::on_deleteFileButtonClicked()
         fileTransfer->deleteFile(name);
 }
 
-void FileTransferForm::on_fileTransferDeleteFileResponse(bool success)
+void FileTransferForm::on_fileTransferDeleteFileResponse(bool success, QString name)
 {
-    if (success) {
-        ui->statusLabel->setText(QStringLiteral("File was deleted successfully."));
+    const QString outcome = FileTransfer::resultText(
+        success ? FileTransfer::DeleteDoneResult : FileTransfer::DeleteRefusedResult, name);
+    emit sig_log(outcome);
+    ui->statusLabel->setText(outcome);
+    if (success)
         requestFileList();
-    } else {
-        ui->statusLabel->setText(QStringLiteral("Delete file failed!"));
-    }
     followTransferState();
 }
 

@@ -43,7 +43,7 @@ private slots:
     void on_fileTransferSessionResponse(uint16_t resp, QString respStr);
     void on_fileTransferSessionProgress(uint8_t progress);
     void on_fileTransferFileList(QMap<uint32_t, QString> &keyList);
-    void on_fileTransferDeleteFileResponse(bool success);
+    void on_fileTransferDeleteFileResponse(bool success, QString name);
     void on_sysStatusResp(uint16_t sysStatus, uint16_t param);
 
 private:

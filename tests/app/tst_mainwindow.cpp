@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/terminationwatcher.h"
 #include "charts/analysischart.h"
+#include "link/filetransfer.h"
 #include "link/networkinterface.h"
 #include "link/scmindoor.h"
 #include "screens/device/bootloaderdialog.h"
@@ -21,6 +22,7 @@
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/documentsfolder.h"
 #include "tests/support/fakeergometer.h"
+#include "tests/support/fakefilestore.h"
 #include "tests/support/fakeindoordevice.h"
 #include "tests/support/testmain.h"
 #include "training/athlete.h"
@@ -332,6 +334,7 @@ private slots:
     void libraryDialogsDuringTest_data();
     void libraryDialogsDuringTest();
     void lostLinkIsTold();
+    void lostDeleteSettledOnceReconnected();
     void fileDialogsOpenWhereFilesStay_data();
     void fileDialogsOpenWhereFilesStay();
 
@@ -1707,6 +1710,48 @@ void TstMainWindow::lostLinkIsTold()
         "The connection to the Ergometer was lost"));
     QCOMPARE(window->activitiesModel->rowCount(), rows + 1);
     window->testForm->on_athleteChanged(nullptr);
+}
+
+// The device deletes the file and the link goes before its answer: once the
+// program has connected again, the list it reads settles the delete, and
+// the page and the log page name the file.
+void TstMainWindow::lostDeleteSettledOnceReconnected()
+{
+    constexpr uint32_t key = 1000000000u;
+    const QString name = FileTransfer::deviceFileName(key);
+    const QString other = FileTransfer::deviceFileName(key + 1);
+    FakeErgometer device;
+    FakeFileStore store(&device);
+    store.setFile(key, FakeFileStore::fitActivityBlob(key, 10));
+    store.setFile(key + 1, FakeFileStore::fitActivityBlob(key + 1, 10));
+    connectDevice(device);
+    window->on_fileTransferWindowButtonClicked();
+    auto *files = window->fileTransferForm->findChild<QListWidget *>("fileListWidget");
+    QTest::mouseClick(window->fileTransferForm->findChild<QPushButton *>("getFileListButton"),
+                      Qt::LeftButton);
+    QTRY_COMPARE_WITH_TIMEOUT(files->count(), 2, 10000);
+    files->setCurrentItem(files->findItems(name, Qt::MatchExactly).value(0));
+    QVERIFY(files->currentItem());
+
+    device.dropLinkOn(0xEA, FakeErgometer::LinkLoss::AfterCarriedOut);
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Yes);
+    QTest::mouseClick(window->fileTransferForm->findChild<QPushButton *>("deleteFilePushButton"),
+                      Qt::LeftButton);
+    const QString done = FileTransfer::resultText(FileTransfer::DeleteDoneResult, name);
+    auto *status = window->fileTransferForm->findChild<QLabel *>("statusLabel");
+    // The link's supervision connects again within its 3 s period.
+    QTRY_COMPARE_WITH_TIMEOUT(status->text(), done, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(files->count(), 1, 10000);
+    QCOMPARE(files->item(0)->text(), other);
+    QVERIFY(!store.files().contains(key));
+    const QString lost = FileTransfer::resultText(FileTransfer::DeleteUnansweredResult, name);
+    auto *log = window->findChild<QListWidget *>("logListWidget");
+    const auto logged = [log](const QString &line) {
+        return !log->findItems(": " + line, Qt::MatchEndsWith).isEmpty();
+    };
+    QVERIFY(logged(lost));
+    QVERIFY(logged(done));
 }
 
 void TstMainWindow::fileDialogsOpenWhereFilesStay_data()

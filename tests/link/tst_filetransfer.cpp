@@ -213,6 +213,8 @@ private slots:
     void oneTransferAtATime();
     void unaskedAnswersChangeNothing_data();
     void unaskedAnswersChangeNothing();
+    void lostDeletesSettleByName_data();
+    void lostDeletesSettleByName();
 
     void uploadSendsTheChunkAsked();
     void smallUploadIsOneChunk();
@@ -552,6 +554,58 @@ void TstFileTransfer::unaskedAnswersChangeNothing()
     QCOMPARE(bench.engine.unaskedAnswerCount(), quint64(1));
 }
 
+void TstFileTransfer::lostDeletesSettleByName_data()
+{
+    // Deletes of the files under kKey and kKey + 1 are lost with the link;
+    // kKey + 2 stays on the device throughout.
+    QTest::addColumn<QList<uint>>("listed"); // the device's keys once it is back
+    QTest::addColumn<QList<int>>("codes");   // what is reported then, in order
+    QTest::addColumn<QList<uint>>("named");  // the file each report names
+    const int done = FileTransfer::DeleteDoneResult;
+    const int notDone = FileTransfer::DeleteNotDoneResult;
+    QTest::newRow("first deleted, second kept")
+        << QList<uint>{kKey + 1, kKey + 2} << QList<int>{done, notDone} << QList<uint>{kKey, kKey + 1};
+    QTest::newRow("first kept, second deleted")
+        << QList<uint>{kKey, kKey + 2} << QList<int>{done, notDone} << QList<uint>{kKey + 1, kKey};
+    QTest::newRow("both deleted")
+        << QList<uint>{kKey + 2} << QList<int>{done, done} << QList<uint>{kKey, kKey + 1};
+    QTest::newRow("both kept") << QList<uint>{kKey, kKey + 1, kKey + 2}
+                               << QList<int>{notDone, notDone} << QList<uint>{kKey, kKey + 1};
+}
+
+// The list read once the link is back settles every delete the link lost:
+// each outcome names its file, and the failures come last, so what is left
+// shown is never a success while a delete of the same list failed.
+void TstFileTransfer::lostDeletesSettleByName()
+{
+    QFETCH(QList<uint>, listed);
+    QFETCH(QList<int>, codes);
+    QFETCH(QList<uint>, named);
+    Bench bench;
+    bench.listFiles({kKey, kKey + 1, kKey + 2});
+    QSignalSpy deleted(&bench.engine, &FileTransfer::sig_fileDeleted);
+    QVERIFY(!bench.engine.deleteFile(FileTransfer::deviceFileName(kKey)));
+    QVERIFY(!bench.engine.deleteFile(FileTransfer::deviceFileName(kKey + 1)));
+    bench.module.on_netDisconnected();
+    QSignalSpy sessions(&bench.engine, &FileTransfer::sig_sessionResponse);
+    bench.module.on_netConnected();
+    QCOMPARE(bench.sent.last().msgId, uint8_t(0xE0));
+    bench.listKeys(listed);
+
+    QCOMPARE(codesOf(sessions), codes);
+    for (int i = 0; i < codes.size(); ++i) {
+        const QString name = FileTransfer::deviceFileName(named.at(i));
+        const QString text = sessions.at(i).at(1).toString();
+        QCOMPARE(text, FileTransfer::resultText(uint16_t(codes.at(i)), name));
+        QVERIFY2(text.contains(name), qPrintable(text));
+        if (codes.at(i) == FileTransfer::DeleteDoneResult)
+            QVERIFY2(text.startsWith("File was deleted successfully"), qPrintable(text));
+    }
+    // Settled here, not by a device's answer: the page asks for no list again.
+    QCOMPARE(deleted.count(), 0);
+    QCOMPARE(bench.sent.last().msgId, uint8_t(0xE0));
+}
+
 void TstFileTransfer::uploadSendsTheChunkAsked()
 {
     Bench bench;
@@ -844,12 +898,13 @@ void TstFileTransfer::overSocketListDownloadUploadDelete()
     QSignalSpy deleted(&link.engine, &FileTransfer::sig_fileDeleted);
     QVERIFY(!link.engine.deleteFile(kName));
     QVERIFY(deleted.wait(2000));
-    QCOMPARE(deleted.at(0).at(0).toBool(), true);
+    // Each answer names the file it is about.
+    QCOMPARE(deleted.at(0), (QVariantList{true, kName}));
     QCOMPARE(store.files().keys(), QList<uint32_t>{kKey + 1});
     store.removeFile(kKey + 1); // gone behind the engine's back
     QVERIFY(!link.engine.deleteFile("2021_09_08_01_46_41.fit"));
     QVERIFY(deleted.wait(2000));
-    QCOMPARE(deleted.at(1).at(0).toBool(), false);
+    QCOMPARE(deleted.at(1), (QVariantList{false, "2021_09_08_01_46_41.fit"}));
 }
 
 // Key 0 cannot be asked for: a name listed for it would only fail to download.
@@ -1238,7 +1293,8 @@ void TstFileTransfer::overSocketDeleteAcrossALostLink()
     if (loss == "link down")
         QVERIFY(device.start(port));
     const auto settled = [&] {
-        return !deleted.isEmpty() || codesOf(sessions).contains(FileTransfer::DeleteNotDoneResult);
+        return codesOf(sessions).contains(FileTransfer::DeleteDoneResult)
+               || codesOf(sessions).contains(FileTransfer::DeleteNotDoneResult);
     };
     QTRY_VERIFY_WITH_TIMEOUT(settled(), 2 * NetworkInterface::kSupervisionMs + 10000);
     QTest::qWait(300);
@@ -1252,17 +1308,14 @@ void TstFileTransfer::overSocketDeleteAcrossALostLink()
     if (kept > 0)
         QCOMPARE(store.files().size(), kept);
     QCOMPARE(link.lastList.values(), gone ? QStringList{otherName} : QStringList({kName, otherName}));
-    if (gone) {
-        QCOMPARE(deleted.count(), 1);
-        QCOMPARE(deleted.first().first().toBool(), true);
-        QVERIFY(!codesOf(sessions).contains(FileTransfer::DeleteNotDoneResult));
-    } else {
-        QCOMPARE(deleted.count(), 0);
-        QCOMPARE(codesOf(sessions).last(), int(FileTransfer::DeleteNotDoneResult));
-        QCOMPARE(sessions.last().at(1).toString(),
-                 FileTransfer::resultText(FileTransfer::DeleteNotDoneResult, kName));
-        QVERIFY(sessions.last().at(1).toString().contains(kName));
-    }
+    // Settled by the list, not by an answer of the device.
+    QCOMPARE(deleted.count(), 0);
+    const FileTransfer::Result outcome =
+        gone ? FileTransfer::DeleteDoneResult : FileTransfer::DeleteNotDoneResult;
+    QCOMPARE(codesOf(sessions).count(int(FileTransfer::DeleteDoneResult)), gone ? 1 : 0);
+    QCOMPARE(codesOf(sessions).last(), int(outcome));
+    QCOMPARE(sessions.last().at(1).toString(), FileTransfer::resultText(outcome, kName));
+    QVERIFY(sessions.last().at(1).toString().contains(kName));
 }
 
 ZAV_TEST_MAIN(TstFileTransfer)

@@ -271,7 +271,8 @@ void FakeFileStore::finishUpload(FakeErgometer &fake)
 
 void FakeFileStore::deleteFile(FakeErgometer &fake, const QByteArray &payload)
 {
-    const bool removed = payload.size() == 4 && storedFiles.remove(be32(payload, 0)) > 0;
+    const bool removed = payload.size() == 4 && !undeletable.contains(be32(payload, 0))
+                         && storedFiles.remove(be32(payload, 0)) > 0;
     fake.reply(kDeleteMsg, 0, QByteArray(1, char(removed ? 2 : 1)));
 }
 

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <cstdint>
 
@@ -60,6 +61,8 @@ public:
     // After the last upload chunk the device asks for one more, which must
     // come empty, before it sends its result.
     void setAskPastTheEnd(bool ask) { askPastTheEnd = ask; }
+    // The device keeps this file: a delete of it is answered as failed.
+    void keepOnDelete(uint32_t key) { undeletable.insert(key); }
 
     bool handleFrame(FakeErgometer &device, uint8_t msgId, uint8_t setId,
                      const QByteArray &payload) override;
@@ -109,4 +112,5 @@ private:
     bool reorderChunks = false;
     int closingResult = DownloadSuccess;
     bool askPastTheEnd = false;
+    QSet<uint32_t> undeletable;
 };

@@ -34,6 +34,7 @@ const QString kUntouchedStatus = "---";
 constexpr uint8_t kDownloadRequest = 0xE5;
 constexpr uint8_t kUploadRequest = 0xE7;
 constexpr uint8_t kDeleteRequest = 0xEA;
+const QString kOlderDeleted = "File was deleted successfully: 2021_09_08_01_46_40.fit";
 
 QByteArray firmwareBytes()
 {
@@ -144,6 +145,8 @@ private slots:
     void unaskedDeleteAnswersChangeNothing();
     void deleteAcrossALostLink_data();
     void deleteAcrossALostLink();
+    void twoDeletesAcrossALostLink_data();
+    void twoDeletesAcrossALostLink();
 
 private:
     QPushButton *button(const char *name) const { return page->findChild<QPushButton *>(name); }
@@ -393,13 +396,19 @@ void TstFileTransferForm::deviceResultAnswersTheRequest()
 void TstFileTransferForm::deleteAsksFirst_data()
 {
     QTest::addColumn<bool>("yes");
-    QTest::newRow("yes") << true;
-    QTest::newRow("no") << false;
+    QTest::addColumn<bool>("kept"); // the device refuses to delete the file
+    QTest::newRow("yes") << true << false;
+    QTest::newRow("yes, the device keeps the file") << true << true;
+    QTest::newRow("no") << false << false;
 }
 
+// The device's answer is shown and logged, naming the file.
 void TstFileTransferForm::deleteAsksFirst()
 {
     QFETCH(bool, yes);
+    QFETCH(bool, kept);
+    if (kept)
+        link->store.keepOnDelete(kOlderKey);
     QVERIFY(listFiles());
     selectFile(kOlderName);
     link->sentIds.clear();
@@ -414,7 +423,15 @@ void TstFileTransferForm::deleteAsksFirst()
         return;
     }
     QCOMPARE(link->sentIds, QList<uint8_t>{kDeleteRequest});
-    QTRY_COMPARE(status(), QString("File was deleted successfully."));
+    const QString outcome = kept ? QString("Delete file failed: %1").arg(kOlderName) : kOlderDeleted;
+    QTRY_COMPARE(status(), outcome);
+    QCOMPARE(logged, QStringList{outcome});
+    if (kept) {
+        QTest::qWait(100);
+        QCOMPARE(link->sentIds, QList<uint8_t>{kDeleteRequest});
+        QCOMPARE(fileList()->count(), 2);
+        return;
+    }
     QTRY_COMPARE(fileList()->count(), 1);
     QCOMPARE(fileList()->item(0)->text(), kNewerName);
     QVERIFY(!link->store.files().contains(kOlderKey));
@@ -451,7 +468,7 @@ void TstFileTransferForm::rowsShownAreTheEnginesList()
         engine->setResponseTimeout(6000);
         answerer.answer(QMessageBox::Yes);
         QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
-        QTRY_COMPARE(status(), QString("File was deleted successfully."));
+        QTRY_COMPARE(status(), kOlderDeleted);
     } else {
         link->device.setAnswer(0xE0, 0, 0xE9, 0, QByteArray(1, char(FakeFileStore::TransferError)));
         QTest::mouseClick(button("getFileListButton"), Qt::LeftButton);
@@ -762,7 +779,7 @@ void TstFileTransferForm::unaskedDeleteAnswersChangeNothing()
         DialogAnswerer answerer;
         answerer.answer(QMessageBox::Yes);
         QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
-        QTRY_COMPARE(status(), QString("File was deleted successfully."));
+        QTRY_COMPARE(status(), kOlderDeleted);
         QTRY_COMPARE(fileList()->count(), 1);
         shown = status();
     }
@@ -803,9 +820,10 @@ void TstFileTransferForm::deleteAcrossALostLink()
     QVERIFY(lost.contains(kOlderName));
     QTRY_VERIFY_WITH_TIMEOUT(logged.contains(lost), 10000);
     const QString outcome = carriedOut
-                                ? QString("File was deleted successfully.")
+                                ? kOlderDeleted
                                 : FileTransfer::resultText(FileTransfer::DeleteNotDoneResult, kOlderName);
     QTRY_COMPARE_WITH_TIMEOUT(status(), outcome, 10000);
+    QCOMPARE(logged.last(), outcome);
     const QStringList rows = carriedOut ? QStringList{kNewerName} : QStringList{kNewerName, kOlderName};
     const auto shownRows = [this] {
         QStringList names;
@@ -816,6 +834,58 @@ void TstFileTransferForm::deleteAcrossALostLink()
     QTRY_COMPARE_WITH_TIMEOUT(shownRows(), rows, 10000);
     QCOMPARE(link->store.files().contains(kOlderKey), !carriedOut);
     QVERIFY(controlsEnabled(true));
+}
+
+void TstFileTransferForm::twoDeletesAcrossALostLink_data()
+{
+    QTest::addColumn<bool>("firstKept"); // the device keeps the file deleted first, else the second
+    QTest::newRow("first deleted, second kept") << false;
+    QTest::newRow("first kept, second deleted") << true;
+}
+
+// Both deletes go out, the device carries out one, and the link goes before
+// either answer comes. Once it is back, each outcome names its file on the
+// log page, and the status line ends on the one that failed.
+void TstFileTransferForm::twoDeletesAcrossALostLink()
+{
+    QFETCH(bool, firstKept);
+    const QString keptName = firstKept ? kOlderName : kNewerName;
+    const QString deletedName = firstKept ? kNewerName : kOlderName;
+    link->store.keepOnDelete(firstKept ? kOlderKey : kNewerKey);
+    QVERIFY(listFiles());
+    const auto deletesReceived = [this] {
+        int count = 0;
+        for (const FakeFrame &frame : link->device.received())
+            count += frame.msgId == kDeleteRequest ? 1 : 0;
+        return count;
+    };
+    // The device's answers are lost on the way.
+    link->device.setSilent(true);
+    DialogAnswerer answerer;
+    answerer.answer(QMessageBox::Yes);
+    answerer.answer(QMessageBox::Yes);
+    for (const QString &name : {kOlderName, kNewerName}) {
+        selectFile(name);
+        const int before = deletesReceived();
+        QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(deletesReceived(), before + 1, 10000);
+    }
+    link->device.setSilent(false);
+    link->device.dropConnection();
+
+    const QString done = FileTransfer::resultText(FileTransfer::DeleteDoneResult, deletedName);
+    const QString notDone = FileTransfer::resultText(FileTransfer::DeleteNotDoneResult, keptName);
+    QVERIFY(done.contains(deletedName) && notDone.contains(keptName));
+    QTRY_VERIFY_WITH_TIMEOUT(logged.contains(done) && logged.contains(notDone), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(fileList()->count(), 1, 10000);
+    QCOMPARE(fileList()->item(0)->text(), keptName);
+    QCOMPARE(status(), notDone);
+    for (const QString &name : {kOlderName, kNewerName})
+        QVERIFY(logged.contains(
+            FileTransfer::resultText(FileTransfer::DeleteUnansweredResult, name)));
+    QCOMPARE(logged.last(), notDone);
+    QTest::qWait(300);
+    QCOMPARE(status(), notDone);
 }
 
 ZAV_TEST_MAIN(TstFileTransferForm)
