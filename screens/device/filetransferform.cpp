@@ -238,10 +238,12 @@ void FileTransferForm::on_deleteFileButtonClicked()
 
 void FileTransferForm::on_fileTransferDeleteFileResponse(bool success, QString name)
 {
-    const QString outcome = FileTransfer::resultText(
-        success ? FileTransfer::DeleteDoneResult : FileTransfer::DeleteRefusedResult, name);
-    emit sig_log(outcome);
-    ui->statusLabel->setText(outcome);
+    // The status line answers the file just chosen in its own words; the log,
+    // read later, names it.
+    emit sig_log(FileTransfer::resultText(
+        success ? FileTransfer::DeleteDoneResult : FileTransfer::DeleteRefusedResult, name));
+    ui->statusLabel->setText(success ? QStringLiteral("File was deleted successfully.")
+                                     : QStringLiteral("Delete file failed!"));
     if (success)
         requestFileList();
     followTransferState();

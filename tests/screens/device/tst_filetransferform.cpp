@@ -35,6 +35,7 @@ constexpr uint8_t kDownloadRequest = 0xE5;
 constexpr uint8_t kUploadRequest = 0xE7;
 constexpr uint8_t kDeleteRequest = 0xEA;
 const QString kOlderDeleted = "File was deleted successfully: 2021_09_08_01_46_40.fit";
+const QString kDeletedStatus = "File was deleted successfully.";
 
 QByteArray firmwareBytes()
 {
@@ -424,7 +425,7 @@ void TstFileTransferForm::deleteAsksFirst()
     }
     QCOMPARE(link->sentIds, QList<uint8_t>{kDeleteRequest});
     const QString outcome = kept ? QString("Delete file failed: %1").arg(kOlderName) : kOlderDeleted;
-    QTRY_COMPARE(status(), outcome);
+    QTRY_COMPARE(status(), kept ? QString("Delete file failed!") : kDeletedStatus);
     QCOMPARE(logged, QStringList{outcome});
     if (kept) {
         QTest::qWait(100);
@@ -468,7 +469,7 @@ void TstFileTransferForm::rowsShownAreTheEnginesList()
         engine->setResponseTimeout(6000);
         answerer.answer(QMessageBox::Yes);
         QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
-        QTRY_COMPARE(status(), kOlderDeleted);
+        QTRY_COMPARE(status(), kDeletedStatus);
     } else {
         link->device.setAnswer(0xE0, 0, 0xE9, 0, QByteArray(1, char(FakeFileStore::TransferError)));
         QTest::mouseClick(button("getFileListButton"), Qt::LeftButton);
@@ -779,7 +780,7 @@ void TstFileTransferForm::unaskedDeleteAnswersChangeNothing()
         DialogAnswerer answerer;
         answerer.answer(QMessageBox::Yes);
         QTest::mouseClick(button("deleteFilePushButton"), Qt::LeftButton);
-        QTRY_COMPARE(status(), kOlderDeleted);
+        QTRY_COMPARE(status(), kDeletedStatus);
         QTRY_COMPARE(fileList()->count(), 1);
         shown = status();
     }
