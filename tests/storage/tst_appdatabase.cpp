@@ -1,6 +1,7 @@
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "tests/support/databasefolder.h"
+#include "tests/support/heldlock.h"
 #include "tests/storage/childrun.h"
 #include "tests/support/testmain.h"
 
@@ -414,51 +415,43 @@ void TstAppDatabase::newFolderEndsTheOldOnesLockWait()
     const QString busy = goodLibrary("busy");
     QVERIFY(!busy.isEmpty());
     const QString next = newFolderOpens ? root->path() + "/next" : root->path() + "/media/usb/Ergo";
-    const QString holderName = QStringLiteral("LockHolder");
-    {
-        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", holderName);
-        holder.setDatabaseName(busy + "/zavErgo_Workouts.db3");
-        QVERIFY(holder.open());
-        QSqlQuery hold(holder);
-        QVERIFY2(hold.exec("BEGIN EXCLUSIVE"), qPrintable(hold.lastError().text()));
-        QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
-        QSignalSpy unavailable(database.get(), &AppDatabase::sig_dbUnavailable);
-        announce(busy);
-        QCOMPARE(loaded.count(), 0);
-        QCOMPARE(unavailable.count(), 0);
+    HeldLock lock(busy + "/zavErgo_Workouts.db3");
+    QVERIFY2(lock.isHeld(), qPrintable(lock.lastError()));
+    QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+    QSignalSpy unavailable(database.get(), &AppDatabase::sig_dbUnavailable);
+    announce(busy);
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(unavailable.count(), 0);
 
-        announce(next);
+    announce(next);
 
-        QCOMPARE(database->databasePath(), next);
-        QCOMPARE(loaded.count(), newFolderOpens ? 1 : 0);
-        QCOMPARE(unavailable.count(), newFolderOpens ? 0 : 1);
-        if (newFolderOpens) {
-            QCOMPARE(database->activitiesDb().databaseName(), next + "/zavErgo_Workouts.db3");
-            // A temporary table lives only as long as its connection.
-            QSqlQuery marker(database->athleteDb());
-            QVERIFY(marker.exec("CREATE TEMP TABLE Marker (x INTEGER)"));
-        }
-        bool released = false;
-        QTimer::singleShot(300, this, [&] { released = hold.exec("ROLLBACK"); });
-        // Nothing to wait for but time: past the whole wait, the lock gone.
-        QTest::qWait(AppDatabase::kLockWaitMs + 1000);
-        QVERIFY(released);
-        QCOMPARE(loaded.count(), newFolderOpens ? 1 : 0);
-        QCOMPARE(unavailable.count(), newFolderOpens ? 0 : 1);
-        QCOMPARE(database->databasePath(), next);
-        QCOMPARE(database->isAvailable(), newFolderOpens);
-        if (newFolderOpens) {
-            QCOMPARE(database->activitiesDb().databaseName(), next + "/zavErgo_Workouts.db3");
-            QCOMPARE(DatabaseFolder::value(database->athleteDb(),
-                                           "SELECT count(*) FROM sqlite_temp_master WHERE name = 'Marker'")
-                         .toInt(),
-                     1);
-        } else {
-            QVERIFY(database->unavailableReason().startsWith("The library in " + next));
-        }
-        holder.close();
+    QCOMPARE(database->databasePath(), next);
+    QCOMPARE(loaded.count(), newFolderOpens ? 1 : 0);
+    QCOMPARE(unavailable.count(), newFolderOpens ? 0 : 1);
+    if (newFolderOpens) {
+        QCOMPARE(database->activitiesDb().databaseName(), next + "/zavErgo_Workouts.db3");
+        // A temporary table lives only as long as its connection.
+        QSqlQuery marker(database->athleteDb());
+        QVERIFY(marker.exec("CREATE TEMP TABLE Marker (x INTEGER)"));
     }
-    QSqlDatabase::removeDatabase(holderName);
+    bool released = false;
+    QTimer::singleShot(300, this, [&] { released = lock.rollBack(); });
+    // Nothing to wait for but time: past the whole wait, the lock gone.
+    QTest::qWait(AppDatabase::kLockWaitMs + 1000);
+    QVERIFY(released);
+    QCOMPARE(loaded.count(), newFolderOpens ? 1 : 0);
+    QCOMPARE(unavailable.count(), newFolderOpens ? 0 : 1);
+    QCOMPARE(database->databasePath(), next);
+    QCOMPARE(database->isAvailable(), newFolderOpens);
+    if (newFolderOpens) {
+        QCOMPARE(database->activitiesDb().databaseName(), next + "/zavErgo_Workouts.db3");
+        QCOMPARE(DatabaseFolder::value(database->athleteDb(),
+                                       "SELECT count(*) FROM sqlite_temp_master WHERE name = 'Marker'")
+                     .toInt(),
+                 1);
+    } else {
+        QVERIFY(database->unavailableReason().startsWith("The library in " + next));
+    }
 }
 
 void TstAppDatabase::workoutAndActivitiesShareOneFile()
