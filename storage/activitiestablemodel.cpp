@@ -87,21 +87,10 @@ QTime durationOf(const FitActivityModel &activity)
 } // namespace
 
 ActivitiesTableModel::ActivitiesTableModel(AppDatabase *database)
-    : database(database)
+    : LibraryTableModel(database), database(database)
 {
-    if (database) {
+    if (database)
         connect(database, &AppDatabase::sig_dbLoaded, this, &ActivitiesTableModel::on_dbLoaded);
-        connect(database, &AppDatabase::sig_dbUnavailable, this, &ActivitiesTableModel::on_dbUnavailable);
-    }
-}
-
-// The rows shown came from files that are closed now: a library that
-// cannot be opened shows none of another one's.
-void ActivitiesTableModel::on_dbUnavailable()
-{
-    beginResetModel();
-    clearLists();
-    endResetModel();
 }
 
 void ActivitiesTableModel::on_dbLoaded()
@@ -299,8 +288,6 @@ void ActivitiesTableModel::filter(const QString &text)
 
 void ActivitiesTableModel::select(const QString &statement, const QString &pattern)
 {
-    beginResetModel();
-    clearLists();
     QSqlQuery query(database->activitiesDb());
     query.setForwardOnly(true);
     LoggedQuery::prepare(query, statement);
@@ -309,12 +296,11 @@ void ActivitiesTableModel::select(const QString &statement, const QString &patte
         query.bindValue(":commentStr", pattern);
         query.bindValue(":idStr", pattern);
     }
-    if (LoggedQuery::exec(query))
-        readRows(query);
-    endResetModel();
+    replaceRows(query, database->activitiesDb().databaseName(),
+                [this, statement, pattern] { select(statement, pattern); });
 }
 
-void ActivitiesTableModel::readRows(QSqlQuery &query)
+void ActivitiesTableModel::appendRows(QSqlQuery &query)
 {
     const int layoutColumn = query.record().indexOf(kLayoutColumn);
     while (query.next()) {
@@ -328,7 +314,7 @@ void ActivitiesTableModel::readRows(QSqlQuery &query)
     }
 }
 
-void ActivitiesTableModel::clearLists()
+void ActivitiesTableModel::clearRows()
 {
     ids.clear();
     startTimeTexts.clear();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "storage/librarytablemodel.h"
 #include "training/formats/zavlayout.h"
 
-#include <QAbstractTableModel>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -20,7 +20,7 @@ class RowFile;
 // identifier; the ride itself is the row's binary activity file, the
 // identifier followed by ".zav" in the activities folder, or else a FIT
 // activity file of the same name followed by ".fit".
-class ActivitiesTableModel : public QAbstractTableModel
+class ActivitiesTableModel : public LibraryTableModel
 {
     Q_OBJECT
 
@@ -75,7 +75,6 @@ public:
 
 private slots:
     void on_dbLoaded();
-    void on_dbUnavailable();
 
 private:
     enum class Source { Samples, FitRecords };
@@ -95,8 +94,8 @@ private:
     static void copyActivity(const FitActivityModel &from, FitActivityModel *to, Source source);
     bool deleteRow(const QString &uuid);
     void select(const QString &statement, const QString &pattern);
-    void readRows(QSqlQuery &query);
-    void clearLists();
+    void appendRows(QSqlQuery &query) override;
+    void clearRows() override;
 
     AppDatabase *database = nullptr;
     QList<uint32_t> ids;

@@ -61,21 +61,10 @@ void bindTexts(QSqlQuery &query, const QStringList &values)
 } // namespace
 
 AnalysisTableModel::AnalysisTableModel(AppDatabase *database)
-    : database(database)
+    : LibraryTableModel(database), database(database)
 {
-    if (database) {
+    if (database)
         connect(database, &AppDatabase::sig_dbLoaded, this, &AnalysisTableModel::on_dbLoaded);
-        connect(database, &AppDatabase::sig_dbUnavailable, this, &AnalysisTableModel::on_dbUnavailable);
-    }
-}
-
-// The rows shown came from files that are closed now: a library that
-// cannot be opened shows none of another one's.
-void AnalysisTableModel::on_dbUnavailable()
-{
-    beginResetModel();
-    clearLists();
-    endResetModel();
 }
 
 void AnalysisTableModel::on_dbLoaded()
@@ -83,9 +72,7 @@ void AnalysisTableModel::on_dbLoaded()
     LoggedQuery::createTableIfMissing(database->activitiesDb(), "Analysis", kCreate,
                                       "Analysis table created!", "Error creating Analysis table.");
     // Rows read from the files that were just closed are not this folder's.
-    beginResetModel();
-    clearLists();
-    endResetModel();
+    dropRows();
 }
 
 int AnalysisTableModel::rowCount(const QModelIndex &parent) const
@@ -254,15 +241,14 @@ void AnalysisTableModel::deleteRow(int row, QString uuid)
 
 void AnalysisTableModel::loadByUuid(QString uuid)
 {
-    beginResetModel();
-    clearLists();
     QSqlQuery query(database->activitiesDb());
     query.setForwardOnly(true);
     LoggedQuery::prepare(query, kSelect);
     query.bindValue(":value1", uuid);
-    if (LoggedQuery::exec(query))
-        readRows(query);
-    endResetModel();
+    // Another activity's rows are never shown as this one's.
+    const bool sameActivity = ids.isEmpty() || texts[ActivityUuid].first() == uuid;
+    replaceRows(query, database->activitiesDb().databaseName(), [this, uuid] { loadByUuid(uuid); },
+                sameActivity ? OnFailure::KeepRows : OnFailure::DropRows);
 }
 
 QString AnalysisTableModel::unavailableReason() const
@@ -276,7 +262,7 @@ bool AnalysisTableModel::selectActivity(QString uuid)
     return !ids.isEmpty();
 }
 
-void AnalysisTableModel::readRows(QSqlQuery &query)
+void AnalysisTableModel::appendRows(QSqlQuery &query)
 {
     while (query.next()) {
         ids.append(query.value(0).toUInt());
@@ -287,7 +273,7 @@ void AnalysisTableModel::readRows(QSqlQuery &query)
     }
 }
 
-void AnalysisTableModel::clearLists()
+void AnalysisTableModel::clearRows()
 {
     ids.clear();
     startTimes.clear();

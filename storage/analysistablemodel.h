@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "storage/librarytablemodel.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -16,7 +17,7 @@ class QSqlQuery;
 // description and a comment. Table Analysis ties them to their activity by
 // the activity's row identifier; the model holds the rows of the activity
 // loaded last, in start-time order, and reloads them after every change.
-class AnalysisTableModel : public QAbstractTableModel
+class AnalysisTableModel : public LibraryTableModel
 {
     Q_OBJECT
 
@@ -74,7 +75,6 @@ public:
 
 private slots:
     void on_dbLoaded();
-    void on_dbUnavailable();
 
 private:
     // The text columns in table order, from description to the activity identifier.
@@ -95,8 +95,8 @@ private:
     QVariant cellData(int row, int column, bool forDisplay) const;
     double startSeconds(int row) const;
     double endSeconds(int row) const;
-    void clearLists();
-    void readRows(QSqlQuery &query);
+    void clearRows() override;
+    void appendRows(QSqlQuery &query) override;
 
     AppDatabase *database = nullptr;
     QList<uint32_t> ids;

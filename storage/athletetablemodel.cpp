@@ -58,21 +58,10 @@ QByteArray pngOf(const QImage &image)
 } // namespace
 
 AthleteTableModel::AthleteTableModel(AppDatabase *database)
-    : database(database)
+    : LibraryTableModel(database), database(database)
 {
-    if (database) {
+    if (database)
         connect(database, &AppDatabase::sig_dbLoaded, this, &AthleteTableModel::on_dbLoaded);
-        connect(database, &AppDatabase::sig_dbUnavailable, this, &AthleteTableModel::on_dbUnavailable);
-    }
-}
-
-// The rows shown came from files that are closed now: a library that
-// cannot be opened shows none of another one's.
-void AthleteTableModel::on_dbUnavailable()
-{
-    beginResetModel();
-    clearRecords();
-    endResetModel();
 }
 
 AthleteTableModel::~AthleteTableModel()
@@ -254,8 +243,6 @@ void AthleteTableModel::filter(const QString &text)
 void AthleteTableModel::select(const QString &statement, const QString &pattern,
                                const QString &genderPattern)
 {
-    beginResetModel();
-    clearRecords();
     QSqlQuery query(database->athleteDb());
     query.setForwardOnly(true);
     LoggedQuery::prepare(query, statement);
@@ -263,12 +250,11 @@ void AthleteTableModel::select(const QString &statement, const QString &pattern,
         query.bindValue(":filterStr", pattern);
         query.bindValue(":genderStr", genderPattern);
     }
-    if (LoggedQuery::exec(query))
-        readRows(query);
-    endResetModel();
+    replaceRows(query, database->athleteDb().databaseName(),
+                [this, statement, pattern, genderPattern] { select(statement, pattern, genderPattern); });
 }
 
-void AthleteTableModel::readRows(QSqlQuery &query)
+void AthleteTableModel::appendRows(QSqlQuery &query)
 {
     while (query.next()) {
         auto *athlete = new Athlete;
@@ -282,7 +268,7 @@ void AthleteTableModel::readRows(QSqlQuery &query)
     }
 }
 
-void AthleteTableModel::clearRecords()
+void AthleteTableModel::clearRows()
 {
     qDeleteAll(athletes);
     athletes.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "storage/librarytablemodel.h"
+
 #include <QList>
 #include <QString>
 #include <cstdint>
@@ -13,7 +14,7 @@ class QSqlQuery;
 // crank length) and, in a database file of its own, table AthleteImages
 // (the photo as PNG under the same id). The rows are Athlete records owned
 // by the model; their photos are read only by loadAthlete.
-class AthleteTableModel : public QAbstractTableModel
+class AthleteTableModel : public LibraryTableModel
 {
     Q_OBJECT
 
@@ -59,17 +60,16 @@ public:
 
 private slots:
     void on_dbLoaded();
-    void on_dbUnavailable();
 
 private:
     const Athlete *recordAt(const QModelIndex &index) const;
     QVariant displayData(const Athlete &athlete, int column) const;
     QVariant editData(const Athlete &athlete, int column) const;
     void select(const QString &statement, const QString &pattern, const QString &genderPattern);
-    void readRows(QSqlQuery &query);
+    void appendRows(QSqlQuery &query) override;
     bool storePhoto(uint32_t id, const Athlete &athlete);
     bool deleteAthleteRow(uint32_t id);
-    void clearRecords();
+    void clearRows() override;
 
     AppDatabase *database = nullptr;
     QList<Athlete *> athletes;

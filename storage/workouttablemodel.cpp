@@ -42,21 +42,10 @@ QTime durationOf(const ErgoTestModel &workout)
 } // namespace
 
 WorkoutTableModel::WorkoutTableModel(AppDatabase *database)
-    : database(database)
+    : LibraryTableModel(database), database(database)
 {
-    if (database) {
+    if (database)
         connect(database, &AppDatabase::sig_dbLoaded, this, &WorkoutTableModel::on_dbLoaded);
-        connect(database, &AppDatabase::sig_dbUnavailable, this, &WorkoutTableModel::on_dbUnavailable);
-    }
-}
-
-// The rows shown came from files that are closed now: a library that
-// cannot be opened shows none of another one's.
-void WorkoutTableModel::on_dbUnavailable()
-{
-    beginResetModel();
-    clearLists();
-    endResetModel();
 }
 
 void WorkoutTableModel::on_dbLoaded()
@@ -194,19 +183,16 @@ void WorkoutTableModel::filter(const QString &text)
 
 void WorkoutTableModel::select(const QString &statement, const QString &pattern)
 {
-    beginResetModel();
-    clearLists();
     QSqlQuery query(database->workoutDb());
     query.setForwardOnly(true);
     LoggedQuery::prepare(query, statement);
     if (!pattern.isNull())
         query.bindValue(":filterStr", pattern);
-    if (LoggedQuery::exec(query))
-        readRows(query);
-    endResetModel();
+    replaceRows(query, database->workoutDb().databaseName(),
+                [this, statement, pattern] { select(statement, pattern); });
 }
 
-void WorkoutTableModel::readRows(QSqlQuery &query)
+void WorkoutTableModel::appendRows(QSqlQuery &query)
 {
     while (query.next()) {
         ids.append(query.value(0).toUInt());
@@ -216,7 +202,7 @@ void WorkoutTableModel::readRows(QSqlQuery &query)
     }
 }
 
-void WorkoutTableModel::clearLists()
+void WorkoutTableModel::clearRows()
 {
     ids.clear();
     names.clear();

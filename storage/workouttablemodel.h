@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QAbstractTableModel>
+#include "storage/librarytablemodel.h"
+
 #include <QList>
 #include <QString>
 #include <QTime>
@@ -15,7 +16,7 @@ class RowFile;
 // name, total duration) and each row's identifier; the steps live only in
 // the row's FIT workout file, the identifier followed by ".fit" in the
 // workouts folder.
-class WorkoutTableModel : public QAbstractTableModel
+class WorkoutTableModel : public LibraryTableModel
 {
     Q_OBJECT
 
@@ -53,7 +54,6 @@ public:
 
 private slots:
     void on_dbLoaded();
-    void on_dbUnavailable();
 
 private:
     bool hasRow(const QModelIndex &index) const;
@@ -61,8 +61,8 @@ private:
     RowFile fileOf(const QString &uuid) const;
     bool deleteRow(const QString &uuid);
     void select(const QString &statement, const QString &pattern);
-    void readRows(QSqlQuery &query);
-    void clearLists();
+    void appendRows(QSqlQuery &query) override;
+    void clearRows() override;
 
     AppDatabase *database = nullptr;
     QList<uint32_t> ids;

@@ -195,7 +195,8 @@ void AnalysisForm::setActivity(FitActivityModel *shown)
     if (!shown)
         return;
     activity = shown;
-    if (model && !model->selectActivity(activity->uuid()))
+    // Rows that could not be read are there, most likely: none are added.
+    if (model && !model->selectActivity(activity->uuid()) && model->readProblem().isEmpty())
         buildDefaultRows();
     chart->setActivity(activity);
     chart->setXRange(0, rideSpan());
@@ -472,7 +473,7 @@ void AnalysisForm::on_resetButtonClicked()
     if (!model || activity->uuid().isEmpty())
         return;
     model->deleteAnalysis(activity->uuid());
-    if (!model->selectActivity(activity->uuid()))
+    if (!model->selectActivity(activity->uuid()) && model->readProblem().isEmpty())
         buildDefaultRows();
 }
 

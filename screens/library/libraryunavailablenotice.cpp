@@ -1,4 +1,5 @@
 #include "screens/library/libraryunavailablenotice.h"
+#include "storage/librarytablemodel.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -20,6 +21,9 @@ LibraryUnavailableNotice::LibraryUnavailableNotice(QAbstractItemView *table,
     if (table->model())
         connect(table->model(), &QAbstractItemModel::modelReset, this,
                 &LibraryUnavailableNotice::follow);
+    library = qobject_cast<LibraryTableModel *>(table->model());
+    if (library)
+        connect(library, &LibraryTableModel::sig_readFailed, this, &LibraryUnavailableNotice::follow);
     follow();
 }
 
@@ -27,12 +31,16 @@ bool LibraryUnavailableNotice::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
+    if (watched == parentWidget() && event->type() == QEvent::Show && library)
+        library->readAgainIfFailed();
     return false;
 }
 
 void LibraryUnavailableNotice::follow()
 {
-    const QString reason = reasonOf();
+    QString reason = reasonOf();
+    if (reason.isEmpty() && library && library->rowCount() == 0)
+        reason = library->readProblem();
     setText(reason);
     setVisible(!reason.isEmpty());
 }

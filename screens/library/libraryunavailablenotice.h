@@ -6,10 +6,14 @@
 
 class QAbstractItemView;
 
+class LibraryTableModel;
+
 // Covers the rows of a library table with why the library cannot be used,
 // so that a library that did not open never looks like an empty one. It
 // follows the table's model, which empties itself then and fills itself
-// again once a library opens.
+// again once a library opens. A table left without rows by a read that
+// failed says why, too; that read is tried again whenever the table is
+// shown (its page opened).
 class LibraryUnavailableNotice : public QLabel
 {
     Q_OBJECT
@@ -25,4 +29,5 @@ private:
     void follow();
 
     std::function<QString()> reasonOf;
+    LibraryTableModel *library = nullptr;
 };

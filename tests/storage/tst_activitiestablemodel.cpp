@@ -1,6 +1,7 @@
 #include "storage/activitiestablemodel.h"
 #include "storage/rowuuid.h"
 #include "tests/support/databasefolder.h"
+#include "tests/support/heldlock.h"
 #include "tests/storage/childrun.h"
 #include "tests/storage/debugcapture.h"
 #include "tests/support/testmain.h"
@@ -211,6 +212,7 @@ private slots:
     void newDatabaseGetsTheTableOnce();
     void addStoresRowAndFile();
     void failedInsertWritesNoFile();
+    void lockedLibraryKeepsTheRidesListed();
     void unsavedFileLeavesNoRow_data();
     void unsavedFileLeavesNoRow();
     void threeHourRideKeepsEverySecond();
@@ -363,6 +365,35 @@ void TstActivitiesTableModel::failedInsertWritesNoFile()
     QCOMPARE(model->rowCount(), 0);
     QCOMPARE(activityFiles(), QStringList());
     QVERIFY(model->addActivity(nullptr, &id));
+}
+
+// Another program holds the library locked while a ride is stored: the
+// store fails with its reason, the rides listed stay listed, and once the
+// lock is gone they are read again, the other program's ride with them.
+void TstActivitiesTableModel::lockedLibraryKeepsTheRidesListed()
+{
+    add(*recordRide("Anna", "Ramp", 30));
+    add(*recordRide("Bert", "Ramp", 30));
+    HeldLock lock(folder->path() + "/zavErgo_Workouts.db3");
+    QVERIFY2(lock.isHeld(), qPrintable(lock.lastError()));
+    QVERIFY(lock.exec("INSERT INTO Activities (name, uuid) VALUES ('Carla', 'c')"));
+    uint32_t id = 4711;
+    QString failure;
+
+    QVERIFY(model->addActivity(recordRide("Lost", "Ramp", 30).get(), &id, &failure));
+
+    QCOMPARE(failure, folder->path() + "/zavErgo_Workouts.db3 is locked by another program.");
+    QCOMPARE(id, 4711u);
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->index(0, 2).data().toString(), QString("Anna"));
+    QCOMPARE(model->index(1, 2).data().toString(), QString("Bert"));
+    QCOMPARE(activityFiles().size(), 2);
+    QVERIFY(lock.commit());
+
+    model->readAgainIfFailed();
+
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->index(2, 2).data().toString(), QString("Carla"));
 }
 
 void TstActivitiesTableModel::unsavedFileLeavesNoRow_data()

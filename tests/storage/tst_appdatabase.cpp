@@ -1,6 +1,7 @@
 #include "storage/appdatabase.h"
 #include "storage/appsettings.h"
 #include "tests/support/databasefolder.h"
+#include "tests/support/heldlock.h"
 #include "tests/storage/childrun.h"
 #include "tests/support/testmain.h"
 
@@ -64,6 +65,8 @@ private slots:
     void spoiledLibraryIsToldAndLeftAsFound();
     void momentaryLockIsWaitedOut_data();
     void momentaryLockIsWaitedOut();
+    void newFolderEndsTheOldOnesLockWait_data();
+    void newFolderEndsTheOldOnesLockWait();
     void workoutAndActivitiesShareOneFile();
     void rowUuidsAre32LowercaseHexDigits();
     void firstStartOpensTheDefaultFolder();
@@ -394,6 +397,61 @@ void TstAppDatabase::momentaryLockIsWaitedOut()
         holder.close();
     }
     QSqlDatabase::removeDatabase(holderName);
+}
+
+void TstAppDatabase::newFolderEndsTheOldOnesLockWait_data()
+{
+    QTest::addColumn<bool>("newFolderOpens");
+    QTest::newRow("a library") << true;
+    QTest::newRow("a folder below a missing one") << false;
+}
+
+// A new folder announced while the lock on the old one is still waited out
+// (the settings restored, say) is what the library is: the old folder's
+// wait ends then, and its lock let go later opens nothing and tells nothing.
+void TstAppDatabase::newFolderEndsTheOldOnesLockWait()
+{
+    QFETCH(bool, newFolderOpens);
+    const QString busy = goodLibrary("busy");
+    QVERIFY(!busy.isEmpty());
+    const QString next = newFolderOpens ? root->path() + "/next" : root->path() + "/media/usb/Ergo";
+    HeldLock lock(busy + "/zavErgo_Workouts.db3");
+    QVERIFY2(lock.isHeld(), qPrintable(lock.lastError()));
+    QSignalSpy loaded(database.get(), &AppDatabase::sig_dbLoaded);
+    QSignalSpy unavailable(database.get(), &AppDatabase::sig_dbUnavailable);
+    announce(busy);
+    QCOMPARE(loaded.count(), 0);
+    QCOMPARE(unavailable.count(), 0);
+
+    announce(next);
+
+    QCOMPARE(database->databasePath(), next);
+    QCOMPARE(loaded.count(), newFolderOpens ? 1 : 0);
+    QCOMPARE(unavailable.count(), newFolderOpens ? 0 : 1);
+    if (newFolderOpens) {
+        QCOMPARE(database->activitiesDb().databaseName(), next + "/zavErgo_Workouts.db3");
+        // A temporary table lives only as long as its connection.
+        QSqlQuery marker(database->athleteDb());
+        QVERIFY(marker.exec("CREATE TEMP TABLE Marker (x INTEGER)"));
+    }
+    bool released = false;
+    QTimer::singleShot(300, this, [&] { released = lock.rollBack(); });
+    // Nothing to wait for but time: past the whole wait, the lock gone.
+    QTest::qWait(AppDatabase::kLockWaitMs + 1000);
+    QVERIFY(released);
+    QCOMPARE(loaded.count(), newFolderOpens ? 1 : 0);
+    QCOMPARE(unavailable.count(), newFolderOpens ? 0 : 1);
+    QCOMPARE(database->databasePath(), next);
+    QCOMPARE(database->isAvailable(), newFolderOpens);
+    if (newFolderOpens) {
+        QCOMPARE(database->activitiesDb().databaseName(), next + "/zavErgo_Workouts.db3");
+        QCOMPARE(DatabaseFolder::value(database->athleteDb(),
+                                       "SELECT count(*) FROM sqlite_temp_master WHERE name = 'Marker'")
+                     .toInt(),
+                 1);
+    } else {
+        QVERIFY(database->unavailableReason().startsWith("The library in " + next));
+    }
 }
 
 void TstAppDatabase::workoutAndActivitiesShareOneFile()

@@ -8,6 +8,7 @@
 #include "tests/support/databasefolder.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/documentsfolder.h"
+#include "tests/support/heldlock.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/filesizelimit.h"
 #include "tests/training/formats/fitfilebuilder.h"
@@ -131,6 +132,8 @@ private slots:
     void failedExportWarnsAndKeepsTheOlderFile();
     void recordingIntervalSetsTheRide();
     void unopenedLibraryIsShownAndTakesNothing();
+    void lockedLibraryKeepsItsRidesOrSaysWhy_data();
+    void lockedLibraryKeepsItsRidesOrSaysWhy();
 
 private:
     uint32_t add(FitActivityModel &ride);
@@ -935,6 +938,58 @@ void TstActivityForm::unopenedLibraryIsShownAndTakesNothing()
 
     QCOMPARE(activities->rowCount(), 1);
     QVERIFY(!notice->isVisible());
+}
+
+void TstActivityForm::lockedLibraryKeepsItsRidesOrSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("listed");
+    QTest::newRow("rides listed") << QStringList{"Anna", "Bert"};
+    QTest::newRow("no ride yet") << QStringList();
+}
+
+// A ride stored while another program holds the library locked, as at a
+// test's end: the page keeps the rides it listed, or says why it lists
+// none, and lists every ride again when it is opened once the lock is gone.
+void TstActivityForm::lockedLibraryKeepsItsRidesOrSaysWhy()
+{
+    QFETCH(QStringList, listed);
+    for (const QString &athlete : listed)
+        add(*tenMinutes(athlete));
+    if (!listed.isEmpty())
+        clickRow(0);
+    auto *notice = table()->viewport()->findChild<QLabel *>("libraryUnavailableNotice");
+    QVERIFY(notice);
+    const QString database = folder->path() + "/zavErgo_Workouts.db3";
+    {
+        HeldLock lock(database);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.lastError()));
+        QVERIFY(lock.exec("INSERT INTO Activities (name, uuid) VALUES ('Carla', 'c')"));
+        uint32_t id = 0;
+        QString failure;
+
+        QVERIFY(activities->addActivity(tenMinutes("Lost").get(), &id, &failure));
+
+        QCOMPARE(failure, database + " is locked by another program.");
+        QCOMPARE(table()->model()->rowCount(), listed.size());
+        for (int row = 0; row < listed.size(); ++row)
+            QCOMPARE(table()->model()->index(row, 2).data().toString(), listed.at(row));
+        QCOMPARE(notice->isVisible(), listed.isEmpty());
+        if (listed.isEmpty())
+            QCOMPARE(notice->text(), "The library cannot be read: " + database + " is locked by another program.");
+        else
+            QCOMPARE(pageRide()->athleteName(), listed.first());
+        saveWidgetImage(form->grab().toImage(), "activities-library-locked-" + QString::number(listed.size()));
+        QVERIFY(lock.commit());
+    }
+
+    // Leaving the page and coming back.
+    form->hide();
+    form->show();
+
+    QTRY_COMPARE_WITH_TIMEOUT(table()->model()->rowCount(), listed.size() + 1, 10000);
+    QCOMPARE(table()->model()->index(listed.size(), 2).data().toString(), QString("Carla"));
+    QVERIFY(!notice->isVisible());
+    QCOMPARE(answerer->seen().size(), 0);
 }
 
 ZAV_TEST_MAIN(TstActivityForm)

@@ -5,6 +5,7 @@
 #include "storage/appsettings.h"
 #include "tests/screens/library/ridefixture.h"
 #include "tests/support/databasefolder.h"
+#include "tests/support/heldlock.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/filebytes.h"
 #include "tests/training/formats/zavfixture.h"
@@ -140,6 +141,7 @@ private slots:
     void defaultRows();
     void storedRowsAreShownAgain();
     void unopenedLibraryIsShown();
+    void unreadRowsAreNotStoredAgain();
     void rideWithoutWorkoutSpansItsSamples();
     void dragInsertsThenUpdatesOneRow();
     void clickSelectsTheRowAtItsTime();
@@ -391,6 +393,49 @@ void TstAnalysisForm::unopenedLibraryIsShown()
 
     folder->open();
 
+    QVERIFY(!notice->isVisible());
+}
+
+// The rows of a ride that another program's lock keeps from being read are
+// not taken for none: no default rows are stored beside them, even when the
+// lock goes before they would be, and opening the page again shows them.
+void TstAnalysisForm::unreadRowsAreNotStoredAgain()
+{
+    auto activity = rideWithGap();
+    show(*activity);
+    const QStringList stored = rows();
+    QCOMPARE(stored.size(), 3);
+    auto other = ride("Other", {{60, 100, 1, "short"}}, samplesFromTo(0, 60, 1, 100));
+    other->setUuid("other");
+    show(*other);
+    auto *notice = table()->viewport()->findChild<QLabel *>("libraryUnavailableNotice");
+    QVERIFY(notice);
+    const QString database = folder->path() + "/zavErgo_Workouts.db3";
+    {
+        HeldLock lock(database);
+        QVERIFY2(lock.isHeld(), qPrintable(lock.lastError()));
+        // The other program is done just after the read failed.
+        bool released = false;
+        const QMetaObject::Connection done =
+            connect(analysis.get(), &AnalysisTableModel::sig_readFailed, this, [&] { released = lock.commit(); });
+
+        show(*activity);
+
+        disconnect(done);
+        QVERIFY(released);
+        QCOMPARE(analysis->rowCount(), 0);
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text(), "The library cannot be read: " + database + " is locked by another program.");
+    }
+    QCOMPARE(DatabaseFolder::value(folder->db()->activitiesDb(),
+                                   "SELECT count(*) FROM Analysis WHERE uuid = 'gapride'")
+                 .toInt(),
+             3);
+
+    form->hide();
+    form->show();
+
+    QCOMPARE(rows(), stored);
     QVERIFY(!notice->isVisible());
 }
 
