@@ -578,7 +578,7 @@ void TstWorkoutForm::failedSaveKeepsEditorOpen_data()
         // 66 steps of 65,535 s: no ride of it that starts late in the day
         // could be stored.
         QTest::addRow("%s: longer than a ride of it can be stored", action)
-            << edit << "too long" << failed + "\nThe workout " + kTooLong;
+            << edit << "too long" << failed + "\nThe workout " + kTooLong + ".";
     }
 }
 
