@@ -211,7 +211,8 @@ void WorkoutEditDialog::on_applyButtonClicked()
     }
     const QString unstorable = ActivityZavFileExporter::workoutProblem(*workout);
     if (!unstorable.isEmpty()) {
-        showWarningBox(QString::fromLatin1(kSaveFailedText) + QStringLiteral("\nThe workout ") + unstorable + QLatin1Char('.'));
+        showWarningBox(QString::fromLatin1(kSaveFailedText) + QStringLiteral("\nThe workout ") + unstorable
+                       + QLatin1Char('.'));
         return;
     }
     if (saveWorkout && saveWorkout(workout)) {

@@ -31,8 +31,8 @@ public:
     // second it ran, makes more records than a file holds, or one of a
     // workout with a step past the steps a workout holds (a repeat's
     // passes past them are held to the whole passes that fit, as the
-    // workout's other problems are held). Records out of time order are taken in time order. The model
-    // is changed only on success.
+    // workout's other problems are held). Records out of time order are
+    // taken in time order. The model is changed only on success.
     int importActivity(const QString &path, FitActivityModel *activity);
     // Why the last import failed, as words that follow the file's name
     // ("is not a FIT file"); empty after a success.

@@ -190,7 +190,7 @@ void FitWorkoutCollector::layOutRepeat(const FIT_WORKOUT_STEP_MSG &msg, const St
                                        const QHash<uint32_t, qsizetype> &startOfIndex,
                                        const WorkoutStepLists::Place &place) const
 {
-    const auto from = msg.durationValue > kNoMessageIndex
+    const auto from = msg.durationValue > kAllIndexBits
                           ? startOfIndex.cend()
                           : startOfIndex.constFind(msg.durationValue & indices.mask);
     if (from != startOfIndex.cend()) {
