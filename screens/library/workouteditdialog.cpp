@@ -7,6 +7,7 @@
 #include "screens/library/fittingtextvalidator.h"
 #include "storage/appsettings.h"
 #include "training/ergotestmodel.h"
+#include "training/formats/activityzavfileexporter.h"
 #include "training/formats/workoutfitfileexporter.h"
 #include "ui_workouteditdialog.h"
 
@@ -206,6 +207,12 @@ void WorkoutEditDialog::on_applyButtonClicked()
     const QString unridable = workout->unridableReason();
     if (!unridable.isEmpty()) {
         showWarningBox(QString::fromLatin1(kSaveFailedText) + QLatin1Char('\n') + unridable);
+        return;
+    }
+    const QString unstorable = ActivityZavFileExporter::workoutProblem(*workout);
+    if (!unstorable.isEmpty()) {
+        showWarningBox(QString::fromLatin1(kSaveFailedText) + QStringLiteral("\nThe workout ") + unstorable
+                       + QLatin1Char('.'));
         return;
     }
     if (saveWorkout && saveWorkout(workout)) {

@@ -30,9 +30,10 @@ public:
 
     static constexpr const char *kSaveFailedText = "Workout could not be saved!";
 
-    // Stores the workout Apply named; true on failure. A failed save, or a
-    // workout the test could not run (no steps, 0 s in all), is warned of
-    // and the editor stays open with what was typed.
+    // Stores the workout Apply named; true on failure. A failed save, a
+    // workout the test could not run (no steps, 0 s in all), or one too
+    // long for a ride of it to be stored at every start, is warned of and
+    // the editor stays open with what was typed.
     using Save = std::function<bool(ErgoTestModel *workout)>;
     void setSave(Save save) { saveWorkout = std::move(save); }
 

@@ -14,6 +14,7 @@
 #include "storage/appsettings.h"
 #include "storage/workouttablemodel.h"
 #include "training/ergotestmodel.h"
+#include "training/formats/activityzavfileexporter.h"
 #include "training/formats/workoutergfileexporter.h"
 #include "training/formats/workoutergfileimporter.h"
 #include "training/formats/workoutfitfileexporter.h"
@@ -45,7 +46,8 @@ void setWorkoutFileFilters(QFileDialog &dialog)
 // Reads a workout file for the page: true when its workout may be taken in,
 // else false with why, after the file's name. A file is refused as well
 // when the editor could not hold a value it sets, or when Apply would not
-// store its workout.
+// store its workout: one no ride could be run of, or one too long for a
+// ride of it to be stored at every start.
 template <typename Importer>
 bool readImport(const QString &path, ErgoTestModel *imported, QString *refusal)
 {
@@ -61,6 +63,11 @@ bool readImport(const QString &path, ErgoTestModel *imported, QString *refusal)
     const QString unridable = imported->unridableReason();
     if (!unridable.isEmpty()) {
         *refusal = QStringLiteral("%1 holds no workout to ride. %2").arg(path, unridable);
+        return false;
+    }
+    const QString unstorable = ActivityZavFileExporter::workoutProblem(*imported);
+    if (!unstorable.isEmpty()) {
+        *refusal = QStringLiteral("%1 holds a workout that %2").arg(path, unstorable);
         return false;
     }
     return true;

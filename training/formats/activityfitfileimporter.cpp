@@ -64,11 +64,12 @@ int ActivityFitFileImporter::importActivity(const QString &path, FitActivityMode
         reason = QStringLiteral("holds no ride: all its records stand at one time");
     else if (!ErgoTestModel::canHold(workoutCollector.steps().size()))
         reason = workoutCollector.steps().overflow();
-    else {
-        holdRecordsWhileTheTimerRuns();
-        if (!fill(activity))
-            reason = workoutCollector.steps().overflow();
-    }
+    else if (!holdRecordsWhileTheTimerRuns())
+        reason = QStringLiteral("holds more than %1 records once every second its timer ran has one; "
+                                "a FIT file holds at most %1")
+                     .arg(ZAVFitDecoder::kMaxRecords);
+    else if (!fill(activity))
+        reason = workoutCollector.steps().overflow();
     return reason.isEmpty() ? 0 : 1;
 }
 
@@ -77,11 +78,12 @@ int ActivityFitFileImporter::importActivity(const QString &path, FitActivityMode
 // a record. Their readers take each record to hold the ride up to the next
 // one, or to a timer stop before it: each such second gets the record
 // before it again, so the ride keeps its timer and its means are over time.
-// A file whose timer counts its records keeps its gaps as outages.
-void ActivityFitFileImporter::holdRecordsWhileTheTimerRuns()
+// A file whose timer counts its records keeps its gaps as outages. False,
+// with the records as they were, where they would pass what a file holds.
+bool ActivityFitFileImporter::holdRecordsWhileTheTimerRuns()
 {
     if (sessionsTimerMs <= qint64(records.size()) * 1000)
-        return;
+        return true;
     std::stable_sort(timerEvents.begin(), timerEvents.end(),
                      [](const auto &a, const auto &b) { return a.first < b.first; });
     QList<FIT_REC_MSG> held;
@@ -92,24 +94,31 @@ void ActivityFitFileImporter::holdRecordsWhileTheTimerRuns()
             running = timerEvents.at(nextEvent).second;
         return running;
     };
+    // No more than a file may hold.
+    const auto hold = [&held](const FIT_REC_MSG &record) {
+        if (held.size() >= ZAVFitDecoder::kMaxRecords)
+            return false;
+        held.append(record);
+        return true;
+    };
     for (qsizetype i = 0; i < records.size(); ++i) {
         const FIT_REC_MSG &record = records.at(i);
-        held.append(record);
+        if (!hold(record))
+            return false;
         // The last record holds the ride up to the end of the sessions.
         const uint32_t next = i + 1 < records.size() ? records.at(i + 1).timestamp : sessionsEnd;
         if (record.timestamp == 0)
             continue;
         runsAt(record.timestamp);
         for (uint32_t time = record.timestamp + 1; time < next && runsAt(time); ++time) {
-            // No more than a file may hold.
-            if (held.size() >= ZAVFitDecoder::kMaxRecords)
-                return;
             FIT_REC_MSG again = record;
             again.timestamp = time;
-            held.append(again);
+            if (!hold(again))
+                return false;
         }
     }
     records = held;
+    return true;
 }
 
 // A clock set back, or a file written out of order, leaves records behind

@@ -27,11 +27,12 @@ public:
 
     // 0 on success; 1 for no model, a file that cannot be read or does not
     // decode, one without any record (a workout file, an empty ride), one
-    // whose records all stand at one time, or one of a workout with a step
-    // past the steps a workout holds (a repeat's passes past them are held
-    // to the whole passes that fit, as the workout's other problems are
-    // held). Records out of time order are taken in time order. The model
-    // is changed only on success.
+    // whose records all stand at one time, one whose timer, a record each
+    // second it ran, makes more records than a file holds, or one of a
+    // workout with a step past the steps a workout holds (a repeat's
+    // passes past them are held to the whole passes that fit, as the
+    // workout's other problems are held). Records out of time order are
+    // taken in time order. The model is changed only on success.
     int importActivity(const QString &path, FitActivityModel *activity);
     // Why the last import failed, as words that follow the file's name
     // ("is not a FIT file"); empty after a success.
@@ -50,7 +51,7 @@ private:
     void reset();
     int decode(const QString &path);
     bool putRecordsInTimeOrder();
-    void holdRecordsWhileTheTimerRuns();
+    bool holdRecordsWhileTheTimerRuns();
     uint32_t rideStart() const;
     SampleStance stanceOfRecords() const;
     bool fill(FitActivityModel *activity) const;

@@ -40,13 +40,22 @@ qint64 gregorianDayNumber(int year, int month, int day)
     return days;
 }
 
-
-// The latest start a block can announce: milliseconds of 32 bits.
-constexpr qint64 kMaxBlockStartMs = 0xFFFFFFFF;
+// The latest time shown as a date: four-digit years.
+const QDate kLastShownDate(9999, 12, 31);
 
 qint64 msSinceMidnight(const QDateTime &time)
 {
     return time.time().isValid() ? time.time().msecsSinceStartOfDay() : 0;
+}
+
+// "4259775 s (49 d 07:16:15)".
+QString lengthText(uint32_t seconds)
+{
+    constexpr uint32_t kSecondsPerDay = 24 * 3600;
+    return QStringLiteral("%1 s (%2 d %3)")
+        .arg(seconds)
+        .arg(seconds / kSecondsPerDay)
+        .arg(QTime(0, 0).addSecs(int(seconds % kSecondsPerDay)).toString(QStringLiteral("hh:mm:ss")));
 }
 
 double semicirclesToDegrees(int32_t semicircles)
@@ -156,7 +165,9 @@ QString ActivityZavFileExporter::samplesProblem(const FitActivityModel &activity
 }
 
 // Every block's start is a time after the midnight before the ride's start,
-// in milliseconds of 32 bits as every reader announces it.
+// in milliseconds of 32 bits as every reader announces it. Where the ride's
+// records lie within that, the records that close the steps it did not
+// reach lie past it: its workout ends too late.
 QString ActivityZavFileExporter::tooLateProblem(const FitActivityModel &activity)
 {
     double lastSeconds = 0.0;
@@ -166,12 +177,32 @@ QString ActivityZavFileExporter::tooLateProblem(const FitActivityModel &activity
     }
     const QDateTime start = activity.startTime().toLocalTime();
     const QDateTime from = ZavLayout::blocksCountFrom(start, kLayout);
-    const QDateTime latest = from.addMSecs(kMaxBlockStartMs - msSinceMidnight(from));
+    const qint64 fromMs = msSinceMidnight(from);
     const QString shown = QLatin1String(kShownTime);
-    return QStringLiteral("starts at %1 and ends at %2, later than a binary activity file can hold "
-                          "for that start (up to %3)")
-        .arg(start.toString(shown), start.addMSecs(qint64(lastSeconds * 1000.0)).toString(shown),
-             latest.toString(shown));
+    const QString bound = QStringLiteral("later than a binary activity file can hold for that start (up to %1)")
+                              .arg(from.addMSecs(kMaxBlockStartMs - fromMs).toString(shown));
+    const QString started = QStringLiteral("starts at %1 and ").arg(start.toString(shown));
+    const uint32_t workoutSeconds = activity.workout()->totalDuration();
+    if (double(fromMs) + lastSeconds * 1000.0 <= double(kMaxBlockStartMs) && workoutSeconds > 0)
+        return started + QStringLiteral("its workout ends at %1, ").arg(start.addSecs(workoutSeconds).toString(shown))
+               + bound;
+    // Bounded before it becomes milliseconds, which past 2^63 no integer holds.
+    if (lastSeconds > double(start.secsTo(kLastShownDate.endOfDay())))
+        return started + QStringLiteral("ends %1 s after it, past what a date can hold and ")
+                             .arg(QString::number(lastSeconds, 'g', 6))
+               + bound;
+    return started + QStringLiteral("ends at %1, ").arg(start.addMSecs(qint64(lastSeconds * 1000.0)).toString(shown))
+           + bound;
+}
+
+QString ActivityZavFileExporter::workoutProblem(const ErgoTestModel &workout)
+{
+    const uint32_t seconds = workout.totalDuration();
+    if (seconds <= kMaxWorkoutSeconds)
+        return QString();
+    return QStringLiteral("lasts %1, longer than a ride of it can be stored for every start: a binary activity "
+                          "file holds at most %2 of a workout for a ride started at any time of day")
+        .arg(lengthText(seconds), lengthText(kMaxWorkoutSeconds));
 }
 
 QString ActivityZavFileExporter::noRecordProblem(const QDateTime &start)

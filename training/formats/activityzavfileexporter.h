@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 
+class ErgoTestModel;
 class FitActivityModel;
 class ZAVZavEncoder;
 
@@ -33,6 +34,15 @@ public:
     // as the format places them.
     static constexpr ZavLayout::Records kLayout = ZavLayout::Records::BeginTheirInterval;
 
+    // The latest start a block can announce, counted from the midnight
+    // before the ride's start: milliseconds of 32 bits.
+    static constexpr qint64 kMaxBlockStartMs = 0xFFFFFFFF;
+    // A ride's file closes each step of its workout it did not reach with
+    // a block at the step's end, and its blocks count from its start cut
+    // to hundredths, at the latest 23:59:59.99: the longest workout a ride
+    // of it is stored with whenever it starts.
+    static constexpr uint32_t kMaxWorkoutSeconds = uint32_t((kMaxBlockStartMs - (24 * 3600 * 1000 - 10)) / 1000);
+
     // How times are shown in the reasons, as the library lists them.
     static constexpr const char *kShownTime = "dd.MM.yyyy - hh:mm:ss";
 
@@ -49,6 +59,10 @@ public:
     // The ride problem an export of the ride would meet, found without
     // writing anything; empty when a binary file can hold the ride.
     static QString problemOf(const FitActivityModel *activity);
+
+    // Why a ride of the workout could not be stored at every start, as
+    // words that follow the workout's name; empty where it always can.
+    static QString workoutProblem(const ErgoTestModel &workout);
 
     // Days since 1880-01-01; kDateBefore1880 for earlier dates, -1 for a
     // date the 16-bit field cannot hold.

@@ -8,11 +8,14 @@
 
 namespace {
 constexpr uint8_t kRepeatUntilStepsComplete = 6;
-// A message_index keeps the index in its low 12 bits; the top bit marks a
-// chosen step.
+// A message_index keeps the index in its low 12 bits and marks a selected
+// step with its top bit, which gives no place. Writers of longer workouts
+// number their steps on into bits 12 to 14.
 constexpr uint16_t kMessageIndexMask = 0x0FFF;
-constexpr uint16_t kAllIndexBits = 0xFFFF;
+constexpr uint16_t kNumberedOnBits = 0x7000;
+constexpr uint16_t kSelectedBit = 0x8000;
 constexpr uint16_t kNoMessageIndex = 0xFFFF;
+constexpr uint16_t kAllIndexBits = 0xFFFF;
 
 // The repeats that end on a condition met while riding, which no table of
 // steps can lay out; nullptr for any other duration type.
@@ -46,10 +49,22 @@ QList<uint32_t> indicesUnder(const QList<FIT_WORKOUT_STEP_MSG> &steps, uint16_t 
     return indices;
 }
 
-bool allDistinct(QList<uint32_t> values)
+// The bits of a message_index that number the steps of this file: the low
+// 12, or all but the selected bit where any index is numbered past them.
+// Steps without an index go by their place, which a repeat names whole.
+uint16_t numberingMask(const QList<FIT_WORKOUT_STEP_MSG> &steps)
 {
-    std::sort(values.begin(), values.end());
-    return std::adjacent_find(values.cbegin(), values.cend()) == values.cend();
+    bool indexed = false;
+    bool numberedOn = false;
+    for (const FIT_WORKOUT_STEP_MSG &step : steps) {
+        if (step.messageIndex == kNoMessageIndex)
+            continue;
+        indexed = true;
+        numberedOn = numberedOn || (step.messageIndex & kNumberedOnBits) != 0;
+    }
+    if (!indexed)
+        return kAllIndexBits;
+    return numberedOn ? uint16_t(~kSelectedBit) : kMessageIndexMask;
 }
 } // namespace
 
@@ -111,25 +126,17 @@ void FitWorkoutCollector::on_fitWorkoutStepMsg(FIT_WORKOUT_STEP_MSG msg)
     laidOut = false;
 }
 
-// Writers of longer workouts number their steps on past the 12 bits: where
-// the low bits repeat, the whole index orders the steps if it tells them
-// apart, else the file's order stands. Indices within 12 bits that repeat
-// are sorted as they are, the file's order kept among equal ones.
+// Equal indices keep the file's order among them.
 FitWorkoutCollector::StepIndices FitWorkoutCollector::stepIndices() const
 {
-    const QList<uint32_t> lowBits = indicesUnder(standardSteps, kMessageIndexMask);
-    if (allDistinct(lowBits))
-        return {lowBits, true};
-    const QList<uint32_t> whole = indicesUnder(standardSteps, kAllIndexBits);
-    return {whole, whole == lowBits || allDistinct(whole)};
+    const uint16_t mask = numberingMask(standardSteps);
+    return {indicesUnder(standardSteps, mask), mask};
 }
 
 // The standard steps sorted by their index into the places standard steps
 // hold in the file; the maker's steps, which have no index, stay where they are.
 QList<FitWorkoutCollector::FileStep> FitWorkoutCollector::inMessageIndexOrder(const StepIndices &indices) const
 {
-    if (!indices.sorted)
-        return fileSteps;
     QList<qsizetype> standardPlaces;
     QList<FileStep> standard;
     for (qsizetype i = 0; i < fileSteps.size(); ++i) {
@@ -166,7 +173,7 @@ void FitWorkoutCollector::layOut() const
         const FIT_WORKOUT_STEP_MSG &msg = standardSteps.at(step.entry);
         const WorkoutStepLists::Place place{step.place, FixedText::read(msg.wktStepName, sizeof msg.wktStepName)};
         if (msg.durationType == kRepeatUntilStepsComplete)
-            layOutRepeat(msg, startOfIndex, place);
+            layOutRepeat(msg, indices, startOfIndex, place);
         else if (const char *condition = conditionalRepeat(msg.durationType))
             stepLists.noteProblem(place, QStringLiteral("repeat %1").arg(QLatin1String(condition)),
                                   QStringLiteral("the program lays out only repeats of a number of passes"));
@@ -178,12 +185,14 @@ void FitWorkoutCollector::layOut() const
 
 // A repeat returns to the nearest step before it of the message_index its
 // duration value names, read as the steps' indices are; nested repeats
-// inside were laid out already.
-void FitWorkoutCollector::layOutRepeat(const FIT_WORKOUT_STEP_MSG &msg,
+// inside were laid out already. A value past 16 bits is no message_index.
+void FitWorkoutCollector::layOutRepeat(const FIT_WORKOUT_STEP_MSG &msg, const StepIndices &indices,
                                        const QHash<uint32_t, qsizetype> &startOfIndex,
                                        const WorkoutStepLists::Place &place) const
 {
-    const auto from = startOfIndex.constFind(msg.durationValue);
+    const auto from = msg.durationValue > kAllIndexBits
+                          ? startOfIndex.cend()
+                          : startOfIndex.constFind(msg.durationValue & indices.mask);
     if (from != startOfIndex.cend()) {
         stepLists.repeatFrom(*from, msg.targetValue, place);
         return;

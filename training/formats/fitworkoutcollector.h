@@ -25,9 +25,9 @@ public:
 
     const QString &workoutName() const { return name; }
     // The steps as the file means them: standard steps in the order of their
-    // message_index (its low 12 bits, or the whole index where those repeat),
-    // repeats of a number of passes laid out, every other repeat a problem;
-    // laid out once all messages are in.
+    // message_index (its low 12 bits, or, where any index sets bits 12 to 14,
+    // all but the selected bit 15), repeats of a number of passes laid out,
+    // every other repeat a problem; laid out once all messages are in.
     const WorkoutStepLists &steps() const;
 
 public slots:
@@ -45,19 +45,19 @@ private:
         qsizetype place; // counted from 1 over every step message
     };
 
-    // The index each standard step goes by, by its entry, and whether the
-    // steps are sorted by it or keep the file's order.
+    // The index each standard step goes by, by its entry, and the bits of
+    // a message_index that make it.
     struct StepIndices {
         QList<uint32_t> ofEntry;
-        bool sorted;
+        uint16_t mask;
     };
 
     StepIndices stepIndices() const;
     QList<FileStep> inMessageIndexOrder(const StepIndices &indices) const;
     void layOut() const;
     // startOfIndex: where the steps of the last message of each index begin.
-    void layOutRepeat(const FIT_WORKOUT_STEP_MSG &msg, const QHash<uint32_t, qsizetype> &startOfIndex,
-                      const WorkoutStepLists::Place &place) const;
+    void layOutRepeat(const FIT_WORKOUT_STEP_MSG &msg, const StepIndices &indices,
+                      const QHash<uint32_t, qsizetype> &startOfIndex, const WorkoutStepLists::Place &place) const;
 
     QString name;
     QList<FIT_ZAV_WORKOUT_STEP_MSG> makerSteps;

@@ -12,6 +12,7 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -210,11 +211,14 @@ void WorkoutErgFileImporter::readSection(const QDomElement &section)
 uint64_t WorkoutErgFileImporter::stepValue(const WorkoutStepLists::Place &place, const WrittenNumber &number,
                                            uint32_t scale, const char *unit, const char *what)
 {
+    const QString asWritten = QStringLiteral("\"%1\" as its %2").arg(number.text, QLatin1String(what));
     if (number.unreadable) {
-        steps.noteProblem(place, QStringLiteral("\"%1\" as its %2").arg(number.text, QLatin1String(what)),
-                          QStringLiteral("that is no number this program reads"));
+        steps.noteProblem(place, asWritten, QStringLiteral("that is no number this program reads"));
         return 0;
     }
+    // A number held past every bound is named as written, not as held.
+    if (number.beyondAll)
+        steps.noteProblem(place, asWritten, QStringLiteral("that is beyond every value a workout step takes"));
     if (number.value < 0) {
         steps.noteProblem(place,
                           QStringLiteral("%1 %2").arg(QString::number(double(number.value) / scale),
@@ -244,33 +248,54 @@ void WorkoutErgFileImporter::readScaledValue(const QDomNode &element, WrittenNum
 }
 
 // Other programs write decimals, with a point or a comma ("9000.0",
-// "9000,0"): rounded to the whole unit the value counts in, half away from
-// 0. A text with letters, or without digits, is no number and reads 0, as
-// it always did; digits in any other form are named.
+// "9000,0"), and exponents ("9e3", "2.0E3"): rounded to the whole unit the
+// value counts in, half away from 0. A text without digits is no number and
+// reads 0, as it always did; digits in any other form are named.
 WorkoutErgFileImporter::WrittenNumber WorkoutErgFileImporter::writtenNumber(const QString &text)
 {
-    static const QRegularExpression decimal(QStringLiteral("^\\s*([+-]?)(\\d*)(?:[.,](\\d*))?\\s*$"));
+    static const QRegularExpression decimal(
+        QStringLiteral("^\\s*([+-]?)(\\d*)(?:[.,](\\d*))?(?:[eE]([+-]?\\d+))?\\s*$"));
     WrittenNumber number;
     number.text = text;
     const QRegularExpressionMatch match = decimal.match(text);
     const QString whole = match.captured(2);
     const QString fraction = match.captured(3);
     if (!match.hasMatch() || (whole.isEmpty() && fraction.isEmpty())) {
-        const bool digits = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
-        const bool letters = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
-        number.unreadable = digits && !letters;
+        number.unreadable = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isDigit(); });
         return number;
     }
-    // Past 32 bits every value is beyond every bound; held below 10^18 so
-    // that it stays a 64-bit number.
-    constexpr int64_t kHeld = 1000000000000000000LL;
-    int64_t magnitude = 0;
-    for (const QChar digit : whole)
-        magnitude = magnitude >= kHeld / 10 ? kHeld : magnitude * 10 + digit.digitValue();
-    if (!fraction.isEmpty() && fraction.at(0).digitValue() >= 5)
-        ++magnitude;
+    const int64_t magnitude = roundedMagnitude(whole + fraction, whole.size(), match.captured(4));
+    number.beyondAll = magnitude == kHeldMagnitude;
     number.value = match.captured(1) == QLatin1String("-") ? -magnitude : magnitude;
     return number;
+}
+
+// The digits with the point after pointAt of them and moved by the written
+// exponent, rounded half up. Past 32 bits every value is beyond every
+// bound; held at kHeldMagnitude so that it stays a 64-bit number.
+int64_t WorkoutErgFileImporter::roundedMagnitude(const QString &digits, qsizetype pointAt, const QString &exponent)
+{
+    // An exponent of more digits than this moves every digit out of reach.
+    constexpr int kLongestExponent = 9;
+    const QString exponentDigits = exponent.startsWith(QLatin1Char('+')) || exponent.startsWith(QLatin1Char('-'))
+                                       ? exponent.mid(1) : exponent;
+    const QString significant = QString(exponentDigits).remove(QRegularExpression(QStringLiteral("^0+")));
+    const bool negative = exponent.startsWith(QLatin1Char('-'));
+    if (significant.size() > kLongestExponent)
+        pointAt = negative ? -1 : std::numeric_limits<qsizetype>::max() / 2;
+    else
+        pointAt += negative ? -significant.toLongLong() : significant.toLongLong();
+    const auto digitAt = [&digits](qsizetype i) { return i >= 0 && i < digits.size() ? digits.at(i).digitValue() : 0; };
+    int64_t magnitude = 0;
+    for (qsizetype i = 0; i < pointAt && magnitude < kHeldMagnitude; ++i) {
+        // Only zeros follow the digits: a magnitude of 0 stays 0.
+        if (i >= digits.size() && magnitude == 0)
+            break;
+        magnitude = magnitude >= kHeldMagnitude / 10 ? kHeldMagnitude : magnitude * 10 + digitAt(i);
+    }
+    if (magnitude < kHeldMagnitude && digitAt(pointAt) >= 5)
+        ++magnitude;
+    return magnitude;
 }
 
 void WorkoutErgFileImporter::logVariable(const QDomNamedNodeMap &attributes, VariableLog log)

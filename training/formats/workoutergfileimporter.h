@@ -47,13 +47,16 @@ public:
     static QString repairedText(const QString &text);
 
 private:
-    // A scaled value as written: a number (a decimal rounded to a whole
-    // one), no number at all (letters: 0), or digits that read as no number.
+    // A scaled value as written: a number (a decimal or an exponent form
+    // rounded to a whole one, held at kHeldMagnitude past it), no number at
+    // all (no digits: 0), or digits that read as no number.
     struct WrittenNumber {
         int64_t value = 0;
         bool unreadable = false;
+        bool beyondAll = false;
         QString text;
     };
+    static constexpr int64_t kHeldMagnitude = 1000000000000000000LL;
 
     struct SectionValues {
         WrittenNumber time;
@@ -73,6 +76,7 @@ private:
     void readSection(const QDomElement &section);
     static void readScaledValue(const QDomNode &element, WrittenNumber &value, bool *checked, VariableLog log);
     static WrittenNumber writtenNumber(const QString &text);
+    static int64_t roundedMagnitude(const QString &digits, qsizetype pointAt, const QString &exponent);
     uint64_t stepValue(const WorkoutStepLists::Place &place, const WrittenNumber &number, uint32_t scale,
                        const char *unit, const char *what);
     static void logVariable(const QDomNamedNodeMap &attributes, VariableLog log);

@@ -10,6 +10,7 @@
 #include "tests/support/windowactivation.h"
 #include "tests/training/formats/fitfilebuilder.h"
 #include "tests/training/formats/fitsdkscripts.h"
+#include "training/formats/activityzavfileexporter.h"
 #include "training/formats/fitmessages.h"
 #include "training/formats/workoutergfileexporter.h"
 #include "training/formats/workoutergfileimporter.h"
@@ -104,6 +105,23 @@ void typeText(QWidget *widget, const QString &text)
         QApplication::sendEvent(widget, &release);
     }
 }
+
+// Steps of these seconds at 200 W each, as long plans hold them.
+std::unique_ptr<ErgoTestModel> evenWorkout(const QString &name, const QList<int> &seconds)
+{
+    QList<WorkoutStep> steps;
+    for (const int stepSeconds : seconds)
+        steps << WorkoutStep{stepSeconds, 200, 90, 1};
+    auto workout = workoutOf(steps);
+    workout->setWorkoutName(name);
+    return workout;
+}
+
+// A workout no ride of which could be stored at every start, and why.
+const QList<int> kTooLongSteps(66, 65535);
+const QString kTooLong = "lasts 4325310 s (50 d 01:28:30), longer than a ride of it can be stored for every start: "
+                         "a binary activity file holds at most 4208567 s (48 d 17:02:47) of a workout for a ride "
+                         "started at any time of day";
 
 // What the XML reader says of "no workout", after the file's name.
 const QString kNotXml = " is not XML: Start tag expected. (line 1, column 1)";
@@ -223,6 +241,8 @@ bool makeRefusedFile(const QString &kind, const QString &path)
                                                "Value=\"Empty\"/>\n</ZAVErgoFile>\n");
     if (kind == "0 s")
         return exportAs(*namedWorkout("Zero", {0, 0}));
+    if (kind == "too long")
+        return exportAs(*evenWorkout("Long", kTooLongSteps));
     if (kind == "5000 W" || kind == "300 rpm" || kind == "251 rpm" || kind == "70000 s")
         return makeBeyondTheEditorFile(kind, path, fit);
     if (kind == "power zone" || kind == "repeat until a time" || kind == "70000 passes" || kind == "control by 4"
@@ -555,6 +575,10 @@ void TstWorkoutForm::failedSaveKeepsEditorOpen_data()
         QTest::addRow("%s: steps of 0 s", action)
             << edit << "0 s" << failed + "\nA workout must last longer than 0 s.";
         QTest::addRow("%s: folder locked", action) << edit << "locked" << failed;
+        // 66 steps of 65,535 s: no ride of it that starts late in the day
+        // could be stored.
+        QTest::addRow("%s: longer than a ride of it can be stored", action)
+            << edit << "too long" << failed + "\nThe workout " + kTooLong + ".";
     }
 }
 
@@ -582,9 +606,10 @@ void TstWorkoutForm::failedSaveKeepsEditorOpen()
         auto *steps = qobject_cast<ErgoTestModel *>(
             dialog->findChild<QTableView *>("workoutTableView")->model());
         auto *name = dialog->findChild<QLineEdit *>("testNameLineEdit");
-        const QList<int> seconds = why == "no steps" ? QList<int>()
-                                   : why == "0 s"    ? QList<int>{0, 0}
-                                                     : QList<int>{45};
+        const QList<int> seconds = why == "no steps"   ? QList<int>()
+                                   : why == "0 s"      ? QList<int>{0, 0}
+                                   : why == "too long" ? kTooLongSteps
+                                                       : QList<int>{45};
         steps->removeRows(0, steps->rowCount());
         for (int i = 0; i < seconds.size(); ++i) {
             steps->insertRow(i);
@@ -781,6 +806,10 @@ void TstWorkoutForm::drops_data()
     QTest::newRow("workout of 0 s")
         << "zero.erg" << "0 s" << 0LL << false
         << "ERG file import failed!\n%1 holds no workout to ride. A workout must last longer than 0 s.";
+    QTest::newRow("workout longer than a ride of it can be stored")
+        << "long.fit" << "too long" << 0LL << false << "FIT file import failed!\n%1 holds a workout that " + kTooLong;
+    QTest::newRow("the longest workout a ride of it is stored with at every start")
+        << "longest.erg" << "longest" << 0LL << true << "";
     QTest::newRow("UTF-16 erg") << "plan16.erg" << "utf-16" << 0LL << true << "";
     QTest::newRow("https url") << "plan.erg" << "url" << 0LL << false << "";
     QTest::newRow("text only") << "plan.erg" << "text" << 0LL << false << "";
@@ -823,8 +852,13 @@ void TstWorkoutForm::drops()
         QVERIFY(!WorkoutFitFileExporter().exportWorkout(path, workout.get()));
     } else if (kind == "folder") {
         QVERIFY(QDir().mkpath(path));
+    } else if (kind == "longest") {
+        // 64 steps of 65,535 s and one of 14,327 s: 4,208,567 s.
+        const auto workout = evenWorkout("Dropped", QList<int>(64, 65535) << 14327);
+        QCOMPARE(workout->totalDuration(), ActivityZavFileExporter::kMaxWorkoutSeconds);
+        QVERIFY(!WorkoutErgFileExporter().exportWorkout(path, workout.get()));
     } else if (kind == "fifo" || kind.startsWith("/dev/") || kind == "unreadable"
-               || kind == "0 s") {
+               || kind == "0 s" || kind == "too long") {
         if (kind == "unreadable" && ::geteuid() == 0)
             QSKIP(kRootReadsEverything);
         QVERIFY(makeRefusedFile(kind, path));
@@ -1047,6 +1081,9 @@ void TstWorkoutForm::importRefusesWhatIsNoWorkout_data()
     const QString tooShort = "%1 holds no workout to ride. A workout must last longer than 0 s.";
     QTest::newRow("erg of 0 s") << "*.erg" << "0 s" << ergFailed + tooShort;
     QTest::newRow("fit of 0 s") << "*.fit" << "0 s" << fitFailed + tooShort;
+    const QString tooLong = "%1 holds a workout that " + kTooLong;
+    QTest::newRow("erg longer than a ride of it can be stored") << "*.erg" << "too long" << ergFailed + tooLong;
+    QTest::newRow("fit longer than a ride of it can be stored") << "*.fit" << "too long" << fitFailed + tooLong;
     // What the editor cannot hold is not changed to fit.
     const QString power = "%1 sets step 1 to 5000 W; a workout step takes at most 4096 W";
     QTest::newRow("erg of 5000 W") << "*.erg" << "5000 W" << ergFailed + power;
@@ -1132,6 +1169,7 @@ void TstWorkoutForm::importReadsDecimalErgValues_data()
     QTest::newRow("a decimal point") << QByteArray("6000.0");
     QTest::newRow("a decimal comma") << QByteArray("6000,0");
     QTest::newRow("a decimal rounded up") << QByteArray("5999.5");
+    QTest::newRow("an exponent") << QByteArray("6e3");
 }
 
 // Other programs write decimals: read as the numbers they are, where they

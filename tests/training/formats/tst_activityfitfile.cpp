@@ -120,6 +120,28 @@ QByteArray standardStepBody()
     FitFileBuilder::appendInt(body, 200, 4);
     return body;
 }
+// Another maker's ride of count records a second from kStart, local type 1.
+FitFileBuilder rideOfRecords(uint16_t manufacturer, int count)
+{
+    FitFileBuilder ride;
+    ride.fileId(manufacturer, 4).definition(1, 20, {{253, 4, 0x86}, {7, 2, 0x84}});
+    for (int second = 0; second < count; ++second)
+        ride.data(1, recordBody(kStart + uint32_t(second), 200));
+    return ride;
+}
+
+// Records a second, then a session whose timer runs for sessionSeconds
+// from the first of them, as a device that records only changes writes it.
+FitFileBuilder timedRide(int records, uint32_t sessionSeconds)
+{
+    FitFileBuilder ride = rideOfRecords(255, records);
+    QByteArray session;
+    FitFileBuilder::appendInt(session, kStart + sessionSeconds, 4);
+    FitFileBuilder::appendInt(session, kStart, 4);
+    FitFileBuilder::appendInt(session, sessionSeconds * 1000, 4);
+    ride.definition(3, 18, {{253, 4, 0x86}, {2, 4, 0x86}, {8, 4, 0x86}}).data(3, session);
+    return ride;
+}
 } // namespace
 
 class TstActivityFitFile : public QObject
@@ -139,6 +161,7 @@ private slots:
     void missingModelOrFolder();
     void failedWriteKeepsTheOlderFile();
     void rideTooLongForOneFileIsRefused();
+    void timerFilledUpToTheRecordBound();
     void recordsHoldWhileTheTimerRuns_data();
     void recordsHoldWhileTheTimerRuns();
 
@@ -281,6 +304,13 @@ void TstActivityFitFile::refusedFilesLeaveTheActivity_data()
     QTest::newRow("not a FIT file") << "text" << "is not a FIT file";
     QTest::newRow("70,000 workout steps")
         << "steps" << "adds step 65536, which makes 65536 steps; a workout holds at most 65535 steps";
+    QTest::newRow("65,536 standard workout steps and a repeat")
+        << "steps and a repeat" << "adds step 65536, which makes 65536 steps; a workout holds at most 65535 steps";
+    // A record a second while the timer runs would pass what a file holds.
+    QTest::newRow("a timer past the record bound")
+        << "timer past the bound"
+        << "holds more than 1000000 records once every second its timer ran has one; "
+           "a FIT file holds at most 1000000";
 }
 
 void TstActivityFitFile::refusedFilesLeaveTheActivity()
@@ -320,6 +350,17 @@ void TstActivityFitFile::refusedFilesLeaveTheActivity()
         for (int step = 0; step < 70000; ++step)
             ride.data(2, QByteArray("\xC8\x00\x01\x00", 4));
         QVERIFY(writeAll(file, ride.bytes()));
+    } else if (kind == QLatin1String("steps and a repeat")) {
+        // Another maker's ride whose workout has one step more than a
+        // workout holds, without message_index, then two passes of them all.
+        FitFileBuilder ride = rideOfRecords(1, 60);
+        ride.definition(2, 27, FitFileBuilder::workoutStepFields());
+        for (int step = 0; step <= ErgoTestModel::kMaxSteps; ++step)
+            ride.data(2, FitFileBuilder::workoutStep("", 0, 10000, 4, 200));
+        ride.data(2, FitFileBuilder::workoutStep("", 6, 0, 0, 2));
+        QVERIFY(writeAll(file, ride.bytes()));
+    } else if (kind == QLatin1String("timer past the bound")) {
+        QVERIFY(writeAll(file, timedRide(600, ZAVFitDecoder::kMaxRecords + 1).bytes()));
     }
     FitActivityModel target;
     fillActivity(target, 5, QStringLiteral("Kept"), kFourSteps);
@@ -376,6 +417,18 @@ void TstActivityFitFile::rideTooLongForOneFileIsRefused()
     FitActivityModel target;
     QCOMPARE(ActivityFitFileImporter().importActivity(path("long.fit"), &target), 0);
     QCOMPARE(target.fitRecords().size(), fits);
+}
+
+// The longest timer a file's records are held over: a record each second
+// it ran, as many as a file holds.
+void TstActivityFitFile::timerFilledUpToTheRecordBound()
+{
+    QVERIFY(writeAll(path("long.fit"), timedRide(600, ZAVFitDecoder::kMaxRecords).bytes()));
+    FitActivityModel activity;
+    ActivityFitFileImporter importer;
+    QCOMPARE(importer.importActivity(path("long.fit"), &activity), 0);
+    QCOMPARE(activity.fitRecords().size(), ZAVFitDecoder::kMaxRecords);
+    QCOMPARE(activity.fitRecords().last().timestamp, kStart + uint32_t(ZAVFitDecoder::kMaxRecords) - 1);
 }
 
 // A file's records by their second and power, its timer's events by their

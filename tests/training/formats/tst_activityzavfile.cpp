@@ -176,6 +176,10 @@ private slots:
     void export_fileDate();
     void export_refuses_data();
     void export_refuses();
+    void export_blockCountBound_data();
+    void export_blockCountBound();
+    void export_longestWorkoutForEveryStart_data();
+    void export_longestWorkoutForEveryStart();
     void export_failedWriteKeepsTheOlderFile();
     void export_valuesAFitFileLacks();
     void import_deviceFiles_data();
@@ -430,29 +434,49 @@ void TestActivityZavFile::export_refuses_data()
     QTest::addColumn<int>("interval");
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QString>("reason"); // the words that follow the ride's name
+    QTest::addColumn<QList<int>>("stepSeconds"); // of the workout ridden, if any
     const QDateTime start(QDate(2024, 2, 19), QTime(10, 0));
-    QTest::newRow("no samples") << QList<ActivitySample>() << 1 << start << "has no records";
-    QTest::newRow("interval 0") << samplesFromTo(0, 5) << 0 << start << "has a recording interval of 0 s";
+    QTest::newRow("no samples") << QList<ActivitySample>() << 1 << start << "has no records" << QList<int>();
+    QTest::newRow("interval 0") << samplesFromTo(0, 5) << 0 << start << "has a recording interval of 0 s"
+                                << QList<int>();
     QTest::newRow("not a number") << (samplesFromTo(0, 5) << sampleAt(std::nan(""), 1)) << 1 << start
-                                  << "has a record without a valid time";
+                                  << "has a record without a valid time" << QList<int>();
     // The blocks' starts count from the midnight before the start, in
     // milliseconds of 32 bits.
     const auto shown = [](const QDateTime &time) { return time.toString("dd.MM.yyyy - hh:mm:ss"); };
-    const QString tooLate = "starts at " + shown(start) + " and ends at %1, later than a binary activity "
-                            "file can hold for that start (up to "
-                            + shown(start.date().startOfDay().addMSecs(0xFFFFFFFFLL)) + ")";
+    const auto upTo = [&shown](const QDateTime &from) {
+        return "later than a binary activity file can hold for that start (up to "
+               + shown(from.date().startOfDay().addMSecs(0xFFFFFFFFLL)) + ")";
+    };
+    const QString tooLate = "starts at " + shown(start) + " and ends at %1, " + upTo(start);
+    // Past any date, the time is named as it is.
+    const QString pastDates = "starts at " + shown(start) + " and ends %1 s after it, past what a date can hold and "
+                              + upTo(start);
     QTest::newRow("absurd time") << (samplesFromTo(0, 5) << sampleAt(1e15, 1)) << 1 << start
-                                 << tooLate.arg(shown(start.addMSecs(qint64(1e18))));
+                                 << pastDates.arg("1e+15") << QList<int>();
+    QTest::newRow("a time past every date") << (samplesFromTo(0, 5) << sampleAt(1e300, 1)) << 1 << start
+                                            << pastDates.arg("1e+300") << QList<int>();
     QTest::newRow("beyond a billion seconds") << (samplesFromTo(0, 5) << sampleAt(1e9 + 1, 1)) << 1 << start
-                                              << tooLate.arg(shown(start.addSecs(1000000001)));
+                                              << tooLate.arg(shown(start.addSecs(1000000001))) << QList<int>();
     // A block starting 50 days in no longer fits 32-bit milliseconds.
     QTest::newRow("block too late") << (samplesFromTo(0, 5) << sampleAt(50 * 86400.0, 1)) << 10 << start
-                                    << tooLate.arg(shown(start.addSecs(50 * 86400)));
+                                    << tooLate.arg(shown(start.addSecs(50 * 86400))) << QList<int>();
+    // Ten minutes ridden of a workout whose steps end past the bound: the
+    // file closes each step not reached at its end, and the workout's end
+    // is what lies too late.
+    const QDateTime midnight(QDate(2021, 6, 1), QTime(0, 0));
+    QTest::newRow("a workout that ends too late")
+        << samplesFromTo(0, 599) << 10 << midnight
+        << "starts at " + shown(midnight) + " and its workout ends at " + shown(midnight.addSecs(66 * 65535))
+               + ", " + upTo(midnight)
+        << QList<int>(66, 65535);
     QTest::newRow("only before the start") << QList<ActivitySample>{sampleAt(-3.0, 1)} << 1 << start
-                                           << "has no record at or after its start at " + shown(start);
+                                           << "has no record at or after its start at " + shown(start)
+                                           << QList<int>();
     QTest::newRow("date beyond the field") << samplesFromTo(0, 5) << 1 << QDateTime(QDate(2060, 1, 1), QTime(10, 0))
                                            << "starts on 01.01.2060, after the last day a binary activity "
-                                              "file holds, 05.06.2059";
+                                              "file holds, 05.06.2059"
+                                           << QList<int>();
 }
 
 void TestActivityZavFile::export_refuses()
@@ -461,8 +485,14 @@ void TestActivityZavFile::export_refuses()
     QFETCH(int, interval);
     QFETCH(QDateTime, start);
     QFETCH(QString, reason);
+    QFETCH(QList<int>, stepSeconds);
     FitActivityModel model;
     fill(model, samples, uint8_t(interval), SampleStance::endingAtEach(), start);
+    QList<Step> steps;
+    for (const int seconds : std::as_const(stepSeconds))
+        steps << Step{seconds, 200, 0, 0, 0.0f, 1, QString()};
+    if (!steps.isEmpty())
+        setWorkout(model.workout(), QStringLiteral("Long"), steps);
     const QString file = path("refused.zav");
     QVERIFY(writeAll(file, "an older file"));
     ActivityZavFileExporter exporter;
@@ -473,6 +503,79 @@ void TestActivityZavFile::export_refuses()
     // Refused before anything was written.
     QCOMPARE(readAll(file), QByteArray("an older file"));
     QCOMPARE(ActivityZavFileExporter().exportActivity(file, nullptr), 1);
+}
+
+void TestActivityZavFile::export_blockCountBound_data()
+{
+    QTest::addColumn<int>("blocks");
+    QTest::newRow("as many as the 16-bit count holds") << 0xFFFF;
+    // Its count would wrap to 0, and no reader could read the file.
+    QTest::newRow("one block more") << 0x10000;
+}
+
+// A second ridden every 2 s at an interval of 1 s: each record a block of its own.
+void TestActivityZavFile::export_blockCountBound()
+{
+    QFETCH(int, blocks);
+    QList<ActivitySample> samples;
+    samples.reserve(blocks);
+    for (int i = 0; i < blocks; ++i)
+        samples << sampleAt(2.0 * i + 1.0, 200);
+    FitActivityModel model;
+    fill(model, samples, 10);
+    const QString file = dir.filePath(QString("blocks%1.zav").arg(blocks));
+    ActivityZavFileExporter exporter;
+    if (blocks > 0xFFFF) {
+        QCOMPARE(exporter.exportActivity(file, &model), 1);
+        QCOMPARE(exporter.rideProblem(),
+                 QString("has more than 65535 runs of records apart, more than a binary activity file holds"));
+        QVERIFY(!QFile::exists(file));
+        return;
+    }
+    QCOMPARE(exporter.exportActivity(file, &model), 0);
+    const Decoded written = decode(file);
+    QCOMPARE(written.status, 0);
+    QCOMPARE(written.header.blockCount, uint16_t(blocks));
+    QCOMPARE(written.blocks.size(), blocks);
+    FitActivityModel back;
+    QCOMPARE(ActivityZavFileImporter().importFile(file, &back), 0);
+    QCOMPARE(back.sampleCount(), blocks);
+    QCOMPARE(back.samples().last().time, 2.0 * (blocks - 1));
+}
+
+void TestActivityZavFile::export_longestWorkoutForEveryStart_data()
+{
+    QTest::addColumn<QTime>("startOfRide");
+    QTest::addColumn<int>("workoutSeconds");
+    QTest::addColumn<bool>("stored");
+    const int longest = int(ActivityZavFileExporter::kMaxWorkoutSeconds);
+    QTest::newRow("the longest, at the day's last hundredth") << QTime(23, 59, 59, 990) << longest << true;
+    QTest::newRow("a second longer, at the day's last hundredth") << QTime(23, 59, 59, 990) << longest + 1 << false;
+    // Stored from a start early in the day, but not from every start.
+    QTest::newRow("a second longer, at midnight") << QTime(0, 0) << longest + 1 << true;
+}
+
+// Ten seconds ridden: the file closes each step after them at its end.
+void TestActivityZavFile::export_longestWorkoutForEveryStart()
+{
+    QFETCH(QTime, startOfRide);
+    QFETCH(int, workoutSeconds);
+    QFETCH(bool, stored);
+    QList<Step> steps(workoutSeconds / 65535, Step{65535, 200, 0, 0, 0.0f, 1, QString()});
+    steps << Step{workoutSeconds % 65535, 200, 0, 0, 0.0f, 1, QString()};
+    const QDateTime start(QDate(2024, 2, 19), startOfRide);
+    FitActivityModel model;
+    fill(model, samplesFromTo(1, 10), 10, SampleStance::endingAtEach(), start);
+    model.setStartTime(start);
+    setWorkout(model.workout(), QStringLiteral("Long"), steps);
+    QCOMPARE(ActivityZavFileExporter().exportActivity(dir.filePath("long.zav"), &model), stored ? 0 : 1);
+    const bool alwaysStored = workoutSeconds <= int(ActivityZavFileExporter::kMaxWorkoutSeconds);
+    QCOMPARE(ActivityZavFileExporter::workoutProblem(*model.workout()).isEmpty(), alwaysStored);
+    if (!alwaysStored)
+        QCOMPARE(ActivityZavFileExporter::workoutProblem(*model.workout()),
+                 QString("lasts 4208568 s (48 d 17:02:48), longer than a ride of it can be stored for every start: "
+                         "a binary activity file holds at most 4208567 s (48 d 17:02:47) of a workout for a ride "
+                         "started at any time of day"));
 }
 
 void TestActivityZavFile::export_failedWriteKeepsTheOlderFile()

@@ -241,8 +241,40 @@ void TstWorkoutErgFile::readerRules_data()
         << StepValues{0, 0, 100, 0, 0, 2, ""} << "";
     QTest::newRow("not a number reads as 0") << element("Power", "lots", "1")
                                              << StepValues{0, 0, 0, 0, 0, 1, ""} << "";
-    QTest::newRow("letters and digits are not a number") << element("Time", "90s", "0")
-                                                         << StepValues{0, 0, 0, 0, 0, 0, ""} << "";
+    // Digits are never read as 0: a number, or named.
+    const QString noNumber = "; that is no number this program reads";
+    QTest::newRow("letters and digits are not a number")
+        << element("Time", "90s", "0") << StepValues{0, 0, 0, 0, 0, 0, ""}
+        << "sets step 1 to \"90s\" as its time" + noNumber;
+    QTest::newRow("a thousands separator")
+        << element("Power", "6,000.0", "1") << StepValues{0, 0, 0, 0, 0, 1, ""}
+        << "sets step 1 to \"6,000.0\" as its power" + noNumber;
+    QTest::newRow("an exponent without digits")
+        << element("Cadence", "96e", "1") << StepValues{0, 0, 0, 0, 0, 2, ""}
+        << "sets step 1 to \"96e\" as its cadence" + noNumber;
+    // Numbers in exponent form, as some tools write them, rounded in the
+    // element's own scale.
+    QTest::newRow("time in exponent form") << element("Time", "9e3", "0")
+                                           << StepValues{90, 0, 0, 0, 0, 0, ""} << "";
+    QTest::newRow("power in exponent form with a decimal") << element("Power", "2.0E3", "1")
+                                                           << StepValues{0, 250, 0, 0, 0, 1, ""} << "";
+    QTest::newRow("heart rate with a signed exponent") << element("Heartrate", "7.68e+3", "0")
+                                                       << StepValues{0, 0, 0, 120, 0, 0, ""} << "";
+    QTest::newRow("a negative exponent, rounded") << element("Cadence", "31995e-1", "1")
+                                                  << StepValues{0, 0, 100, 0, 0, 2, ""} << "";
+    QTest::newRow("an exponent below every digit") << element("Time", "5e-1", "0")
+                                                   << StepValues{0, 0, 0, 0, 0, 0, ""} << "";
+    QTest::newRow("a negative number in exponent form")
+        << element("Time", "-6e3", "0") << StepValues{0, 0, 0, 0, 0, 0, ""}
+        << "sets step 1 to -60 s; a workout step takes at least 0 s";
+    QTest::newRow("an exponent beyond 32 bits")
+        << element("Power", "4e10", "1") << StepValues{0, uint16_t(5000000000u % 65536), 0, 0, 0, 1, ""}
+        << "sets step 1 to 5000000000 W; a workout step takes at most 4096 W";
+    QTest::newRow("an exponent past every number")
+        << element("Time", "1e300", "0") << StepValues{65535, 0, 0, 0, 0, 0, ""}
+        << "sets step 1 to \"1e300\" as its time; that is beyond every value a workout step takes";
+    QTest::newRow("zero to any power") << element("Time", "0e999999999999", "0")
+                                       << StepValues{0, 0, 0, 0, 0, 0, ""} << "";
     // Decimals are numbers, rounded to what the element counts in.
     QTest::newRow("time with a decimal point") << element("Time", "9000.0", "0")
                                                << StepValues{90, 0, 0, 0, 0, 0, ""} << "";

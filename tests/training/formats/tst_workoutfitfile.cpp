@@ -174,6 +174,7 @@ private slots:
     void laterNameWins();
     void stepCountBound_data();
     void stepCountBound();
+    void stepCountBoundBeforeARepeat();
     void makerStepFieldsLeftOut_data();
     void makerStepFieldsLeftOut();
     void stepLayouts_data();
@@ -573,6 +574,24 @@ void TstWorkoutFitFile::stepCountBound()
     QCOMPARE(target.totalDuration(), uint32_t(steps) * 10);
 }
 
+// As other writers give one step more than a workout holds: without a
+// message_index, then a repeat of two passes over them all. The passes were
+// once laid out for ever.
+void TstWorkoutFitFile::stepCountBoundBeforeARepeat()
+{
+    QList<QByteArray> bodies(ErgoTestModel::kMaxSteps + 1, FitFileBuilder::workoutStep("", kTime, 10000, kPower, 200));
+    bodies << FitFileBuilder::workoutStep("", kRepeatSteps, 0, 0, 2);
+    QVERIFY(writeAll(path("cap.fit"), standardStepsFile(bodies, false)));
+    ErgoTestModel target;
+    QVERIFY(fillWorkout(target, QStringLiteral("Kept"), kThreeSteps));
+    WorkoutFitFileImporter importer;
+    QCOMPARE(importer.importWorkout(path("cap.fit"), &target), true);
+    QCOMPARE(importer.failureReason(),
+             QStringLiteral("adds step 65536, which makes 65536 steps; a workout holds at most 65535 steps"));
+    QCOMPARE(target.workoutName(), QStringLiteral("Kept"));
+    COMPARE_STEPS(stepsOf(target), kThreeSteps);
+}
+
 void TstWorkoutFitFile::makerStepFieldsLeftOut_data()
 {
     QTest::addColumn<QByteArray>("file");
@@ -673,13 +692,32 @@ void TstWorkoutFitFile::stepLayouts_data()
     QTest::newRow("message_index past 4095 out of order")
         << standardStepsFile({timeStep(4096, "Cool", 300, 120), timeStep(0, "Warm", 600, 150)}, true) << 2
         << QList<StepValues>{warm, cool} << "";
-    QTest::newRow("message_index past 4095 twice: the file's order")
+    // Where an index sets bits 12 to 14 the low bits are no step's number.
+    QList<QByteArray> fromOne;
+    for (uint16_t i = 1; i <= 4096; ++i)
+        fromOne << timeStep(i, i == 4096 ? "Last" : "On", 180, 300);
+    QTest::newRow("4,096 steps numbered from 1")
+        << standardStepsFile(fromOne, true) << 4096
+        << QList<StepValues>(4095, on) + QList<StepValues>{watts(180, 300, "Last")} << "";
+    QTest::newRow("message_index past 4095 twice: the whole index, equal ones in the file's order")
         << standardStepsFile({timeStep(4097, "On", 180, 300), timeStep(4096, "Warm", 600, 150),
                               timeStep(1, "Off", 120, 100), timeStep(4096, "Cool", 300, 120)},
                              true)
-        << 4 << QList<StepValues>{on, warm, off, cool} << "";
+        << 4 << QList<StepValues>{off, warm, cool, on} << "";
     QTest::newRow("message_index within 12 bits twice")
         << standardStepsFile({timeStep(1, "On", 180, 300), timeStep(0, "Warm", 600, 150),
+                              timeStep(1, "Off", 120, 100)},
+                             true)
+        << 3 << QList<StepValues>{warm, on, off} << "";
+    // Bit 15 marks a selected step and gives it no place.
+    QList<QByteArray> oneSelected;
+    for (uint16_t i = 0; i < 5000; ++i)
+        oneSelected << timeStep(i == 2 ? uint16_t(0x8000 | i) : i, i == 2 ? "Chosen" : "On", 180, 300);
+    QTest::newRow("5,000 steps in order, one selected")
+        << standardStepsFile(oneSelected, true) << 5000
+        << QList<StepValues>{on, on, watts(180, 300, "Chosen"), on} << "";
+    QTest::newRow("a selected step within 12 bits twice")
+        << standardStepsFile({timeStep(1, "On", 180, 300), timeStep(0x8000, "Warm", 600, 150),
                               timeStep(1, "Off", 120, 100)},
                              true)
         << 3 << QList<StepValues>{warm, on, off} << "";
@@ -688,6 +726,39 @@ void TstWorkoutFitFile::stepLayouts_data()
                               repeatStep(4097, 4096, 2)},
                              true)
         << 3 << QList<StepValues>{warm, on, on} << "";
+    // A repeat's step is named by its index, read as the steps' are.
+    QTest::newRow("a repeat from a selected step")
+        << standardStepsFile({timeStep(0, "Warm", 600, 150), timeStep(0x8001, "On", 180, 300),
+                              repeatStep(2, 0x8001, 2)},
+                             true)
+        << 3 << QList<StepValues>{warm, on, on} << "";
+    QTest::newRow("a repeat from a selected step past 4095")
+        << standardStepsFile({timeStep(4096, "On", 180, 300), timeStep(0, "Warm", 600, 150),
+                              repeatStep(4097, 0x9000, 2)},
+                             true)
+        << 3 << QList<StepValues>{warm, on, on} << "";
+    QTest::newRow("a repeat from an index beyond 16 bits")
+        << standardStepsFile({timeStep(0, "On", 180, 300), repeatStep(1, 0x10000, 2)}, true) << 1
+        << QList<StepValues>{on} << "sets step 2 to repeat from message_index 65536; no step before it has that index";
+    // Where indices repeat, the nearest step before the repeat of its index.
+    QTest::newRow("a repeat from an index two steps share")
+        << standardStepsFile({timeStep(0, "Warm", 600, 150), timeStep(1, "On", 180, 300),
+                              timeStep(1, "Off", 120, 100), repeatStep(2, 1, 3)},
+                             true)
+        << 5 << QList<StepValues>{warm, on, off, off, off} << "";
+    QTest::newRow("a repeat from an index two steps share past 4095")
+        << standardStepsFile({timeStep(4097, "Off", 120, 100), repeatStep(4098, 4097, 2),
+                              timeStep(4096, "Warm", 600, 150), timeStep(4097, "On", 180, 300)},
+                             true)
+        << 4 << QList<StepValues>{warm, off, on, on} << "";
+    // Without message_index a step goes by its place, past 12 bits too.
+    QList<QByteArray> unnumbered(4100, FitFileBuilder::workoutStep("On", kTime, 180000, kPower, 300));
+    unnumbered[4097] = FitFileBuilder::workoutStep("Late", kTime, 180000, kPower, 300);
+    unnumbered << FitFileBuilder::workoutStep("", kRepeatSteps, 4097, 0, 2);
+    const StepValues late = watts(180, 300, "Late");
+    QTest::newRow("a repeat from past step 4096 without message_index")
+        << standardStepsFile(unnumbered, false) << 4103
+        << QList<StepValues>(4097, on) + QList<StepValues>{late, on, on, late, on, on} << "";
     QTest::newRow("a passed-over step inside a repeat")
         << standardStepsFile({timeStep(0, "On", 180, 300), indexedStep(1, "Far", kDistance, 100000, kPower, 200),
                               repeatStep(2, 0, 2)},
