@@ -253,6 +253,37 @@ QList<QWidget *> focusStops(QWidget *page)
     return stops;
 }
 
+// Whether the list of a combo box, opened by a click as a user opens it,
+// shows every item inside the list without scrolling; why not, when not.
+bool listShowsEveryItem(QComboBox *combo, QString *why)
+{
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView *list = combo->view();
+    if (!QTest::qWaitFor([list] { return list->isVisible(); }, 5000)) {
+        *why = combo->objectName() + QStringLiteral(": the list did not open");
+        return false;
+    }
+    QApplication::processEvents();
+    // An item's row may reach past the list's width; its text is elided.
+    const int listHeight = list->viewport()->height();
+    QStringList hidden;
+    for (int row = 0; row < combo->count(); ++row) {
+        const QRect item = list->visualRect(combo->model()->index(row, combo->modelColumn()));
+        if (item.isEmpty() || item.top() < 0 || item.bottom() >= listHeight)
+            hidden << combo->itemText(row);
+    }
+    const QRect popup = list->window()->geometry();
+    const QRect screen = combo->screen()->availableGeometry();
+    combo->hidePopup();
+    if (!QTest::qWaitFor([list] { return !list->isVisible(); }, 5000))
+        hidden << QStringLiteral("(the list stays open)");
+    *why = QStringLiteral("%1: %2 of %3 items outside a list of %4 x %5 at %6, %7")
+               .arg(combo->objectName(), hidden.join(QStringLiteral(", ")))
+               .arg(combo->count())
+               .arg(popup.width()).arg(popup.height()).arg(popup.x()).arg(popup.y());
+    return hidden.isEmpty() && screen.contains(popup);
+}
+
 // Pictures for a look by eye, in the build folder; never compared.
 void saveShot(QWidget *widget, const QString &name)
 {
@@ -290,6 +321,8 @@ private slots:
     void everyControlReachableOnALaptopScreen();
     void keyboardFocusShows_data();
     void keyboardFocusShows();
+    void everyListOpensWhole_data();
+    void everyListOpensWhole();
     void statusBarFollowsLink();
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
@@ -347,6 +380,8 @@ private:
     // A termination request reaches the window as it does in the program.
     void forwardTermination(TerminationWatcher &watcher);
     bool showsFocus(QWidget *control, QWidget *before, QString *why);
+    void chooseRow(QTableView *table);
+    QStringList listsCut(QWidget *shown);
     QList<QPair<uint8_t, uint8_t>> sentFrames;
     MainWindow *window = nullptr;
 };
@@ -528,6 +563,98 @@ bool TstMainWindow::showsFocus(QWidget *control, QWidget *before, QString *why)
     else
         return true;
     return false;
+}
+
+void TstMainWindow::everyListOpensWhole_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("dialogButton"); // none: the page's own lists
+    const QMap<int, const char *> names = pageNames();
+    for (auto page = names.cbegin(); page != names.cend(); ++page)
+        QTest::addRow("%s page", page.value()) << page.key() << QString();
+    QTest::newRow("athlete dialog") << int(MainWindow::AthletesPage) << "addAthleteButton";
+    QTest::newRow("workout editor") << int(MainWindow::WorkoutsPage) << "addAthleteButton";
+    QTest::newRow("workout import") << int(MainWindow::WorkoutsPage) << "importWorkoutPushButton";
+    QTest::newRow("workout export") << int(MainWindow::WorkoutsPage) << "exportWorkoutPushButton";
+    QTest::newRow("activity import") << int(MainWindow::ActivitiesPage) << "importActivityButton";
+    QTest::newRow("activity export") << int(MainWindow::ActivitiesPage) << "exportActivityButton";
+    QTest::newRow("firmware upload") << int(MainWindow::FileTransferPage) << "uploadFilePushButton";
+}
+
+// Every drop-down list of every page (of every tab) and dialog, opened by a
+// click, shows all its items inside the list, none behind a scroll arrow.
+void TstMainWindow::everyListOpensWhole()
+{
+    QFETCH(int, page);
+    QFETCH(QString, dialogButton);
+    QTemporaryDir files;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->resize(1280, 680);
+    auto *pages = window->findChild<QStackedWidget *>();
+    if (page != MainWindow::LandingPage)
+        window->findChild<QWidget *>("headerWidget")->show();
+    pages->setCurrentIndex(page);
+    QWidget *shown = pages->widget(page);
+    if (dialogButton.isEmpty()) {
+        QStringList cut;
+        onEveryTab(shown, [&] { cut << listsCut(shown); });
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+        return;
+    }
+    if (dialogButton == "exportWorkoutPushButton") {
+        ErgoTestModel kept;
+        kept.setWorkoutName("Kept");
+        kept.setSteps({QTime(0, 1)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+        uint32_t id = 0;
+        QVERIFY(!window->workoutForm->tableModel()->addWorkout(&kept, &id));
+        chooseRow(shown->findChild<QTableView *>("workoutTableView"));
+    } else if (dialogButton == "exportActivityButton") {
+        QVERIFY(writeRide(files.filePath("ride.zav")));
+        importRide(files.filePath("ride.zav"));
+        auto *table = shown->findChild<QTableView *>("activitiesTableView");
+        QTRY_VERIFY(table->model()->rowCount() > 0);
+        chooseRow(table);
+    }
+    DialogAnswerer answerer;
+    QStringList cut;
+    int lists = 0;
+    answerer.answerWith([&](QDialog *dialog) {
+        if (auto *steps = dialog->findChild<QTableView *>("workoutTableView")) {
+            // The step's control mode, edited in its cell.
+            steps->model()->insertRow(0);
+            steps->edit(steps->model()->index(0, ErgoTestModel::ControlByColumn));
+        }
+        lists = int(dialog->findChildren<QComboBox *>().size());
+        cut = listsCut(dialog);
+    });
+    QTest::mouseClick(shown->findChild<QPushButton *>(dialogButton), Qt::LeftButton);
+    QTRY_VERIFY(!answerer.pending());
+    QVERIFY(lists > 0);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+}
+
+// Makes the table's last row current by a click, as a user chooses it.
+void TstMainWindow::chooseRow(QTableView *table)
+{
+    const QModelIndex row = table->model()->index(table->model()->rowCount() - 1, 1);
+    table->scrollTo(row);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(row).center());
+    QVERIFY(table->currentIndex().isValid());
+}
+
+// The lists of the widget's combo boxes in view that hide an item.
+QStringList TstMainWindow::listsCut(QWidget *shown)
+{
+    QStringList cut;
+    for (QComboBox *combo : shown->findChildren<QComboBox *>()) {
+        if (!combo->isVisible() || !combo->isEnabled() || combo->count() == 0)
+            continue;
+        QString why;
+        if (!listShowsEveryItem(combo, &why))
+            cut << why;
+    }
+    return cut;
 }
 
 void TstMainWindow::statusBarFollowsLink()
