@@ -379,6 +379,10 @@ void TstWorkoutEditDialog::opensWithinTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     const QRect room = host.screen()->availableGeometry();
     QVERIFY2(room.height() < 707, "the screen has room for the editor's designed size");
+    // Run so (tests/support/panelscreen.sh), the screen has a panel, which
+    // the editor must leave free.
+    if (qEnvironmentVariableIsSet("ZAV_PANEL_SCREEN"))
+        QVERIFY2(room.height() < host.screen()->geometry().height(), "the screen has no panel");
     workout = namedWorkout("Ramp", {60, 60});
     // Goes before its host does.
     const auto editor = std::make_unique<WorkoutEditDialog>(&host, workout.get(), &settings, &accepted);
