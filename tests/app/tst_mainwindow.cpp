@@ -32,6 +32,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -199,40 +200,61 @@ bool showsWhole(QWidget *widget, QString *why)
     return false;
 }
 
-// The part of a control that shows the keyboard focus: a radio button's
-// indicator, any other control as a whole.
+// The part of a control that shows the keyboard focus: a check box's or
+// radio button's indicator, a tab bar's current tab, any other control as a
+// whole.
 QRect focusPlace(QWidget *control)
 {
-    auto *radio = qobject_cast<QRadioButton *>(control);
-    if (!radio)
+    if (auto *tabs = qobject_cast<QTabBar *>(control))
+        return tabs->tabRect(tabs->currentIndex());
+    auto *button = qobject_cast<QAbstractButton *>(control);
+    const bool radio = qobject_cast<QRadioButton *>(control);
+    if (!radio && !qobject_cast<QCheckBox *>(control))
         return control->rect();
     QStyleOptionButton option;
-    option.initFrom(radio);
-    return radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    option.initFrom(button);
+    return button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
 }
 
-// Whether a frame clear to the eye runs round the place in one picture and
-// not in the other: along a side's length at least, the pixels at its edges
-// change by a good part of the colour range. A text cursor or selection
-// inside does not count, nor a faint tint.
+// Whether the focus frame itself runs round the place in one picture and
+// not in the other: on each of the place's four sides, along a good part of
+// it, the outer band as wide as the style sheet's focus frames takes a frame
+// colour (the text colour, or the selection colour on the white fields). A
+// control that moved or shrank with the focus changes pixels, but draws no
+// frame; a text cursor or selection inside does not count either.
 bool frameShows(const QImage &focused, const QImage &unfocused, const QRect &place)
 {
-    constexpr int band = 2;
-    constexpr int clearChange = 96;
-    const QRect inner = place.adjusted(band, band, -band, -band);
-    int changed = 0;
-    for (int y = place.top(); y <= place.bottom(); ++y)
-        for (int x = place.left(); x <= place.right(); ++x) {
-            if (inner.contains(x, y))
-                continue;
-            const QColor one = focused.pixelColor(x, y);
-            const QColor other = unfocused.pixelColor(x, y);
-            if (qMax(qAbs(one.red() - other.red()),
-                     qMax(qAbs(one.green() - other.green()), qAbs(one.blue() - other.blue())))
-                >= clearChange)
-                ++changed;
-        }
-    return changed >= qMin(place.width(), place.height());
+    constexpr int frameWidth = 2;
+    constexpr int nearColour = 40;
+    const QColor frameColours[] = {QColor(Qt::white), QColor(183, 42, 44)};
+    const auto isColour = [](const QColor &pixel, const QColor &colour) {
+        return qMax(qAbs(pixel.red() - colour.red()),
+                    qMax(qAbs(pixel.green() - colour.green()), qAbs(pixel.blue() - colour.blue())))
+               <= nearColour;
+    };
+    const auto framedBy = [&](const QPoint &at) {
+        for (const QColor &colour : frameColours)
+            if (isColour(focused.pixelColor(at), colour)
+                && !isColour(unfocused.pixelColor(at), colour))
+                return true;
+        return false;
+    };
+    // A round indicator's ring lies in the band along a third of each side.
+    const auto sideFramed = [&](QPoint at, const QPoint &along, const QPoint &inward, int length) {
+        int framed = 0;
+        for (int i = 0; i < length; ++i, at += along)
+            for (int depth = 0; depth < frameWidth; ++depth)
+                if (framedBy(at + inward * depth)) {
+                    ++framed;
+                    break;
+                }
+        return framed >= length / 3;
+    };
+    return sideFramed(place.topLeft(), {1, 0}, {0, 1}, place.width())
+           && sideFramed(place.bottomLeft(), {1, 0}, {0, -1}, place.width())
+           && sideFramed(place.topLeft(), {0, 1}, {1, 0}, place.height())
+           && sideFramed(place.topRight(), {0, 1}, {-1, 0}, place.height());
 }
 
 // The page's controls the keyboard reaches that show now, in the order Tab
@@ -542,6 +564,8 @@ bool TstMainWindow::showsFocus(QWidget *control, QWidget *before, QString *why)
         focused->clearFocus();
     QApplication::processEvents();
     const QRect place = control->geometry();
+    // Where the frame belongs: round the control as it shows without focus.
+    const QRect framed = focusPlace(control);
     // As the window shows it, over the page's background.
     const auto picture = [&] {
         return window->grab(QRect(control->mapTo(window, QPoint(0, 0)), control->size())).toImage();
@@ -558,7 +582,7 @@ bool TstMainWindow::showsFocus(QWidget *control, QWidget *before, QString *why)
         *why += QStringLiteral(": Tab did not reach it");
     else if (control->geometry() != place)
         *why += QStringLiteral(": moved with the focus");
-    else if (!frameShows(focused, unfocused, focusPlace(control)))
+    else if (!frameShows(focused, unfocused, framed))
         *why += QStringLiteral(": no frame shows the focus");
     else
         return true;
