@@ -345,6 +345,10 @@ private slots:
     void keyboardFocusShows();
     void everyListOpensWhole_data();
     void everyListOpensWhole();
+    void libraryTablesLetTheKeyboardGo_data();
+    void libraryTablesLetTheKeyboardGo();
+    void pageFocusStartsAtItsTableOrField_data();
+    void pageFocusStartsAtItsTableOrField();
     void statusBarFollowsLink();
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
@@ -403,6 +407,7 @@ private:
     void forwardTermination(TerminationWatcher &watcher);
     bool showsFocus(QWidget *control, QWidget *before, QString *why);
     void chooseRow(QTableView *table);
+    QTableView *libraryTableWithRows(int page);
     QStringList listsCut(QWidget *shown);
     QList<QPair<uint8_t, uint8_t>> sentFrames;
     MainWindow *window = nullptr;
@@ -679,6 +684,135 @@ QStringList TstMainWindow::listsCut(QWidget *shown)
             cut << why;
     }
     return cut;
+}
+
+void TstMainWindow::libraryTablesLetTheKeyboardGo_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("reached");
+    struct Neighbours {
+        int page;
+        const char *next;
+        const char *previous;
+    };
+    // The header's last button lies before the analysis page's table.
+    const Neighbours tables[] = {
+        {MainWindow::AthletesPage, "addAthleteButton", "searchLineEdit"},
+        {MainWindow::WorkoutsPage, "addAthleteButton", "searchLineEdit"},
+        {MainWindow::ActivitiesPage, "deleteActivityButton", "searchLineEdit"},
+        {MainWindow::AnalysisPage, "smoothingFactorSpinBox", "logWindowButton"}};
+    const QMap<int, const char *> names = pageNames();
+    for (const Neighbours &table : tables) {
+        const char *name = names.value(table.page);
+        // Shift+Tab reaches a widget as Backtab.
+        QTest::addRow("%s, Tab", name) << table.page << int(Qt::Key_Tab) << 0 << table.next;
+        QTest::addRow("%s, Shift+Tab", name)
+            << table.page << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << table.previous;
+        QTest::addRow("%s, Ctrl+Tab", name)
+            << table.page << int(Qt::Key_Tab) << int(Qt::ControlModifier) << table.next;
+        QTest::addRow("%s, Ctrl+Shift+Tab", name)
+            << table.page << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier)
+            << table.previous;
+    }
+}
+
+// A library table, where rows are chosen whole, is left with Tab and
+// Shift+Tab like any other control (and with Ctrl+Tab too), from a row of
+// several cells; the arrows still move the row.
+void TstMainWindow::libraryTablesLetTheKeyboardGo()
+{
+    QFETCH(int, page);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, reached);
+    window->findChild<QWidget *>("headerWidget")->show();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->resize(1280, 680);
+    QTableView *table = libraryTableWithRows(page);
+    QVERIFY(table);
+    table->setFocus(Qt::TabFocusReason);
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 1);
+
+    QTest::keyClick(table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), reached);
+}
+
+// The page's table filled with two rows at least, the page shown.
+QTableView *TstMainWindow::libraryTableWithRows(int page)
+{
+    auto *pages = window->findChild<QStackedWidget *>();
+    if (page == MainWindow::AthletesPage) {
+        auto *rows = qobject_cast<AthleteTableModel *>(
+            window->athleteForm->findChild<QTableView *>("athleteTableView")->model());
+        for (const char *name : {"Huber", "Maier"}) {
+            Athlete athlete;
+            athlete.setLastName(name);
+            rows->addAthlete(&athlete);
+        }
+    } else if (page == MainWindow::WorkoutsPage) {
+        for (const char *name : {"Ramp", "Hill"}) {
+            ErgoTestModel workout;
+            workout.setWorkoutName(name);
+            workout.setSteps({QTime(0, 1)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+            uint32_t id = 0;
+            window->workoutForm->tableModel()->addWorkout(&workout, &id);
+        }
+    } else {
+        QTemporaryDir files;
+        for (const char *name : {"one.zav", "two.zav"}) {
+            const QString path = files.filePath(name);
+            if (!writeRide(path))
+                return nullptr;
+            importRide(path);
+        }
+        auto *rides = window->findChild<QTableView *>("activitiesTableView");
+        if (!QTest::qWaitFor([rides] { return rides->model()->rowCount() >= 2; }, 10000))
+            return nullptr;
+        if (page == MainWindow::AnalysisPage) {
+            const QPoint cell = rides->visualRect(rides->model()->index(0, 1)).center();
+            QTest::mouseClick(rides->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseDClick(rides->viewport(), Qt::LeftButton, {}, cell);
+        }
+    }
+    pages->setCurrentIndex(page);
+    QTableView *table = pages->currentWidget()->findChild<QTableView *>();
+    return table && table->model()->rowCount() >= 2 ? table : nullptr;
+}
+
+void TstMainWindow::pageFocusStartsAtItsTableOrField_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("athletes") << int(MainWindow::AthletesPage) << "searchLineEdit";
+    QTest::newRow("workouts") << int(MainWindow::WorkoutsPage) << "searchLineEdit";
+    QTest::newRow("activities") << int(MainWindow::ActivitiesPage) << "searchLineEdit";
+    QTest::newRow("analysis") << int(MainWindow::AnalysisPage) << "analysisTableView";
+}
+
+// A page opened while the focus was on another one (the activities page
+// after a ride stopped with STOP) gives it to its table or first field,
+// never to a button that deletes.
+void TstMainWindow::pageFocusStartsAtItsTableOrField()
+{
+    QFETCH(int, page);
+    QFETCH(QString, first);
+    window->findChild<QWidget *>("headerWidget")->show();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *pages = window->findChild<QStackedWidget *>();
+    pages->setCurrentIndex(MainWindow::TestPage);
+    window->testForm->findChild<QToolButton *>("startTestToolButton")->setFocus(Qt::TabFocusReason);
+    pages->setCurrentIndex(page);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), first);
 }
 
 void TstMainWindow::statusBarFollowsLink()
