@@ -12,12 +12,11 @@ bool takesTab(const QWidget *widget, const QWidget *table)
            && widget->isVisible() && widget->isEnabled();
 }
 
-void addLeaving(QAbstractItemView *table, const QList<QKeySequence> &keys, bool next)
+void addLeaving(QAbstractItemView *table, const QKeySequence &keys, bool next)
 {
     // A shortcut comes before the key reaches an open editor, whose
     // delegate would take Ctrl+Tab for a plain Tab to the next cell.
-    auto *shortcut = new QShortcut(table);
-    shortcut->setKeys(keys);
+    auto *shortcut = new QShortcut(keys, table);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     QObject::connect(shortcut, &QShortcut::activated, table, [table, next] {
         if (QWidget *neighbour = TableFocus::neighbour(table, next))
@@ -34,13 +33,11 @@ void TableFocus::leaveByTab(QAbstractItemView *table)
 
 void TableFocus::leaveByCtrlTab(QAbstractItemView *table)
 {
-    addLeaving(table, {QKeySequence(Qt::CTRL | Qt::Key_Tab)}, true);
-    // Shift+Tab reaches a widget as Backtab, with or without the Shift.
-    addLeaving(table,
-               {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
-                QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab),
-                QKeySequence(Qt::CTRL | Qt::Key_Backtab)},
-               false);
+    addLeaving(table, QKeySequence(Qt::CTRL | Qt::Key_Tab), true);
+    // Ctrl+Shift+Tab comes as Backtab, which Qt matches to this sequence and
+    // to Ctrl+Backtab alike: a shortcut of both would be ambiguous and do
+    // nothing.
+    addLeaving(table, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), false);
 }
 
 QWidget *TableFocus::neighbour(QAbstractItemView *table, bool next)
