@@ -38,3 +38,14 @@ function(zav_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=${platform};ZAV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZAV_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
+
+# Runs the named functions of a test program on an X screen of 1280 x 720
+# with a panel (tests/support/panelscreen.sh), which the offscreen platform
+# cannot give. No window manager runs there, so no window turns active:
+# only functions that need none belong there.
+function(zav_panel_screen_test name target)
+  add_test(NAME ${name}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/support/panelscreen.sh $<TARGET_FILE:${target}> ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 120
+    ENVIRONMENT "ZAV_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZAV_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

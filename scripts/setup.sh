@@ -10,7 +10,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libqt6opengl6-dev
   libqt6sql6-sqlite libqcustomplot-dev libgl-dev libglx-mesa0 libgl1-mesa-dri
   libbenchmark-dev clang libclang-rt-14-dev xvfb xauth imagemagick iproute2 util-linux
-  xdotool ccache
+  xdotool x11-utils ccache
 )
 missing=()
 for p in "${packages[@]}"; do

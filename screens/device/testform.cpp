@@ -5,6 +5,7 @@
 #include "charts/valuewidget.h"
 #include "charts/workoutchart.h"
 #include "screens/common/chartsettings.h"
+#include "screens/common/focushandover.h"
 #include "screens/common/recordinginterval.h"
 #include "screens/device/ridesaver.h"
 #include "storage/activitiestablemodel.h"
@@ -139,6 +140,14 @@ void TestForm::connectButtons()
             &TestForm::on_incTargetButtonClicked);
     connect(ui->decTargetToolButton, &QToolButton::clicked, this,
             &TestForm::on_decTargetButtonClicked);
+    // The focus of a pressed button that turns off goes to its counterpart,
+    // never by itself onto STOP or STOP ERGO, where a second Space would end
+    // the ride.
+    auto *handOver = new FocusHandOver(
+        this, {ui->stopTestToolButton, ui->slowdownErgoToolButton});
+    handOver->setHeir(ui->startTestToolButton, ui->suspendTestToolButton);
+    handOver->setHeir(ui->suspendTestToolButton, ui->startTestToolButton);
+    handOver->setHeir(ui->stopTestToolButton, ui->startTestToolButton);
 }
 
 void TestForm::createWorkoutChart()

@@ -6,6 +6,7 @@
 #include "screens/common/messagebox.h"
 #include "screens/common/productlink.h"
 #include "screens/common/recordinginterval.h"
+#include "screens/common/tablefocus.h"
 #include "screens/common/waitcursor.h"
 #include "screens/library/activitiesitemdelegate.h"
 #include "screens/library/activityexport.h"
@@ -44,6 +45,7 @@ ActivityForm::ActivityForm(QWidget *parent, ActivitiesTableModel *model, AppSett
     table->setModel(model);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    TableFocus::leaveByTab(table);
     table->setItemDelegate(delegate);
     if (model) {
         lastRow->watch(model);

@@ -2,6 +2,7 @@
 
 #include "charts/analysischart.h"
 #include "screens/common/chartsettings.h"
+#include "screens/common/tablefocus.h"
 #include "screens/common/waitcursor.h"
 #include "screens/library/analysisitemdelegate.h"
 #include "screens/library/lastrowhandled.h"
@@ -114,6 +115,7 @@ void AnalysisForm::connectTable()
         new LibraryUnavailableNotice(table, [this] { return model->unavailableReason(); });
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    TableFocus::leaveByTab(table);
     table->setItemDelegate(delegate);
     connect(table, &QTableView::clicked, this, &AnalysisForm::on_tableViewClicked);
     connect(table, &QTableView::doubleClicked, this, &AnalysisForm::on_tableViewDoubleClicked);

@@ -36,6 +36,9 @@ AthleteDialog::AthleteDialog(QWidget *parent, Athlete *athlete, bool *accepted,
     showAthlete();
     listCameras();
     FormTextWidths::fit(this);
+    // The camera list comes first in the form: it would take the first
+    // focus, and its arrow keys switch cameras.
+    ui->lastNameLineEdit->setFocus();
 }
 
 AthleteDialog::~AthleteDialog()

@@ -2,6 +2,7 @@
 
 #include "screens/common/messagebox.h"
 #include "screens/common/productlink.h"
+#include "screens/common/tablefocus.h"
 #include "screens/library/athletedialog.h"
 #include "screens/library/athleteitemdelegate.h"
 #include "screens/library/birthdatefield.h"
@@ -65,6 +66,7 @@ void AthleteForm::setUpTable()
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    TableFocus::leaveByTab(table);
     connect(table, &QTableView::clicked, this, &AthleteForm::on_tableViewClicked);
     connect(table, &QTableView::doubleClicked, this, &AthleteForm::on_tableViewDoubleClicked);
     connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -3,6 +3,7 @@
 #include "charts/workoutchart.h"
 #include "screens/common/formtextwidths.h"
 #include "screens/common/messagebox.h"
+#include "screens/common/tablefocus.h"
 #include "screens/library/ergotestitemdelegate.h"
 #include "screens/library/fittingtextvalidator.h"
 #include "storage/appsettings.h"
@@ -97,6 +98,8 @@ void WorkoutEditDialog::setUpTable()
     QTableView *table = ui->workoutTableView;
     table->setModel(workout);
     table->setItemDelegate(delegate);
+    // Tab moves between the cells being edited; Ctrl+Tab reaches the buttons.
+    TableFocus::leaveByCtrlTab(table);
     // A column as wide as its editor needs (the editor takes the cell inside
     // the grid line), so no digit scrolls out of sight while typed.
     const int gridLine = table->showGrid() ? 1 : 0;

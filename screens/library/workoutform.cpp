@@ -4,6 +4,7 @@
 #include "screens/common/localfile.h"
 #include "screens/common/messagebox.h"
 #include "screens/common/productlink.h"
+#include "screens/common/tablefocus.h"
 #include "screens/common/waitcursor.h"
 #include "screens/library/lastrowhandled.h"
 #include "screens/library/librarytablekeys.h"
@@ -134,6 +135,7 @@ void WorkoutForm::setUpTable()
     table->setItemDelegate(itemDelegate);
     table->setSelectionBehavior(QAbstractItemView::SelectRows);
     table->setSelectionMode(QAbstractItemView::SingleSelection);
+    TableFocus::leaveByTab(table);
     connect(table, &QTableView::clicked, this, &WorkoutForm::on_tableViewClicked);
     connect(table, &QTableView::doubleClicked, this, &WorkoutForm::on_tableViewDoubleClicked);
     connect(table->selectionModel(), &QItemSelectionModel::currentChanged, this,

@@ -34,6 +34,7 @@
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDialog>
@@ -201,40 +202,61 @@ bool showsWhole(QWidget *widget, QString *why)
     return false;
 }
 
-// The part of a control that shows the keyboard focus: a radio button's
-// indicator, any other control as a whole.
+// The part of a control that shows the keyboard focus: a check box's or
+// radio button's indicator, a tab bar's current tab, any other control as a
+// whole.
 QRect focusPlace(QWidget *control)
 {
-    auto *radio = qobject_cast<QRadioButton *>(control);
-    if (!radio)
+    if (auto *tabs = qobject_cast<QTabBar *>(control))
+        return tabs->tabRect(tabs->currentIndex());
+    auto *button = qobject_cast<QAbstractButton *>(control);
+    const bool radio = qobject_cast<QRadioButton *>(control);
+    if (!radio && !qobject_cast<QCheckBox *>(control))
         return control->rect();
     QStyleOptionButton option;
-    option.initFrom(radio);
-    return radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+    option.initFrom(button);
+    return button->style()->subElementRect(
+        radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
 }
 
-// Whether a frame clear to the eye runs round the place in one picture and
-// not in the other: along a side's length at least, the pixels at its edges
-// change by a good part of the colour range. A text cursor or selection
-// inside does not count, nor a faint tint.
+// Whether the focus frame itself runs round the place in one picture and
+// not in the other: on each of the place's four sides, along a good part of
+// it, the outer band as wide as the style sheet's focus frames takes a frame
+// colour (the text colour, or the selection colour on the white fields). A
+// control that moved or shrank with the focus changes pixels, but draws no
+// frame; a text cursor or selection inside does not count either.
 bool frameShows(const QImage &focused, const QImage &unfocused, const QRect &place)
 {
-    constexpr int band = 2;
-    constexpr int clearChange = 96;
-    const QRect inner = place.adjusted(band, band, -band, -band);
-    int changed = 0;
-    for (int y = place.top(); y <= place.bottom(); ++y)
-        for (int x = place.left(); x <= place.right(); ++x) {
-            if (inner.contains(x, y))
-                continue;
-            const QColor one = focused.pixelColor(x, y);
-            const QColor other = unfocused.pixelColor(x, y);
-            if (qMax(qAbs(one.red() - other.red()),
-                     qMax(qAbs(one.green() - other.green()), qAbs(one.blue() - other.blue())))
-                >= clearChange)
-                ++changed;
-        }
-    return changed >= qMin(place.width(), place.height());
+    constexpr int frameWidth = 2;
+    constexpr int nearColour = 40;
+    const QColor frameColours[] = {QColor(Qt::white), QColor(183, 42, 44)};
+    const auto isColour = [](const QColor &pixel, const QColor &colour) {
+        return qMax(qAbs(pixel.red() - colour.red()),
+                    qMax(qAbs(pixel.green() - colour.green()), qAbs(pixel.blue() - colour.blue())))
+               <= nearColour;
+    };
+    const auto framedBy = [&](const QPoint &at) {
+        for (const QColor &colour : frameColours)
+            if (isColour(focused.pixelColor(at), colour)
+                && !isColour(unfocused.pixelColor(at), colour))
+                return true;
+        return false;
+    };
+    // A round indicator's ring lies in the band along a third of each side.
+    const auto sideFramed = [&](QPoint at, const QPoint &along, const QPoint &inward, int length) {
+        int framed = 0;
+        for (int i = 0; i < length; ++i, at += along)
+            for (int depth = 0; depth < frameWidth; ++depth)
+                if (framedBy(at + inward * depth)) {
+                    ++framed;
+                    break;
+                }
+        return framed >= length / 3;
+    };
+    return sideFramed(place.topLeft(), {1, 0}, {0, 1}, place.width())
+           && sideFramed(place.bottomLeft(), {1, 0}, {0, -1}, place.width())
+           && sideFramed(place.topLeft(), {0, 1}, {1, 0}, place.height())
+           && sideFramed(place.topRight(), {0, 1}, {-1, 0}, place.height());
 }
 
 // The page's controls the keyboard reaches that show now, in the order Tab
@@ -253,6 +275,37 @@ QList<QWidget *> focusStops(QWidget *page)
             stops << widget;
     }
     return stops;
+}
+
+// Whether the list of a combo box, opened by a click as a user opens it,
+// shows every item inside the list without scrolling; why not, when not.
+bool listShowsEveryItem(QComboBox *combo, QString *why)
+{
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView *list = combo->view();
+    if (!QTest::qWaitFor([list] { return list->isVisible(); }, 5000)) {
+        *why = combo->objectName() + QStringLiteral(": the list did not open");
+        return false;
+    }
+    QApplication::processEvents();
+    // An item's row may reach past the list's width; its text is elided.
+    const int listHeight = list->viewport()->height();
+    QStringList hidden;
+    for (int row = 0; row < combo->count(); ++row) {
+        const QRect item = list->visualRect(combo->model()->index(row, combo->modelColumn()));
+        if (item.isEmpty() || item.top() < 0 || item.bottom() >= listHeight)
+            hidden << combo->itemText(row);
+    }
+    const QRect popup = list->window()->geometry();
+    const QRect screen = combo->screen()->availableGeometry();
+    combo->hidePopup();
+    if (!QTest::qWaitFor([list] { return !list->isVisible(); }, 5000))
+        hidden << QStringLiteral("(the list stays open)");
+    *why = QStringLiteral("%1: %2 of %3 items outside a list of %4 x %5 at %6, %7")
+               .arg(combo->objectName(), hidden.join(QStringLiteral(", ")))
+               .arg(combo->count())
+               .arg(popup.width()).arg(popup.height()).arg(popup.x()).arg(popup.y());
+    return hidden.isEmpty() && screen.contains(popup);
 }
 
 // Pictures for a look by eye, in the build folder; never compared.
@@ -292,6 +345,12 @@ private slots:
     void everyControlReachableOnALaptopScreen();
     void keyboardFocusShows_data();
     void keyboardFocusShows();
+    void everyListOpensWhole_data();
+    void everyListOpensWhole();
+    void libraryTablesLetTheKeyboardGo_data();
+    void libraryTablesLetTheKeyboardGo();
+    void pageFocusStartsAtItsTableOrField_data();
+    void pageFocusStartsAtItsTableOrField();
     void statusBarFollowsLink();
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
@@ -350,6 +409,9 @@ private:
     // A termination request reaches the window as it does in the program.
     void forwardTermination(TerminationWatcher &watcher);
     bool showsFocus(QWidget *control, QWidget *before, QString *why);
+    void chooseRow(QTableView *table);
+    QTableView *libraryTableWithRows(int page);
+    QStringList listsCut(QWidget *shown);
     QList<QPair<uint8_t, uint8_t>> sentFrames;
     MainWindow *window = nullptr;
 };
@@ -510,6 +572,8 @@ bool TstMainWindow::showsFocus(QWidget *control, QWidget *before, QString *why)
         focused->clearFocus();
     QApplication::processEvents();
     const QRect place = control->geometry();
+    // Where the frame belongs: round the control as it shows without focus.
+    const QRect framed = focusPlace(control);
     // As the window shows it, over the page's background.
     const auto picture = [&] {
         return window->grab(QRect(control->mapTo(window, QPoint(0, 0)), control->size())).toImage();
@@ -526,11 +590,232 @@ bool TstMainWindow::showsFocus(QWidget *control, QWidget *before, QString *why)
         *why += QStringLiteral(": Tab did not reach it");
     else if (control->geometry() != place)
         *why += QStringLiteral(": moved with the focus");
-    else if (!frameShows(focused, unfocused, focusPlace(control)))
+    else if (!frameShows(focused, unfocused, framed))
         *why += QStringLiteral(": no frame shows the focus");
     else
         return true;
     return false;
+}
+
+void TstMainWindow::everyListOpensWhole_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("dialogButton"); // none: the page's own lists
+    const QMap<int, const char *> names = pageNames();
+    for (auto page = names.cbegin(); page != names.cend(); ++page)
+        QTest::addRow("%s page", page.value()) << page.key() << QString();
+    QTest::newRow("athlete dialog") << int(MainWindow::AthletesPage) << "addAthleteButton";
+    QTest::newRow("workout editor") << int(MainWindow::WorkoutsPage) << "addAthleteButton";
+    QTest::newRow("workout import") << int(MainWindow::WorkoutsPage) << "importWorkoutPushButton";
+    QTest::newRow("workout export") << int(MainWindow::WorkoutsPage) << "exportWorkoutPushButton";
+    QTest::newRow("activity import") << int(MainWindow::ActivitiesPage) << "importActivityButton";
+    QTest::newRow("activity export") << int(MainWindow::ActivitiesPage) << "exportActivityButton";
+    QTest::newRow("firmware upload") << int(MainWindow::FileTransferPage) << "uploadFilePushButton";
+}
+
+// Every drop-down list of every page (of every tab) and dialog, opened by a
+// click, shows all its items inside the list, none behind a scroll arrow.
+void TstMainWindow::everyListOpensWhole()
+{
+    QFETCH(int, page);
+    QFETCH(QString, dialogButton);
+    QTemporaryDir files;
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    window->resize(1280, 680);
+    auto *pages = window->findChild<QStackedWidget *>();
+    if (page != MainWindow::LandingPage)
+        window->findChild<QWidget *>("headerWidget")->show();
+    pages->setCurrentIndex(page);
+    QWidget *shown = pages->widget(page);
+    if (dialogButton.isEmpty()) {
+        QStringList cut;
+        onEveryTab(shown, [&] { cut << listsCut(shown); });
+        QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+        return;
+    }
+    if (dialogButton == "exportWorkoutPushButton") {
+        ErgoTestModel kept;
+        kept.setWorkoutName("Kept");
+        kept.setSteps({QTime(0, 1)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+        uint32_t id = 0;
+        QVERIFY(!window->workoutForm->tableModel()->addWorkout(&kept, &id));
+        chooseRow(shown->findChild<QTableView *>("workoutTableView"));
+    } else if (dialogButton == "exportActivityButton") {
+        QVERIFY(writeRide(files.filePath("ride.zav")));
+        importRide(files.filePath("ride.zav"));
+        auto *table = shown->findChild<QTableView *>("activitiesTableView");
+        QTRY_VERIFY(table->model()->rowCount() > 0);
+        chooseRow(table);
+    }
+    DialogAnswerer answerer;
+    QStringList cut;
+    int lists = 0;
+    answerer.answerWith([&](QDialog *dialog) {
+        if (auto *steps = dialog->findChild<QTableView *>("workoutTableView")) {
+            // The step's control mode, edited in its cell.
+            steps->model()->insertRow(0);
+            steps->edit(steps->model()->index(0, ErgoTestModel::ControlByColumn));
+        }
+        lists = int(dialog->findChildren<QComboBox *>().size());
+        cut = listsCut(dialog);
+    });
+    QTest::mouseClick(shown->findChild<QPushButton *>(dialogButton), Qt::LeftButton);
+    QTRY_VERIFY(!answerer.pending());
+    QVERIFY(lists > 0);
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join("\n")));
+}
+
+// Makes the table's last row current by a click, as a user chooses it.
+void TstMainWindow::chooseRow(QTableView *table)
+{
+    const QModelIndex row = table->model()->index(table->model()->rowCount() - 1, 1);
+    table->scrollTo(row);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(row).center());
+    QVERIFY(table->currentIndex().isValid());
+}
+
+// The lists of the widget's combo boxes in view that hide an item.
+QStringList TstMainWindow::listsCut(QWidget *shown)
+{
+    QStringList cut;
+    for (QComboBox *combo : shown->findChildren<QComboBox *>()) {
+        if (!combo->isVisible() || !combo->isEnabled() || combo->count() == 0)
+            continue;
+        QString why;
+        if (!listShowsEveryItem(combo, &why))
+            cut << why;
+    }
+    return cut;
+}
+
+void TstMainWindow::libraryTablesLetTheKeyboardGo_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("reached");
+    struct Neighbours {
+        int page;
+        const char *next;
+        const char *previous;
+    };
+    // The header's last button lies before the analysis page's table.
+    const Neighbours tables[] = {
+        {MainWindow::AthletesPage, "addAthleteButton", "searchLineEdit"},
+        {MainWindow::WorkoutsPage, "addAthleteButton", "searchLineEdit"},
+        {MainWindow::ActivitiesPage, "deleteActivityButton", "searchLineEdit"},
+        {MainWindow::AnalysisPage, "smoothingFactorSpinBox", "logWindowButton"}};
+    const QMap<int, const char *> names = pageNames();
+    for (const Neighbours &table : tables) {
+        const char *name = names.value(table.page);
+        // Shift+Tab reaches a widget as Backtab.
+        QTest::addRow("%s, Tab", name) << table.page << int(Qt::Key_Tab) << 0 << table.next;
+        QTest::addRow("%s, Shift+Tab", name)
+            << table.page << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << table.previous;
+        QTest::addRow("%s, Ctrl+Tab", name)
+            << table.page << int(Qt::Key_Tab) << int(Qt::ControlModifier) << table.next;
+        QTest::addRow("%s, Ctrl+Shift+Tab", name)
+            << table.page << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier)
+            << table.previous;
+    }
+}
+
+// A library table, where rows are chosen whole, is left with Tab and
+// Shift+Tab like any other control (and with Ctrl+Tab too), from a row of
+// several cells; the arrows still move the row.
+void TstMainWindow::libraryTablesLetTheKeyboardGo()
+{
+    QFETCH(int, page);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, reached);
+    window->findChild<QWidget *>("headerWidget")->show();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    window->resize(1280, 680);
+    QTableView *table = libraryTableWithRows(page);
+    QVERIFY(table);
+    table->setFocus(Qt::TabFocusReason);
+    table->setCurrentIndex(table->model()->index(0, 0));
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(table->currentIndex().row(), 1);
+
+    QTest::keyClick(table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), reached);
+}
+
+// The page's table filled with two rows at least, the page shown.
+QTableView *TstMainWindow::libraryTableWithRows(int page)
+{
+    auto *pages = window->findChild<QStackedWidget *>();
+    if (page == MainWindow::AthletesPage) {
+        auto *rows = qobject_cast<AthleteTableModel *>(
+            window->athleteForm->findChild<QTableView *>("athleteTableView")->model());
+        for (const char *name : {"Huber", "Maier"}) {
+            Athlete athlete;
+            athlete.setLastName(name);
+            rows->addAthlete(&athlete);
+        }
+    } else if (page == MainWindow::WorkoutsPage) {
+        for (const char *name : {"Ramp", "Hill"}) {
+            ErgoTestModel workout;
+            workout.setWorkoutName(name);
+            workout.setSteps({QTime(0, 1)}, {150}, {90}, {0}, {0.0f}, {1}, {QString()});
+            uint32_t id = 0;
+            window->workoutForm->tableModel()->addWorkout(&workout, &id);
+        }
+    } else {
+        QTemporaryDir files;
+        for (const char *name : {"one.zav", "two.zav"}) {
+            const QString path = files.filePath(name);
+            if (!writeRide(path))
+                return nullptr;
+            importRide(path);
+        }
+        auto *rides = window->findChild<QTableView *>("activitiesTableView");
+        if (!QTest::qWaitFor([rides] { return rides->model()->rowCount() >= 2; }, 10000))
+            return nullptr;
+        if (page == MainWindow::AnalysisPage) {
+            const QPoint cell = rides->visualRect(rides->model()->index(0, 1)).center();
+            QTest::mouseClick(rides->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseDClick(rides->viewport(), Qt::LeftButton, {}, cell);
+        }
+    }
+    pages->setCurrentIndex(page);
+    QTableView *table = pages->currentWidget()->findChild<QTableView *>();
+    return table && table->model()->rowCount() >= 2 ? table : nullptr;
+}
+
+void TstMainWindow::pageFocusStartsAtItsTableOrField_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("first");
+    QTest::newRow("athletes") << int(MainWindow::AthletesPage) << "searchLineEdit";
+    QTest::newRow("workouts") << int(MainWindow::WorkoutsPage) << "searchLineEdit";
+    QTest::newRow("activities") << int(MainWindow::ActivitiesPage) << "searchLineEdit";
+    QTest::newRow("analysis") << int(MainWindow::AnalysisPage) << "analysisTableView";
+}
+
+// A page opened while the focus was on another one (the activities page
+// after a ride stopped with STOP) gives it to its table or first field,
+// never to a button that deletes.
+void TstMainWindow::pageFocusStartsAtItsTableOrField()
+{
+    QFETCH(int, page);
+    QFETCH(QString, first);
+    window->findChild<QWidget *>("headerWidget")->show();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *pages = window->findChild<QStackedWidget *>();
+    pages->setCurrentIndex(MainWindow::TestPage);
+    window->testForm->findChild<QToolButton *>("startTestToolButton")->setFocus(Qt::TabFocusReason);
+    pages->setCurrentIndex(page);
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), first);
 }
 
 void TstMainWindow::statusBarFollowsLink()

@@ -77,6 +77,8 @@ private slots:
     void targetSteps();
     void stopByCadenceDisablesStopControls();
     void startKeyResumesOnlyWhenSuspended();
+    void focusNeverFallsOnStop_data();
+    void focusNeverFallsOnStop();
     void brakeToggles();
     void athleteAndLabels();
     void workoutNameAndChartFollowModel();
@@ -953,6 +955,53 @@ void TstTestForm::startKeyResumesOnlyWhenSuspended()
     QCOMPARE(rig->startFrames(), 1);
     QVERIFY(!button("startTestToolButton")->isEnabled());
     QVERIFY(button("suspendTestToolButton")->isEnabled());
+}
+
+void TstTestForm::focusNeverFallsOnStop_data()
+{
+    QTest::addColumn<QStringList>("presses"); // buttons pressed with Space, head-unit keys
+    QTest::addColumn<QString>("focused");
+    QTest::newRow("start") << QStringList{"START"} << "PAUSE";
+    QTest::newRow("pause") << QStringList{"START", "PAUSE"} << "START";
+    QTest::newRow("resume") << QStringList{"START", "PAUSE", "START"} << "PAUSE";
+    QTest::newRow("stop") << QStringList{"START", "STOP"} << "START";
+    QTest::newRow("pause and resume at the head unit")
+        << QStringList{"START", "key 3", "key 3"} << "PAUSE";
+}
+
+// The focus that a pressed button leaves as it turns off goes to its
+// counterpart, never by itself onto STOP, where a second Space would end
+// the ride.
+void TstTestForm::focusNeverFallsOnStop()
+{
+    QFETCH(QStringList, presses);
+    QFETCH(QString, focused);
+    const QMap<QString, QToolButton *> buttons = {{"START", button("startTestToolButton")},
+                                                  {"PAUSE", button("suspendTestToolButton")},
+                                                  {"STOP", button("stopTestToolButton")}};
+    rig->settings.setExtKeyCtrlEnabled(true);
+    rig->form->show();
+    rig->form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(rig->form.get()));
+    for (const QString &press : presses) {
+        const bool wasSuspended = rig->controller->isSuspended();
+        if (press == "STOP")
+            rig->ride(2000); // a ride with samples, stored without a box
+        if (press.startsWith("key ")) {
+            rig->indoorDevice.sendKey(uint8_t(press.mid(4).toUInt()));
+        } else {
+            buttons.value(press)->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(buttons.value(press), Qt::Key_Space);
+        }
+        if (press == "STOP")
+            QTRY_VERIFY_WITH_TIMEOUT(!rig->controller->isRunning(), 5000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(rig->controller->isSuspended() != wasSuspended
+                                         || (press == "START" && !wasSuspended
+                                             && rig->controller->isRunning()),
+                                     5000);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), buttons.value(focused));
 }
 
 void TstTestForm::brakeToggles()

@@ -47,6 +47,7 @@ class TstAthleteDialog : public QObject
 
 private slots:
     void newAthleteShowsTheRecord();
+    void opensOnTheFirstNameField();
     void okWritesTheFields_data();
     void okWritesTheFields();
     void leavingChangesNothing_data();
@@ -75,6 +76,20 @@ void TstAthleteDialog::newAthleteShowsTheRecord()
     QCOMPARE(open.child<QDateEdit>("dateOfBirthDateEdit")->date(), QDate(1982, 1, 1));
     QVERIFY(open.shownPhoto().isNull());
     QVERIFY(!open.child<QVideoWidget>("cameraViewFinder")->isVisible());
+}
+
+// The dialog opens where the athlete's name is typed, not on the camera
+// list made first in the form, whose arrow keys would switch cameras; Tab
+// then goes the fields' way down.
+void TstAthleteDialog::opensOnTheFirstNameField()
+{
+    Athlete athlete;
+    OpenDialog open(&athlete, new FakePhotoCamera({"Front camera", "Rear camera"}));
+    open.dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(open.dialog.get()));
+    QCOMPARE(QApplication::focusWidget(), open.child<QLineEdit>("lastNameLineEdit"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), open.child<QLineEdit>("firstNameLineEdit"));
 }
 
 void TstAthleteDialog::okWritesTheFields_data()

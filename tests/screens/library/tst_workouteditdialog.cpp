@@ -27,6 +27,8 @@ private slots:
     void downAndUpExtendSelectionForDelete();
     void shortcutsIdleInCellEditorAndNameField();
     void keysGoToTheCellTabMovedTo();
+    void stepTableLeftWithCtrlTab_data();
+    void stepTableLeftWithCtrlTab();
     void editorsCommit_data();
     void editorsCommit();
     void totalBeyondADayInHours();
@@ -209,6 +211,55 @@ void TstWorkoutEditDialog::keysGoToTheCellTabMovedTo()
     QVERIFY(table()->selectionModel()->selectedRows().size() <= 1);
 }
 
+void TstWorkoutEditDialog::stepTableLeftWithCtrlTab_data()
+{
+    QTest::addColumn<bool>("editing"); // from a cell whose editor is open
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("reached");
+    const int ctrl = int(Qt::ControlModifier);
+    // Shift+Tab reaches a widget as Backtab.
+    const int ctrlShift = int(Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Tab") << false << int(Qt::Key_Tab) << ctrl << "addItemButton";
+    QTest::newRow("Ctrl+Shift+Tab")
+        << false << int(Qt::Key_Backtab) << ctrlShift << "testNameLineEdit";
+    QTest::newRow("Ctrl+Tab from an edited cell")
+        << true << int(Qt::Key_Tab) << ctrl << "addItemButton";
+    QTest::newRow("Ctrl+Shift+Tab from an edited cell")
+        << true << int(Qt::Key_Backtab) << ctrlShift << "testNameLineEdit";
+    QTest::newRow("Tab stays among the cells") << false << int(Qt::Key_Tab) << 0 << "workoutTableView";
+}
+
+// The step table keeps Tab for moving between its cells; Ctrl+Tab and
+// Ctrl+Shift+Tab leave it for the next and the previous control, from an
+// open cell editor too, whose value is kept.
+void TstWorkoutEditDialog::stepTableLeftWithCtrlTab()
+{
+    QFETCH(bool, editing);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QString, reached);
+    open({60, 60});
+    table()->setFocus(Qt::TabFocusReason);
+    const QModelIndex power = workout->index(1, ErgoTestModel::PowerColumn);
+    table()->selectionModel()->setCurrentIndex(power, QItemSelectionModel::NoUpdate);
+    if (editing) {
+        table()->edit(power);
+        auto *editor = qobject_cast<QSpinBox *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, "250");
+    }
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(QApplication::focusWidget());
+    QCOMPARE(QApplication::focusWidget()->objectName(), reached);
+    if (editing)
+        QCOMPARE(powersOf(*workout), (QList<int>{100, 250}));
+    else if (reached == "workoutTableView")
+        QCOMPARE(table()->currentIndex(), workout->index(1, ErgoTestModel::CadenceColumn));
+}
+
 void TstWorkoutEditDialog::editorsCommit_data()
 {
     QTest::addColumn<int>("column");
@@ -379,6 +430,10 @@ void TstWorkoutEditDialog::opensWithinTheScreen()
     QVERIFY(QTest::qWaitForWindowExposed(&host));
     const QRect room = host.screen()->availableGeometry();
     QVERIFY2(room.height() < 707, "the screen has room for the editor's designed size");
+    // Run so (tests/support/panelscreen.sh), the screen has a panel, which
+    // the editor must leave free.
+    if (qEnvironmentVariableIsSet("ZAV_PANEL_SCREEN"))
+        QVERIFY2(room.height() < host.screen()->geometry().height(), "the screen has no panel");
     workout = namedWorkout("Ramp", {60, 60});
     // Goes before its host does.
     const auto editor = std::make_unique<WorkoutEditDialog>(&host, workout.get(), &settings, &accepted);
