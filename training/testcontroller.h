@@ -78,8 +78,9 @@ signals:
     // A start refused before anything was sent; a screen shows the message
     // with the icon in an "Error" box.
     void sig_startRefused(QString message, QString iconPath);
-    // A start ended without a test: refused, or never answered.
-    void sig_startSettled();
+    // A start was given up without a test: refused, never answered, or its
+    // link lost. The reason is a sentence for the rider.
+    void sig_startSettled(QString reason);
 
 public slots:
     void on_startErgoTestResp(bool reqTimeout, bool success);
@@ -104,7 +105,8 @@ private:
 
     void on_ergoOnlineDataResp(bool reqTimeout);
     void sendStart();
-    void settleStart();
+    void settleStart(const QString &reason);
+    void stopUnfollowedStart();
     void onStartRefused();
     void endTest(bool answered);
     uint16_t stepIndex() const { return uint16_t(step); }

@@ -5,6 +5,7 @@
 #include "charts/valuewidget.h"
 #include "charts/workoutchart.h"
 #include "screens/common/chartsettings.h"
+#include "screens/common/messagebox.h"
 #include "screens/common/recordinginterval.h"
 #include "screens/device/ridesaver.h"
 #include "storage/activitiestablemodel.h"
@@ -377,10 +378,15 @@ void TestForm::requestStart()
     updateStartButton();
 }
 
-void TestForm::onStartSettled()
+void TestForm::onStartSettled(const QString &reason)
 {
     updateStartButton();
     checkReadyToClose();
+    // A program that is closing asks nothing more.
+    if (!closing)
+        openFromEventLoop(this, [reason] {
+            showWarningBox(QStringLiteral("The test did not start.\n") + reason);
+        });
 }
 
 void TestForm::on_stopTestButtonClicked()

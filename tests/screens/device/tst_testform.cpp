@@ -61,6 +61,8 @@ private slots:
     void closingStoresWithoutAsking();
     void oneStartAtATime_data();
     void oneStartAtATime();
+    void realTimeStartGivenUpIsTold_data();
+    void realTimeStartGivenUpIsTold();
     void realTimeGateAndExactDuration();
     void realTimeRideBesideUnaskedAnswers_data();
     void realTimeRideBesideUnaskedAnswers();
@@ -636,6 +638,66 @@ void TstTestForm::oneStartAtATime()
     QCOMPARE(rig->startFrames(), 1);
     QCOMPARE(rig->stopFrames(), 0);
     QVERIFY(rig->controller->isRunning());
+}
+
+void TstTestForm::realTimeStartGivenUpIsTold_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    const QString lost("The connection to the Ergometer was lost, or not made, before the start "
+                       "was answered.");
+    QTest::newRow("device silent, the link dropped for it") << "silent" << lost;
+    QTest::newRow("link lost once the device started") << "link lost" << lost;
+    QTest::newRow("start request lost on its way")
+        << "start lost" << "The Ergometer did not answer the start.";
+}
+
+// A start the device never answers: once the page gives it up, the rider
+// is told in a box from the event loop that the test did not start and
+// why, and START is offered again. The answer that comes after that starts
+// no test behind the rider's back: the device's test is stopped, and the
+// next START rides.
+void TstTestForm::realTimeStartGivenUpIsTold()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    rig->form->show();
+    QSignalSpy started(rig->controller.get(), &TestController::sig_startTest);
+    FakeIndoorDevice::State &device = rig->indoorDevice.state();
+    if (fault == "silent")
+        rig->device.setSilent(true);
+    else if (fault == "link lost")
+        rig->device.dropLinkOn(kErgoTest, FakeErgometer::LinkLoss::AfterCarriedOut);
+    else
+        device.takesStartRequests = false;
+    answerer->answerWith([&](QDialog *dialog) {
+        QVERIFY(!rig->controller->isStarting());
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+    });
+    button("startTestToolButton")->click();
+    QVERIFY(!button("startTestToolButton")->isEnabled());
+    // A silent device costs the link its 5 s before it is dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(answerer->seen().size() == 1 && !answerer->pending(), 30000);
+    QCOMPARE(answerer->seen().first().text, QString("Warning"));
+    QCOMPARE(answerer->seen().first().informativeText, "The test did not start.\n" + reason);
+    QTRY_VERIFY(button("startTestToolButton")->isEnabled());
+    QVERIFY(!button("stopTestToolButton")->isEnabled());
+    QVERIFY(!button("suspendTestToolButton")->isEnabled());
+    QVERIFY(!rig->form->holdsRide());
+    QCOMPARE(rig->startFrames(), 1);
+
+    rig->device.setSilent(false);
+    device.takesStartRequests = true;
+    QTRY_VERIFY_WITH_TIMEOUT(rig->link.isConnected(), 10000);
+    rig->device.sendUnsolicited(kErgoTest, 1, QByteArray(1, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(rig->stopFrames(), 1, 10000);
+    QCOMPARE(device.test, FakeIndoorDevice::Idle);
+    QCOMPARE(started.count(), 0);
+
+    button("startTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig->controller->isRunning(), 10000);
+    QCOMPARE(rig->startFrames(), 2);
+    QCOMPARE(answerer->seen().size(), 1);
 }
 
 // The program's own clocks: the poll runs half a tick off the test clock,
