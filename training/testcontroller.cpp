@@ -56,11 +56,14 @@ void TestController::setClock(Clock newClock)
     lastTickMs = clock();
 }
 
-void TestController::startTest(Athlete *athlete)
+void TestController::startTest(Athlete *athlete, const QString &libraryProblem)
 {
     if (!athlete) {
-        emit sig_startRefused(QStringLiteral("Can not start Test, \nno Athlete selected!"),
-                              QStringLiteral(":/res/icons/Athlete_Not_selected.png"));
+        const QString message =
+            libraryProblem.isEmpty()
+                ? QStringLiteral("Can not start Test, \nno Athlete selected!")
+                : QStringLiteral("Can not start Test, \nthe library is not open!\n") + libraryProblem;
+        emit sig_startRefused(message, QStringLiteral(":/res/icons/Athlete_Not_selected.png"));
         return;
     }
     if (workout->totalDuration() == 0) {

@@ -42,7 +42,9 @@ public:
     // Tests shorten the wait; it runs on the monotonic timer, as the link does.
     void setStartAnswerWait(qint64 ms) { startAnswerWaitMs = ms; }
 
-    void startTest(Athlete *athlete);
+    // libraryProblem: why the library is not open, empty while it is; no
+    // athlete can be chosen then, and the refusal names it instead.
+    void startTest(Athlete *athlete, const QString &libraryProblem = QString());
     void stopTest();
     void suspendTest();
     void resumeTest();

@@ -374,7 +374,8 @@ void TestForm::requestStart()
 {
     if (!mayStart())
         return;
-    controller->startTest(athlete);
+    // Without a library no athlete can be chosen: the refusal says why.
+    controller->startTest(athlete, activities->unavailableReason());
     updateStartButton();
 }
 

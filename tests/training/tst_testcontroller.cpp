@@ -618,20 +618,30 @@ void TstTestController::refusedStart_data()
 {
     QTest::addColumn<bool>("withAthlete");
     QTest::addColumn<QList<uint32_t>>("stepSeconds");
+    QTest::addColumn<QString>("libraryProblem"); // why the library is not open
     QTest::addColumn<QString>("message");
 
     const QString noAthlete("Can not start Test, \nno Athlete selected!");
     const QString noWorkout("Can not start Test, \nno Workout selected!");
-    QTest::newRow("no athlete, empty workout") << false << QList<uint32_t>{} << noAthlete;
-    QTest::newRow("no athlete") << false << QList<uint32_t>{10} << noAthlete;
-    QTest::newRow("no steps") << true << QList<uint32_t>{} << noWorkout;
-    QTest::newRow("steps of no time") << true << QList<uint32_t>{0, 0} << noWorkout;
+    const QString locked("The library in /tmp/lib cannot be opened: /tmp/lib/zavErgo_Workouts.db3 "
+                         "is locked by another program.");
+    const QString notOpen = "Can not start Test, \nthe library is not open!\n" + locked;
+    QTest::newRow("no athlete, empty workout")
+        << false << QList<uint32_t>{} << QString() << noAthlete;
+    QTest::newRow("no athlete") << false << QList<uint32_t>{10} << QString() << noAthlete;
+    QTest::newRow("no steps") << true << QList<uint32_t>{} << QString() << noWorkout;
+    QTest::newRow("steps of no time") << true << QList<uint32_t>{0, 0} << QString() << noWorkout;
+    // No athlete can be chosen from a library that is not open.
+    QTest::newRow("library not open") << false << QList<uint32_t>{10} << locked << notOpen;
+    QTest::newRow("library not open, empty workout")
+        << false << QList<uint32_t>{} << locked << notOpen;
 }
 
 void TstTestController::refusedStart()
 {
     QFETCH(bool, withAthlete);
     QFETCH(QList<uint32_t>, stepSeconds);
+    QFETCH(QString, libraryProblem);
     QFETCH(QString, message);
 
     QList<StepSpec> steps;
@@ -643,7 +653,7 @@ void TstTestController::refusedStart()
     DialogAnswerer answerer;
     answerer.answer(QMessageBox::Ok);
 
-    controller->startTest(withAthlete ? &athlete : nullptr);
+    controller->startTest(withAthlete ? &athlete : nullptr, libraryProblem);
     // Nothing is sent, and the box waits for the event loop.
     QVERIFY(sent.isEmpty());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);

@@ -63,6 +63,7 @@ private slots:
     void oneStartAtATime();
     void realTimeStartGivenUpIsTold_data();
     void realTimeStartGivenUpIsTold();
+    void startWithTheLibraryClosedNamesIt();
     void realTimeGateAndExactDuration();
     void realTimeRideBesideUnaskedAnswers_data();
     void realTimeRideBesideUnaskedAnswers();
@@ -698,6 +699,37 @@ void TstTestForm::realTimeStartGivenUpIsTold()
     QTRY_VERIFY_WITH_TIMEOUT(rig->controller->isRunning(), 10000);
     QCOMPARE(rig->startFrames(), 2);
     QCOMPARE(answerer->seen().size(), 1);
+}
+
+// A library another program holds locked past the wait is not open: START
+// says so with the library's reason, not that no athlete was chosen.
+void TstTestForm::startWithTheLibraryClosedNamesIt()
+{
+    connect(rig->controller.get(), &TestController::sig_startRefused, rig->controller.get(),
+            &showErrorBoxQueued);
+    rig->form->show();
+    rig->form->on_athleteChanged(nullptr);
+    const QString library = rig->folder.path();
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "LockHolder");
+        holder.setDatabaseName(library + "/zavErgo_Workouts.db3");
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec("BEGIN EXCLUSIVE"));
+        QSignalSpy unavailable(rig->folder.db(), &AppDatabase::sig_dbUnavailable);
+        rig->folder.open(); // announced again, as at start
+        QTRY_COMPARE_WITH_TIMEOUT(unavailable.count(), 1, 30000);
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase("LockHolder");
+    answerer->answer(QMessageBox::Ok);
+    button("startTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(answerer->seen().size() == 1 && !answerer->pending(), 5000);
+    QCOMPARE(answerer->seen().first().text, QString("Error"));
+    QCOMPARE(answerer->seen().first().informativeText,
+             QString("Can not start Test, \nthe library is not open!\nThe library in %1 cannot be "
+                     "opened: %1/zavErgo_Workouts.db3 is locked by another program.")
+                 .arg(library));
+    QCOMPARE(rig->startFrames(), 0);
 }
 
 // The program's own clocks: the poll runs half a tick off the test clock,
