@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,8 @@ private slots:
     void pausedRideStoredWhole();
     void failedStoreKeepsTheRide_data();
     void failedStoreKeepsTheRide();
+    void failedSaveAsSaysWhy_data();
+    void failedSaveAsSaysWhy();
     void nothingStartsUnderTheQuestion_data();
     void nothingStartsUnderTheQuestion();
     void unaskedStartUnderTheQuestionStartsNothing();
@@ -465,6 +468,73 @@ void TstTestForm::failedStoreKeepsTheRide()
         QCOMPARE(answerer->seen().size(), 4);
     if (way != "discard")
         QCOMPARE(back.athleteName(), kRider);
+}
+
+void TstTestForm::failedSaveAsSaysWhy_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("obstacle"); // what stands where the file goes
+    QTest::addColumn<QString>("reason");   // <target> is the file chosen
+    const QString noFolder("The file cannot be made: the folder <target>/.. does not exist.");
+    const QString folderInPlace("The file could not be put in place: Is a directory.");
+    const QString fit(RideSaver::kFitFilter);
+    const QString zav(RideSaver::kZavFilter);
+    QTest::newRow("fit, no such folder") << fit << "no folder" << noFolder;
+    QTest::newRow("zav, no such folder") << zav << "no folder" << noFolder;
+    QTest::newRow("fit, a folder of that name") << fit << "folder" << folderInPlace;
+    QTest::newRow("zav, a folder of that name") << zav << "folder" << folderInPlace;
+}
+
+// The library refuses the ride and Save As... cannot write it either: the
+// box names the file and why, and the library's box comes back with its
+// ways out, the ride still held.
+void TstTestForm::failedSaveAsSaysWhy()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, obstacle);
+    QFETCH(QString, reason);
+    QString activities = rig->folder.db()->activitiesPath();
+    activities.chop(1);
+    QVERIFY(QDir(activities).removeRecursively());
+    QVERIFY(DatabaseFolder::writeFile(activities, "not a folder"));
+    const bool asFit = filter == RideSaver::kFitFilter;
+    QString chosen = rig->folder.path() + "/ride";
+    if (obstacle == "no folder")
+        chosen = rig->folder.path() + "/gone/ride";
+    const QString target = chosen + (asFit ? ".fit" : ".zav");
+    if (obstacle == "folder")
+        QVERIFY(QDir().mkpath(target));
+    rig->settings.setSaveDataAtTestEnd(true);
+    answerer->answer(QMessageBox::Save);
+    answerer->answerWith([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        files->selectNameFilter(filter);
+        files->findChild<QLineEdit *>("fileNameEdit")->setText(chosen);
+        static_cast<QDialog *>(files)->accept();
+    });
+    answerer->answerWith([&](QDialog *dialog) {
+        QVERIFY(rig->form->holdsRide());
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+    });
+    answerer->answer(QMessageBox::Discard);
+    answerer->answer(QMessageBox::Yes);
+
+    startRide();
+    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    button("stopTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!answerer->pending() && !rig->form->holdsRide(), 30000);
+
+    const QList<DialogAnswerer::Seen> &seen = answerer->seen();
+    QCOMPARE(seen.size(), 5);
+    QCOMPARE(seen.at(1).className, QString("QFileDialog"));
+    QCOMPARE(seen.at(2).text, QString("Warning"));
+    QCOMPARE(seen.at(2).informativeText,
+             "The Activity could not be written to\n" + target + "\n"
+                 + QString(reason).replace("<target>/..", QFileInfo(target).absolutePath()));
+    QVERIFY(seen.at(3).informativeText.startsWith("The Activity could not be saved to the library."));
+    QVERIFY(!QFileInfo(target).isFile());
+    QCOMPARE(rig->activities->rowCount(), 0);
 }
 
 void TstTestForm::nothingStartsUnderTheQuestion_data()
