@@ -5,7 +5,7 @@
 #include "charts/valuewidget.h"
 #include "charts/workoutchart.h"
 #include "screens/common/chartsettings.h"
-#include "screens/common/messagebox.h"
+#include "screens/common/errorbox.h"
 #include "screens/common/recordinginterval.h"
 #include "screens/device/ridesaver.h"
 #include "storage/activitiestablemodel.h"
@@ -383,11 +383,10 @@ void TestForm::onStartSettled(const QString &reason)
 {
     updateStartButton();
     checkReadyToClose();
-    // A program that is closing asks nothing more.
+    // A program that is closing shows nothing more. Pedalling tries again
+    // at once: one box stands for every try while it is open.
     if (!closing)
-        openFromEventLoop(this, [reason] {
-            showWarningBox(QStringLiteral("The test did not start.\n") + reason);
-        });
+        showErrorBoxQueued(QStringLiteral("The test did not start.\n") + reason, QString());
 }
 
 void TestForm::on_stopTestButtonClicked()

@@ -66,6 +66,7 @@ private slots:
     void oneStartAtATime();
     void realTimeStartGivenUpIsTold_data();
     void realTimeStartGivenUpIsTold();
+    void realTimePedallingTriesAgainUnderOneBox();
     void startWithTheLibraryClosedNamesIt();
     void realTimeGateAndExactDuration();
     void realTimeRideBesideUnaskedAnswers_data();
@@ -749,7 +750,7 @@ void TstTestForm::realTimeStartGivenUpIsTold()
     QVERIFY(!button("startTestToolButton")->isEnabled());
     // A silent device costs the link its 5 s before it is dropped.
     QTRY_VERIFY_WITH_TIMEOUT(answerer->seen().size() == 1 && !answerer->pending(), 30000);
-    QCOMPARE(answerer->seen().first().text, QString("Warning"));
+    QCOMPARE(answerer->seen().first().text, QString("Error"));
     QCOMPARE(answerer->seen().first().informativeText, "The test did not start.\n" + reason);
     QTRY_VERIFY(button("startTestToolButton")->isEnabled());
     QVERIFY(!button("stopTestToolButton")->isEnabled());
@@ -769,6 +770,26 @@ void TstTestForm::realTimeStartGivenUpIsTold()
     QTRY_VERIFY_WITH_TIMEOUT(rig->controller->isRunning(), 10000);
     QCOMPARE(rig->startFrames(), 2);
     QCOMPARE(answerer->seen().size(), 1);
+}
+
+// Start by cadence tries again while the rider pedals: every start given up
+// while the box is open is told by that one box.
+void TstTestForm::realTimePedallingTriesAgainUnderOneBox()
+{
+    rig->form->show();
+    rig->indoorDevice.state().takesStartRequests = false;
+    answerer->answerWith([&](QDialog *dialog) {
+        QVERIFY(QTest::qWaitFor([&] { return rig->startFrames() == 2; }, 10000));
+        rig->indoorDevice.state().cadence = 0;
+        QVERIFY(QTest::qWaitFor([&] { return !rig->controller->isStarting(); }, 10000));
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+    });
+    startBy(Start::Cadence);
+    QTRY_VERIFY_WITH_TIMEOUT(answerer->seen().size() == 1 && !answerer->pending(), 30000);
+    QTest::qWait(500);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(rig->startFrames(), 2);
 }
 
 // A library another program holds locked past the wait is not open: START
