@@ -86,6 +86,7 @@ void TestController::startTest(Athlete *athlete, const QString &libraryProblem)
 void TestController::sendStart()
 {
     startState = StartState::Requested;
+    startGivenUp = false;
     startRequestedAtMs = monotonic.elapsed();
     indoor->startErgoTestReq(QDateTime::currentDateTime(), startWorkoutName, startAthleteName);
 }
@@ -95,6 +96,7 @@ void TestController::settleStart(const QString &reason)
     if (!isStarting())
         return;
     startState = StartState::None;
+    startGivenUp = true;
     qDebug().noquote() << "Test Controller: start given up:" << reason;
     emit sig_startSettled(reason);
 }
@@ -229,7 +231,7 @@ void TestController::on_startErgoTestResp(bool reqTimeout, bool success)
         qDebug() << "Test Controller: start answer for a running test ignored";
         return;
     }
-    if (!isStarting()) {
+    if (startGivenUp) {
         stopUnfollowedStart();
         return;
     }

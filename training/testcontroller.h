@@ -144,6 +144,8 @@ private:
     qint64 startRequestedAtMs = 0;
     qint64 startAnswerWaitMs = kStartAnswerWaitMs;
     bool restartTried = false;
+    // The rider was told that the last start did not start a test.
+    bool startGivenUp = false;
     QString startWorkoutName;
     QString startAthleteName;
     bool linkLostDuringTest = false;
