@@ -1244,6 +1244,9 @@ void TstTestForm::averagesAndTorque()
 void TstTestForm::cadenceStartAndLatch()
 {
     rig->form->show();
+    // The samples come from the test alone: a poll answered between the start
+    // and the stop would record one, as the event loop happens to run.
+    rig->indoorDevice.state().answersLiveValues = false;
     rig->settings.setStartTestByCadence(true);
     QVERIFY(!button("startTestToolButton")->isEnabled());
     rig->form->on_ergoOnlineDataResp(false, sample(100, 10));
@@ -1254,7 +1257,7 @@ void TstTestForm::cadenceStartAndLatch()
     QCOMPARE(rig->startFrames(), 1);
 
     rig->settings.setSaveDataAtTestEnd(true);
-    // Nothing was polled while it ran: the rider is told that nothing is stored.
+    // Nothing was answered while it ran: the rider is told that nothing is stored.
     answerer->answer(QMessageBox::Ok);
     rig->controller->stopTest();
     QTRY_VERIFY(!rig->form->holdsRide());
