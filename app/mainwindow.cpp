@@ -349,8 +349,13 @@ void MainWindow::on_netConnected()
 {
     if (!ledLabel || !networkLabel)
         return;
-    ledLabel->setPixmap(QPixmap(":/res/icons/led_green.png"));
-    networkLabel->setText("Network connected");
+    // A device that left the link to be dropped for its silence is not in
+    // use until it answers again.
+    const bool answering = !networkInterface->isDeviceSilent();
+    ledLabel->setPixmap(
+        QPixmap(answering ? ":/res/icons/led_green.png" : ":/res/icons/led_red.png"));
+    networkLabel->setText(answering ? "Network connected"
+                                    : "Network connected, Ergometer not answering");
 }
 
 void MainWindow::on_netDisconnected()

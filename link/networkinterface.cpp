@@ -51,6 +51,7 @@ void NetworkInterface::on_setNetIp(QString ip)
 void NetworkInterface::disconnectOnRequest()
 {
     immediateReconnectEarned = true; // a new link
+    deviceSilent = false;
     if (socket->state() == QAbstractSocket::ConnectedState)
         disconnectRequested = true;
     socket->disconnectFromHost();
@@ -113,6 +114,7 @@ void NetworkInterface::queueWhenFull(const QByteArray &frame)
 void NetworkInterface::on_socketDataReady()
 {
     forgetSilence();
+    deviceSilent = false;
     emit sig_dataReceived(socket->readAll());
 
     if (outstanding > 0) {
@@ -198,6 +200,7 @@ void NetworkInterface::on_silenceTimerTimeout()
     qDebug().noquote() << QStringLiteral("Network: no answer for %1 ms while sending, link dropped")
                               .arg(silenceTimer->interval());
     // Dropped like a connection the device closed: connected again at once.
+    deviceSilent = true;
     socket->abort();
 }
 

@@ -32,6 +32,10 @@ public:
     int outstandingCount() const { return outstanding; }
     int queuedCount() const { return sendQueue.size(); }
     QAbstractSocket::SocketState socketState() const { return socket->state(); }
+    // The link was dropped because the device left requests unanswered, and
+    // nothing has come from it since: connected again, it is still not
+    // known to answer.
+    bool isDeviceSilent() const { return deviceSilent; }
 
     // Tests shorten the timers; the program keeps the defaults.
     void setResponseWindow(int ms) { responseTimer->setInterval(ms); }
@@ -81,4 +85,5 @@ private:
     // Spent by a drop, so a device that ends every connection at once is
     // tried at the supervision interval, not in a loop.
     bool immediateReconnectEarned = true;
+    bool deviceSilent = false;
 };

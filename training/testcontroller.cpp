@@ -17,6 +17,14 @@ uint16_t heldToBrakeLimit(uint16_t value)
 {
     return std::min(value, TestController::kMaxControlValue);
 }
+
+// Why a start was given up, for the rider.
+const char *const kStartNotAnswered = "The Ergometer did not answer the start.";
+const char *const kLinkLostWhileStarting =
+    "The connection to the Ergometer was lost, or not made, before the start was answered.";
+const char *const kStartRefused = "The Ergometer refused the start.";
+const char *const kStartRefusedNotStopped =
+    "The Ergometer refused the start and did not stop the test it runs.";
 } // namespace
 
 TestController::TestController(QObject *parent, ErgoTestModel *testWorkout, ScmIndoor *indoorModule)
@@ -48,11 +56,14 @@ void TestController::setClock(Clock newClock)
     lastTickMs = clock();
 }
 
-void TestController::startTest(Athlete *athlete)
+void TestController::startTest(Athlete *athlete, const QString &libraryProblem)
 {
     if (!athlete) {
-        emit sig_startRefused(QStringLiteral("Can not start Test, \nno Athlete selected!"),
-                              QStringLiteral(":/res/icons/Athlete_Not_selected.png"));
+        const QString message =
+            libraryProblem.isEmpty()
+                ? QStringLiteral("Can not start Test, \nno Athlete selected!")
+                : QStringLiteral("Can not start Test, \nthe library is not open!\n") + libraryProblem;
+        emit sig_startRefused(message, QStringLiteral(":/res/icons/Athlete_Not_selected.png"));
         return;
     }
     if (workout->totalDuration() == 0) {
@@ -75,16 +86,19 @@ void TestController::startTest(Athlete *athlete)
 void TestController::sendStart()
 {
     startState = StartState::Requested;
+    startGivenUp = false;
     startRequestedAtMs = monotonic.elapsed();
     indoor->startErgoTestReq(QDateTime::currentDateTime(), startWorkoutName, startAthleteName);
 }
 
-void TestController::settleStart()
+void TestController::settleStart(const QString &reason)
 {
     if (!isStarting())
         return;
     startState = StartState::None;
-    emit sig_startSettled();
+    startGivenUp = true;
+    qDebug().noquote() << "Test Controller: start given up:" << reason;
+    emit sig_startSettled(reason);
 }
 
 void TestController::on_ergoOnlineDataResp(bool reqTimeout)
@@ -96,7 +110,7 @@ void TestController::on_ergoOnlineDataResp(bool reqTimeout)
     if (monotonic.elapsed() - startRequestedAtMs < startAnswerWaitMs)
         return;
     qDebug() << "Test Controller: the start was never answered, the device runs no test of ours";
-    settleStart();
+    settleStart(QString::fromLatin1(kStartNotAnswered));
 }
 
 void TestController::on_linkLost()
@@ -104,7 +118,7 @@ void TestController::on_linkLost()
     if (running)
         linkLostDuringTest = true;
     // Whatever became of the start, a new one finds out on the link that comes back.
-    settleStart();
+    settleStart(QString::fromLatin1(kLinkLostWhileStarting));
 }
 
 void TestController::stopTest()
@@ -217,6 +231,10 @@ void TestController::on_startErgoTestResp(bool reqTimeout, bool success)
         qDebug() << "Test Controller: start answer for a running test ignored";
         return;
     }
+    if (startGivenUp) {
+        stopUnfollowedStart();
+        return;
+    }
     startState = StartState::None;
     running = true;
     suspended = false;
@@ -229,6 +247,14 @@ void TestController::on_startErgoTestResp(bool reqTimeout, bool success)
     lastTickMs = clock();
     testTimer->start();
     emit sig_startTest();
+}
+
+// The rider was told that the start was given up: a test the device starts
+// now would run unrecorded, so it is stopped, and START begins a new one.
+void TestController::stopUnfollowedStart()
+{
+    qDebug() << "Test Controller: start answered after it was given up, the device's test is stopped";
+    stopTest();
 }
 
 void TestController::onStartRefused()
@@ -246,7 +272,7 @@ void TestController::onStartRefused()
         startState = StartState::Restarting;
         return;
     }
-    settleStart();
+    settleStart(QString::fromLatin1(kStartRefused));
 }
 
 void TestController::on_stopErgoTestResp(bool reqTimeout, bool success)
@@ -256,7 +282,7 @@ void TestController::on_stopErgoTestResp(bool reqTimeout, bool success)
             qDebug() << "Test Controller: the device's own test was stopped, start sent again";
             sendStart();
         } else {
-            settleStart();
+            settleStart(QString::fromLatin1(kStartRefusedNotStopped));
         }
     }
     endTest(!reqTimeout);

@@ -42,7 +42,9 @@ public:
     // Tests shorten the wait; it runs on the monotonic timer, as the link does.
     void setStartAnswerWait(qint64 ms) { startAnswerWaitMs = ms; }
 
-    void startTest(Athlete *athlete);
+    // libraryProblem: why the library is not open, empty while it is; no
+    // athlete can be chosen then, and the refusal names it instead.
+    void startTest(Athlete *athlete, const QString &libraryProblem = QString());
     void stopTest();
     void suspendTest();
     void resumeTest();
@@ -78,8 +80,9 @@ signals:
     // A start refused before anything was sent; a screen shows the message
     // with the icon in an "Error" box.
     void sig_startRefused(QString message, QString iconPath);
-    // A start ended without a test: refused, or never answered.
-    void sig_startSettled();
+    // A start was given up without a test: refused, never answered, or its
+    // link lost. The reason is a sentence for the rider.
+    void sig_startSettled(QString reason);
 
 public slots:
     void on_startErgoTestResp(bool reqTimeout, bool success);
@@ -104,7 +107,8 @@ private:
 
     void on_ergoOnlineDataResp(bool reqTimeout);
     void sendStart();
-    void settleStart();
+    void settleStart(const QString &reason);
+    void stopUnfollowedStart();
     void onStartRefused();
     void endTest(bool answered);
     uint16_t stepIndex() const { return uint16_t(step); }
@@ -140,6 +144,8 @@ private:
     qint64 startRequestedAtMs = 0;
     qint64 startAnswerWaitMs = kStartAnswerWaitMs;
     bool restartTried = false;
+    // The rider was told that the last start did not start a test.
+    bool startGivenUp = false;
     QString startWorkoutName;
     QString startAthleteName;
     bool linkLostDuringTest = false;

@@ -18,6 +18,18 @@ QString withSuffix(const QString &path, const QString &suffix)
 {
     return path.endsWith(suffix, Qt::CaseInsensitive) ? path : path + suffix;
 }
+
+// Why an export failed, in the words of the library's box: the ride, or
+// the file and the system's words.
+template <typename Exporter>
+QString exportProblem(Exporter &exporter, const QString &path, const FitActivityModel *ride)
+{
+    if (exporter.exportActivity(path, ride) == 0)
+        return QString();
+    if (!exporter.rideProblem().isEmpty())
+        return QStringLiteral("The ride %1.").arg(exporter.rideProblem());
+    return QStringLiteral("The file %1.").arg(exporter.fileProblem());
+}
 } // namespace
 
 RideSaver::RideSaver(QObject *parent, ActivitiesTableModel *activitiesModel,
@@ -190,10 +202,13 @@ bool RideSaver::saveFirstAs()
     const QString target =
         withSuffix(path, asFit ? QStringLiteral(".fit") : QStringLiteral(".zav"));
     const FitActivityModel *ride = rides.first();
-    const int status = asFit ? ActivityFitFileExporter().exportActivity(target, ride)
-                             : ActivityZavFileExporter().exportActivity(target, ride);
-    if (status != 0) {
-        showWarningBox(QStringLiteral("The Activity could not be written to\n") + target);
+    ActivityFitFileExporter fitExporter;
+    ActivityZavFileExporter zavExporter;
+    const QString problem = asFit ? exportProblem(fitExporter, target, ride)
+                                  : exportProblem(zavExporter, target, ride);
+    if (!problem.isEmpty()) {
+        showWarningBox(QStringLiteral("The Activity could not be written to\n%1\n%2")
+                           .arg(target, problem));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "charts/valuewidget.h"
 #include "charts/workoutchart.h"
 #include "screens/common/chartsettings.h"
+#include "screens/common/errorbox.h"
 #include "screens/common/focushandover.h"
 #include "screens/common/recordinginterval.h"
 #include "screens/device/ridesaver.h"
@@ -382,14 +383,19 @@ void TestForm::requestStart()
 {
     if (!mayStart())
         return;
-    controller->startTest(athlete);
+    // Without a library no athlete can be chosen: the refusal says why.
+    controller->startTest(athlete, activities->unavailableReason());
     updateStartButton();
 }
 
-void TestForm::onStartSettled()
+void TestForm::onStartSettled(const QString &reason)
 {
     updateStartButton();
     checkReadyToClose();
+    // A program that is closing shows nothing more. Pedalling tries again
+    // at once: one box stands for every try while it is open.
+    if (!closing)
+        showErrorBoxQueued(QStringLiteral("The test did not start.\n") + reason, QString());
 }
 
 void TestForm::on_stopTestButtonClicked()

@@ -121,7 +121,7 @@ private:
     void resetCharts();
     void requestStart();
     bool mayStart() const;
-    void onStartSettled();
+    void onStartSettled(const QString &reason);
     void onRidesSettled();
     void checkReadyToClose();
     void updateStartButton();

@@ -352,6 +352,7 @@ private slots:
     void pageFocusStartsAtItsTableOrField_data();
     void pageFocusStartsAtItsTableOrField();
     void statusBarFollowsLink();
+    void silentDeviceIsNotShownConnected();
     void headerButtonsSwitchPages_data();
     void headerButtonsSwitchPages();
     void landingButtonsOpenTheirPages_data();
@@ -833,6 +834,31 @@ void TstMainWindow::statusBarFollowsLink()
     window->on_netDisconnected();
     QCOMPARE(text->text(), QString("Network not connected"));
     QVERIFY(showsPixmap(led, ":/res/icons/led_red.png"));
+}
+
+// A device that stops answering while the test page polls: the link is
+// dropped for it and made again at once, but the status bar does not claim
+// it connected until the device answers again.
+void TstMainWindow::silentDeviceIsNotShownConnected()
+{
+    FakeErgometer device;
+    FakeIndoorDevice indoorDevice(&device);
+    connectDevice(device);
+    auto *led = window->findChild<QLabel *>("ledLabel");
+    auto *text = window->findChild<QLabel *>("networkLabel");
+    QTRY_COMPARE_WITH_TIMEOUT(text->text(), QString("Network connected"), 7000);
+    window->on_testWindowButtonClicked();
+    QSignalSpy clients(&device, &FakeErgometer::clientConnected);
+    device.setSilent(true);
+    // The link gives the device 5 s, then drops and makes it again.
+    QTRY_COMPARE_WITH_TIMEOUT(text->text(), QString("Network connected, Ergometer not answering"),
+                              30000);
+    QVERIFY(clients.count() >= 1);
+    QVERIFY(showsPixmap(led, ":/res/icons/led_red.png"));
+
+    device.setSilent(false);
+    QTRY_COMPARE_WITH_TIMEOUT(text->text(), QString("Network connected"), 10000);
+    QVERIFY(showsPixmap(led, ":/res/icons/led_green.png"));
 }
 
 void TstMainWindow::headerButtonsSwitchPages_data()

@@ -397,9 +397,16 @@ void TstNetworkInterface::silentLinkIsDroppedAndReconnected()
     poll.start(100);
 
     QTest::ignoreMessage(QtDebugMsg, "Network: no answer for 800 ms while sending, link dropped");
+    QVERIFY(!network->isDeviceSilent());
     QVERIFY(disconnected.wait(5000));
     QTRY_COMPARE_WITH_TIMEOUT(clients.count(), 1, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(network->socketState() == QAbstractSocket::ConnectedState, 3000);
+    // Connected again, the device still owes its answers: it is not shown as answering.
+    QVERIFY(network->isDeviceSilent());
+
+    device->setAnswer(0x22, 1, QByteArray(17, '\0'));
+    device->setSilent(false);
+    QTRY_VERIFY_WITH_TIMEOUT(!network->isDeviceSilent(), 5000);
 }
 
 void TstNetworkInterface::answeredOrIdleLinkIsKept_data()

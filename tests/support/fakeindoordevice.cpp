@@ -165,6 +165,8 @@ bool FakeIndoorDevice::handleErgoTest(FakeErgometer &fake, uint8_t setId,
     QByteArray answer;
     switch (setId) {
     case 1:
+        if (!s.takesStartRequests)
+            break;
         if (payload.size() == 68) {
             const uint8_t result = testCommand(Idle, Running);
             if (result == kAccepted)

@@ -48,6 +48,9 @@ public:
         // Test and brake. Refused test commands answer 1 instead of 2.
         TestState test = Idle;
         bool refuseTestCommands = false;
+        // Start requests are lost on their way while false: neither carried
+        // out nor answered, while every other request is.
+        bool takesStartRequests = true;
         bool wkoMode = false;
         uint8_t controlBy = 0;
         uint16_t controlValue = 0;

@@ -91,6 +91,8 @@ private slots:
     void elapsedStopsAtTheWorkoutEnd();
     void lostLinkMarksTheEnd_data();
     void lostLinkMarksTheEnd();
+    void givenUpStartSaysWhy_data();
+    void givenUpStartSaysWhy();
 
 private:
     void setWorkout(const QList<StepSpec> &steps);
@@ -616,20 +618,30 @@ void TstTestController::refusedStart_data()
 {
     QTest::addColumn<bool>("withAthlete");
     QTest::addColumn<QList<uint32_t>>("stepSeconds");
+    QTest::addColumn<QString>("libraryProblem"); // why the library is not open
     QTest::addColumn<QString>("message");
 
     const QString noAthlete("Can not start Test, \nno Athlete selected!");
     const QString noWorkout("Can not start Test, \nno Workout selected!");
-    QTest::newRow("no athlete, empty workout") << false << QList<uint32_t>{} << noAthlete;
-    QTest::newRow("no athlete") << false << QList<uint32_t>{10} << noAthlete;
-    QTest::newRow("no steps") << true << QList<uint32_t>{} << noWorkout;
-    QTest::newRow("steps of no time") << true << QList<uint32_t>{0, 0} << noWorkout;
+    const QString locked("The library in /tmp/lib cannot be opened: /tmp/lib/zavErgo_Workouts.db3 "
+                         "is locked by another program.");
+    const QString notOpen = "Can not start Test, \nthe library is not open!\n" + locked;
+    QTest::newRow("no athlete, empty workout")
+        << false << QList<uint32_t>{} << QString() << noAthlete;
+    QTest::newRow("no athlete") << false << QList<uint32_t>{10} << QString() << noAthlete;
+    QTest::newRow("no steps") << true << QList<uint32_t>{} << QString() << noWorkout;
+    QTest::newRow("steps of no time") << true << QList<uint32_t>{0, 0} << QString() << noWorkout;
+    // No athlete can be chosen from a library that is not open.
+    QTest::newRow("library not open") << false << QList<uint32_t>{10} << locked << notOpen;
+    QTest::newRow("library not open, empty workout")
+        << false << QList<uint32_t>{} << locked << notOpen;
 }
 
 void TstTestController::refusedStart()
 {
     QFETCH(bool, withAthlete);
     QFETCH(QList<uint32_t>, stepSeconds);
+    QFETCH(QString, libraryProblem);
     QFETCH(QString, message);
 
     QList<StepSpec> steps;
@@ -641,7 +653,7 @@ void TstTestController::refusedStart()
     DialogAnswerer answerer;
     answerer.answer(QMessageBox::Ok);
 
-    controller->startTest(withAthlete ? &athlete : nullptr);
+    controller->startTest(withAthlete ? &athlete : nullptr, libraryProblem);
     // Nothing is sent, and the box waits for the event loop.
     QVERIFY(sent.isEmpty());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
@@ -878,6 +890,84 @@ void TstTestController::lostLinkMarksTheEnd()
     controller->stopTest();
     answer(kStopSet, kAccepted);
     QVERIFY(!controller->endedForLostLink());
+}
+
+void TstTestController::givenUpStartSaysWhy_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("reason");
+
+    const QString lost("The connection to the Ergometer was lost, or not made, before the start "
+                       "was answered.");
+    const QString refused("The Ergometer refused the start.");
+    const QString notStopped("The Ergometer refused the start and did not stop the test it runs.");
+    QTest::newRow("unanswered, live values come")
+        << "unanswered" << "The Ergometer did not answer the start.";
+    QTest::newRow("link lost before the answer") << "lost" << lost;
+    QTest::newRow("link lost after the time-out") << "lost after time-out" << lost;
+    QTest::newRow("link lost while the device's test stops") << "lost while stopping" << lost;
+    QTest::newRow("refused twice") << "refused twice" << refused;
+    QTest::newRow("refused, the device's test not stopped") << "stop refused" << notStopped;
+    QTest::newRow("refused, the stop unanswered") << "stop unanswered" << notStopped;
+}
+
+// Every way a start is given up says why, once, and leaves no start under
+// way. A start answer that comes after that starts no test behind the
+// rider's back: the device's test is stopped, and the next start runs.
+void TstTestController::givenUpStartSaysWhy()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, reason);
+    setWorkout({{10, 100, 80, ScmIndoor::Power}});
+    indoor->setResponseTimeout(20);
+    controller->setStartAnswerWait(0);
+    QSignalSpy settled(controller.get(), &TestController::sig_startSettled);
+    QSignalSpy started(controller.get(), &TestController::sig_startTest);
+    QSignalSpy startAnswers(indoor.get(), &ScmIndoor::sig_startErgoTestResp);
+    QSignalSpy stopAnswers(indoor.get(), &ScmIndoor::sig_stopErgoTestResp);
+    controller->startTest(&athlete);
+    if (path == "unanswered") {
+        QVERIFY(startAnswers.wait(5000));
+        liveValues();
+    } else if (path == "lost") {
+        controller->on_linkLost();
+    } else if (path == "lost after time-out") {
+        QVERIFY(startAnswers.wait(5000));
+        controller->on_linkLost();
+    } else {
+        answer(kStartSet, kRefused);
+        if (path == "lost while stopping") {
+            controller->on_linkLost();
+        } else if (path == "refused twice") {
+            answer(kStopSet, kAccepted);
+            answer(kStartSet, kRefused);
+        } else if (path == "stop refused") {
+            answer(kStopSet, kRefused);
+        } else {
+            QVERIFY(stopAnswers.wait(5000));
+        }
+    }
+    QCOMPARE(settled.count(), 1);
+    QCOMPARE(settled.first().first().toString(), reason);
+    QVERIFY(!controller->isStarting());
+    QVERIFY(!controller->isRunning());
+    controller->on_linkLost(); // announced again while the link stays down
+    QCOMPARE(settled.count(), 1);
+
+    const qsizetype stopsBefore = framesOf(kStopSet).size();
+    crossingStart(); // so the answer below is owed whatever the path left owed
+    answer(kStartSet, kAccepted);
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!controller->isRunning());
+    QCOMPARE(framesOf(kStopSet).size(), stopsBefore + 1);
+
+    indoor->setResponseTimeout(600000);
+    controller->startTest(&athlete);
+    QVERIFY(controller->isStarting());
+    answer(kStartSet, kAccepted);
+    QCOMPARE(started.count(), 1);
+    QVERIFY(controller->isRunning());
+    QCOMPARE(settled.count(), 1);
 }
 
 ZAV_TEST_MAIN(TstTestController)

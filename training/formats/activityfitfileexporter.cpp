@@ -31,26 +31,55 @@ qint64 ActivityFitFileExporter::messageCount(const FitActivityModel *activity)
 
 int ActivityFitFileExporter::exportActivity(const QString &path, const FitActivityModel *activity)
 {
-    // A file our own reader would refuse is no export.
-    if (!activity || messageCount(activity) > ZAVFitDecoder::kMaxRecords)
+    rideFailure.clear();
+    fileFailure.clear();
+    if (!activity)
         return 1;
+    // A file our own reader would refuse is no export.
+    const qint64 messages = messageCount(activity);
+    if (messages > ZAVFitDecoder::kMaxRecords) {
+        rideFailure = QStringLiteral("needs %1 messages, more than the %2 a FIT file holds")
+                          .arg(messages)
+                          .arg(ZAVFitDecoder::kMaxRecords);
+        return 1;
+    }
+    fileFailure = write(path, activity);
+    return fileFailure.isEmpty() ? 0 : 1;
+}
+
+// Written beside the target and put in its place only when whole; gives
+// why it was not, or an empty text.
+QString ActivityFitFileExporter::write(const QString &path, const FitActivityModel *activity)
+{
     StagedFile staged(path);
     if (!staged.isReady())
-        return 1;
+        return staged.problem();
     ZAVFitEncoder encoder;
-    int status = encoder.openFile(staged.stagingPath(), kFileKindActivity, kProduct, kSerialNumber);
-    if (status == ZAVFitEncoder::StatusOk)
-        status = writeSummaryHead(encoder, activity);
+    const int opened =
+        encoder.openFile(staged.stagingPath(), kFileKindActivity, kProduct, kSerialNumber);
+    if (opened == ZAVFitEncoder::StatusOpenFailed)
+        return QStringLiteral("cannot be made: %1").arg(encoder.errorString());
+    // The system's words for a failed write are taken before the file closes.
+    const bool written = opened == ZAVFitEncoder::StatusOk
+                         && writeMessages(encoder, activity) == ZAVFitEncoder::StatusOk;
+    QString failure = written ? QString() : encoder.errorString();
+    if (encoder.finishFile() != ZAVFitEncoder::StatusOk && failure.isEmpty())
+        failure = encoder.errorString();
+    if (!failure.isEmpty())
+        return QStringLiteral("could not be written: %1").arg(failure);
+    return staged.commit() ? QString() : staged.problem();
+}
+
+int ActivityFitFileExporter::writeMessages(ZAVFitEncoder &encoder, const FitActivityModel *activity)
+{
+    int status = writeSummaryHead(encoder, activity);
     if (status == ZAVFitEncoder::StatusOk)
         status = writeRecords(encoder, activity);
     if (status == ZAVFitEncoder::StatusOk)
         status = writeWorkout(encoder, activity);
     if (status == ZAVFitEncoder::StatusOk)
         status = writeSummaryTail(encoder, activity);
-    const int finishStatus = encoder.finishFile();
-    if (status != ZAVFitEncoder::StatusOk || finishStatus != ZAVFitEncoder::StatusOk)
-        return 1;
-    return staged.commit() ? 0 : 1;
+    return status;
 }
 
 FIT_FIELD_LIST ActivityFitFileExporter::recordFields()

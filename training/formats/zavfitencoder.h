@@ -32,6 +32,8 @@ public:
     // File kinds: 1 settings, 2 device, 3 activity, 4 totals, 5 workout.
     int openFile(const QString &path, uint8_t fileKind, uint16_t product, uint16_t serialNumber);
     int finishFile();
+    // The system's words for the last failed open or write.
+    QString errorString() const { return file.errorString(); }
 
     int writeUserProfileDefinition(uint8_t localType);
     int writeSessionDefinition(uint8_t localType);

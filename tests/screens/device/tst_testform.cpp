@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -53,6 +54,8 @@ private slots:
     void pausedRideStoredWhole();
     void failedStoreKeepsTheRide_data();
     void failedStoreKeepsTheRide();
+    void failedSaveAsSaysWhy_data();
+    void failedSaveAsSaysWhy();
     void nothingStartsUnderTheQuestion_data();
     void nothingStartsUnderTheQuestion();
     void unaskedStartUnderTheQuestionStartsNothing();
@@ -61,6 +64,10 @@ private slots:
     void closingStoresWithoutAsking();
     void oneStartAtATime_data();
     void oneStartAtATime();
+    void realTimeStartGivenUpIsTold_data();
+    void realTimeStartGivenUpIsTold();
+    void realTimePedallingTriesAgainUnderOneBox();
+    void startWithTheLibraryClosedNamesIt();
     void realTimeGateAndExactDuration();
     void realTimeRideBesideUnaskedAnswers_data();
     void realTimeRideBesideUnaskedAnswers();
@@ -466,6 +473,73 @@ void TstTestForm::failedStoreKeepsTheRide()
         QCOMPARE(back.athleteName(), kRider);
 }
 
+void TstTestForm::failedSaveAsSaysWhy_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QString>("obstacle"); // what stands where the file goes
+    QTest::addColumn<QString>("reason");   // <target> is the file chosen
+    const QString noFolder("The file cannot be made: the folder <target>/.. does not exist.");
+    const QString folderInPlace("The file could not be put in place: Is a directory.");
+    const QString fit(RideSaver::kFitFilter);
+    const QString zav(RideSaver::kZavFilter);
+    QTest::newRow("fit, no such folder") << fit << "no folder" << noFolder;
+    QTest::newRow("zav, no such folder") << zav << "no folder" << noFolder;
+    QTest::newRow("fit, a folder of that name") << fit << "folder" << folderInPlace;
+    QTest::newRow("zav, a folder of that name") << zav << "folder" << folderInPlace;
+}
+
+// The library refuses the ride and Save As... cannot write it either: the
+// box names the file and why, and the library's box comes back with its
+// ways out, the ride still held.
+void TstTestForm::failedSaveAsSaysWhy()
+{
+    QFETCH(QString, filter);
+    QFETCH(QString, obstacle);
+    QFETCH(QString, reason);
+    QString activities = rig->folder.db()->activitiesPath();
+    activities.chop(1);
+    QVERIFY(QDir(activities).removeRecursively());
+    QVERIFY(DatabaseFolder::writeFile(activities, "not a folder"));
+    const bool asFit = filter == RideSaver::kFitFilter;
+    QString chosen = rig->folder.path() + "/ride";
+    if (obstacle == "no folder")
+        chosen = rig->folder.path() + "/gone/ride";
+    const QString target = chosen + (asFit ? ".fit" : ".zav");
+    if (obstacle == "folder")
+        QVERIFY(QDir().mkpath(target));
+    rig->settings.setSaveDataAtTestEnd(true);
+    answerer->answer(QMessageBox::Save);
+    answerer->answerWith([&](QDialog *dialog) {
+        auto *files = qobject_cast<QFileDialog *>(dialog);
+        QVERIFY(files);
+        files->selectNameFilter(filter);
+        files->findChild<QLineEdit *>("fileNameEdit")->setText(chosen);
+        static_cast<QDialog *>(files)->accept();
+    });
+    answerer->answerWith([&](QDialog *dialog) {
+        QVERIFY(rig->form->holdsRide());
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+    });
+    answerer->answer(QMessageBox::Discard);
+    answerer->answer(QMessageBox::Yes);
+
+    startRide();
+    QTRY_VERIFY(rig->controller->elapsedSeconds() >= 1.5);
+    button("stopTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!answerer->pending() && !rig->form->holdsRide(), 30000);
+
+    const QList<DialogAnswerer::Seen> &seen = answerer->seen();
+    QCOMPARE(seen.size(), 5);
+    QCOMPARE(seen.at(1).className, QString("QFileDialog"));
+    QCOMPARE(seen.at(2).text, QString("Warning"));
+    QCOMPARE(seen.at(2).informativeText,
+             "The Activity could not be written to\n" + target + "\n"
+                 + QString(reason).replace("<target>/..", QFileInfo(target).absolutePath()));
+    QVERIFY(seen.at(3).informativeText.startsWith("The Activity could not be saved to the library."));
+    QVERIFY(!QFileInfo(target).isFile());
+    QCOMPARE(rig->activities->rowCount(), 0);
+}
+
 void TstTestForm::nothingStartsUnderTheQuestion_data()
 {
     QTest::addColumn<bool>("yes");
@@ -638,6 +712,117 @@ void TstTestForm::oneStartAtATime()
     QCOMPARE(rig->startFrames(), 1);
     QCOMPARE(rig->stopFrames(), 0);
     QVERIFY(rig->controller->isRunning());
+}
+
+void TstTestForm::realTimeStartGivenUpIsTold_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    const QString lost("The connection to the Ergometer was lost, or not made, before the start "
+                       "was answered.");
+    QTest::newRow("device silent, the link dropped for it") << "silent" << lost;
+    QTest::newRow("link lost once the device started") << "link lost" << lost;
+    QTest::newRow("start request lost on its way")
+        << "start lost" << "The Ergometer did not answer the start.";
+}
+
+// A start the device never answers: once the page gives it up, the rider
+// is told in a box from the event loop that the test did not start and
+// why, and START is offered again. The answer that comes after that starts
+// no test behind the rider's back: the device's test is stopped, and the
+// next START rides.
+void TstTestForm::realTimeStartGivenUpIsTold()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+    rig->form->show();
+    QSignalSpy started(rig->controller.get(), &TestController::sig_startTest);
+    FakeIndoorDevice::State &device = rig->indoorDevice.state();
+    if (fault == "silent")
+        rig->device.setSilent(true);
+    else if (fault == "link lost")
+        rig->device.dropLinkOn(kErgoTest, FakeErgometer::LinkLoss::AfterCarriedOut);
+    else
+        device.takesStartRequests = false;
+    answerer->answerWith([&](QDialog *dialog) {
+        QVERIFY(!rig->controller->isStarting());
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+    });
+    button("startTestToolButton")->click();
+    QVERIFY(!button("startTestToolButton")->isEnabled());
+    // A silent device costs the link its 5 s before it is dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(answerer->seen().size() == 1 && !answerer->pending(), 30000);
+    QCOMPARE(answerer->seen().first().text, QString("Error"));
+    QCOMPARE(answerer->seen().first().informativeText, "The test did not start.\n" + reason);
+    QTRY_VERIFY(button("startTestToolButton")->isEnabled());
+    QVERIFY(!button("stopTestToolButton")->isEnabled());
+    QVERIFY(!button("suspendTestToolButton")->isEnabled());
+    QVERIFY(!rig->form->holdsRide());
+    QCOMPARE(rig->startFrames(), 1);
+
+    rig->device.setSilent(false);
+    device.takesStartRequests = true;
+    QTRY_VERIFY_WITH_TIMEOUT(rig->link.isConnected(), 10000);
+    rig->device.sendUnsolicited(kErgoTest, 1, QByteArray(1, 2));
+    QTRY_COMPARE_WITH_TIMEOUT(rig->stopFrames(), 1, 10000);
+    QCOMPARE(device.test, FakeIndoorDevice::Idle);
+    QCOMPARE(started.count(), 0);
+
+    button("startTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(rig->controller->isRunning(), 10000);
+    QCOMPARE(rig->startFrames(), 2);
+    QCOMPARE(answerer->seen().size(), 1);
+}
+
+// Start by cadence tries again while the rider pedals: every start given up
+// while the box is open is told by that one box.
+void TstTestForm::realTimePedallingTriesAgainUnderOneBox()
+{
+    rig->form->show();
+    rig->indoorDevice.state().takesStartRequests = false;
+    answerer->answerWith([&](QDialog *dialog) {
+        QVERIFY(QTest::qWaitFor([&] { return rig->startFrames() == 2; }, 10000));
+        rig->indoorDevice.state().cadence = 0;
+        QVERIFY(QTest::qWaitFor([&] { return !rig->controller->isStarting(); }, 10000));
+        qobject_cast<QMessageBox *>(dialog)->button(QMessageBox::Ok)->click();
+    });
+    startBy(Start::Cadence);
+    QTRY_VERIFY_WITH_TIMEOUT(answerer->seen().size() == 1 && !answerer->pending(), 30000);
+    QTest::qWait(500);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QCOMPARE(answerer->seen().size(), 1);
+    QCOMPARE(rig->startFrames(), 2);
+}
+
+// A library another program holds locked past the wait is not open: START
+// says so with the library's reason, not that no athlete was chosen.
+void TstTestForm::startWithTheLibraryClosedNamesIt()
+{
+    connect(rig->controller.get(), &TestController::sig_startRefused, rig->controller.get(),
+            &showErrorBoxQueued);
+    rig->form->show();
+    rig->form->on_athleteChanged(nullptr);
+    const QString library = rig->folder.path();
+    {
+        QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "LockHolder");
+        holder.setDatabaseName(library + "/zavErgo_Workouts.db3");
+        QVERIFY(holder.open());
+        QVERIFY(QSqlQuery(holder).exec("BEGIN EXCLUSIVE"));
+        QSignalSpy unavailable(rig->folder.db(), &AppDatabase::sig_dbUnavailable);
+        rig->folder.open(); // announced again, as at start
+        QTRY_COMPARE_WITH_TIMEOUT(unavailable.count(), 1, 30000);
+        holder.close();
+    }
+    QSqlDatabase::removeDatabase("LockHolder");
+    answerer->answer(QMessageBox::Ok);
+    button("startTestToolButton")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(answerer->seen().size() == 1 && !answerer->pending(), 5000);
+    QCOMPARE(answerer->seen().first().text, QString("Error"));
+    QCOMPARE(answerer->seen().first().informativeText,
+             QString("Can not start Test, \nthe library is not open!\nThe library in %1 cannot be "
+                     "opened: %1/zavErgo_Workouts.db3 is locked by another program.")
+                 .arg(library));
+    QCOMPARE(rig->startFrames(), 0);
 }
 
 // The program's own clocks: the poll runs half a tick off the test clock,
@@ -1108,6 +1293,9 @@ void TstTestForm::averagesAndTorque()
 void TstTestForm::cadenceStartAndLatch()
 {
     rig->form->show();
+    // The samples come from the test alone: a poll answered between the start
+    // and the stop would record one, as the event loop happens to run.
+    rig->indoorDevice.state().answersLiveValues = false;
     rig->settings.setStartTestByCadence(true);
     QVERIFY(!button("startTestToolButton")->isEnabled());
     rig->form->on_ergoOnlineDataResp(false, sample(100, 10));
@@ -1118,7 +1306,7 @@ void TstTestForm::cadenceStartAndLatch()
     QCOMPARE(rig->startFrames(), 1);
 
     rig->settings.setSaveDataAtTestEnd(true);
-    // Nothing was polled while it ran: the rider is told that nothing is stored.
+    // Nothing was answered while it ran: the rider is told that nothing is stored.
     answerer->answer(QMessageBox::Ok);
     rig->controller->stopTest();
     QTRY_VERIFY(!rig->form->holdsRide());

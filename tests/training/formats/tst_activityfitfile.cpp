@@ -381,7 +381,10 @@ void TstActivityFitFile::missingModelOrFolder()
     QVERIFY(QDir(dir->path()).isEmpty());
     FitActivityModel source;
     fillActivity(source, 3, QStringLiteral("W"), kFourSteps);
-    QCOMPARE(ActivityFitFileExporter().exportActivity(path("missing/a.fit"), &source), 1);
+    ActivityFitFileExporter exporter;
+    QCOMPARE(exporter.exportActivity(path("missing/a.fit"), &source), 1);
+    QCOMPARE(exporter.fileProblem(),
+             QString("cannot be made: the folder %1 does not exist").arg(path("missing")));
     QCOMPARE(ActivityFitFileExporter().exportActivity(path("a.fit"), &source), 0);
     QCOMPARE(ActivityFitFileImporter().importActivity(path("a.fit"), nullptr), 1);
 }
@@ -396,7 +399,9 @@ void TstActivityFitFile::failedWriteKeepsTheOlderFile()
         FileSizeLimit limit(2000);
         if (!limit.isActive())
             QSKIP("no file size limit on this system");
-        QCOMPARE(ActivityFitFileExporter().exportActivity(path("a.fit"), &source), 1);
+        ActivityFitFileExporter exporter;
+        QCOMPARE(exporter.exportActivity(path("a.fit"), &source), 1);
+        QCOMPARE(exporter.fileProblem(), QString("could not be written: File too large"));
     }
     QCOMPARE(readAll(path("a.fit")), older);
     QCOMPARE(QDir(dir->path()).entryList(QDir::Files), QStringList{"a.fit"});
@@ -408,7 +413,10 @@ void TstActivityFitFile::rideTooLongForOneFileIsRefused()
     fillActivity(source, 0, QStringLiteral("W"), kFourSteps);
     const int fits = int(ZAVFitDecoder::kMaxRecords - ActivityFitFileExporter::messageCount(&source));
     source.setFitRecords(recordsOf(fits + 1), SampleStance::endingAtEach());
-    QCOMPARE(ActivityFitFileExporter().exportActivity(path("long.fit"), &source), 1);
+    ActivityFitFileExporter exporter;
+    QCOMPARE(exporter.exportActivity(path("long.fit"), &source), 1);
+    QCOMPARE(exporter.rideProblem(),
+             QString("needs 1000001 messages, more than the 1000000 a FIT file holds"));
     QVERIFY(!QFile::exists(path("long.fit")));
 
     // One record fewer is the longest ride a file holds, and it reads back.
