@@ -2,11 +2,15 @@
 
 #include "charts/chartcolorpalette.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kHeaderHeight = 20;
+// A fit changes margins and with them the other axes' lengths; these passes
+// settle it.
+constexpr int kLayoutFitPasses = 3;
 
 QPen channelPen(const QColor &color)
 {
@@ -85,6 +89,9 @@ ZAVChart::ZAVChart(QWidget *parent) : QCustomPlot(parent)
     torqueChannel = createChannelGraph(torqueValueAxis, ChartColorPalette::paletteTorque,
                                        QStringLiteral("abovemain"));
     createAxisLimits();
+    axisTextFits = {AxisTextFit(timeKeyAxis),     AxisTextFit(powerValueAxis),
+                    AxisTextFit(heartrateValueAxis), AxisTextFit(cadenceValueAxis),
+                    AxisTextFit(speedValueAxis),    AxisTextFit(torqueValueAxis)};
 
     if (parent)
         createHeaderStrip(parent);
@@ -100,6 +107,23 @@ void ZAVChart::createAxisLimits()
     heartrateAxisLimits = AxisLimits(heartrateValueAxis, AxisLimits::Units::Whole, 20);
     speedAxisLimits = AxisLimits(speedValueAxis, AxisLimits::Units::Fractional, 50);
     torqueAxisLimits = AxisLimits(torqueValueAxis, AxisLimits::Units::Fractional, 50);
+}
+
+// The ticks and titles that fit depend on the lengths this layout gave the
+// axes; what changed is laid out again before anything is drawn.
+void ZAVChart::updateLayout()
+{
+    QCustomPlot::updateLayout();
+    for (int pass = 0; pass < kLayoutFitPasses && fitAxisTexts(); ++pass)
+        QCustomPlot::updateLayout();
+}
+
+bool ZAVChart::fitAxisTexts()
+{
+    bool changed = false;
+    for (AxisTextFit &fit : axisTextFits)
+        changed = fit.fit() || changed;
+    return changed;
 }
 
 void ZAVChart::addLayers()
@@ -123,6 +147,10 @@ void ZAVChart::styleTimeAxis(const QFont &font, const QPen &basePen, const QPen 
     timeKeyAxis->setBasePen(basePen);
     timeKeyAxis->setSubTickPen(tickPen);
     timeKeyAxis->setTickPen(tickPen);
+    // The value axes' lowest tick labels reach half their height below the
+    // plot; the time labels start under them.
+    timeKeyAxis->setTickLabelPadding(QFontMetrics(font).height() / 2 + 2
+                                     - timeKeyAxis->tickLengthOut());
     timeKeyAxis->setRange(0, 10);
     timeKeyAxis->grid()->setLayer(QStringLiteral("lowest"));
     timeKeyAxis->grid()->setPen(gridPen);
@@ -184,6 +212,9 @@ void ZAVChart::createHeaderStrip(QWidget *host)
     parentLayout->addWidget(headerLabel);
     parentLayout->addWidget(this);
     parentLayout->setSpacing(0);
+    // The host is a place in a page's layout already; a frame around the
+    // chart would only take the room its axes need.
+    parentLayout->setContentsMargins(0, 0, 0, 0);
     host->setLayout(parentLayout);
 }
 
