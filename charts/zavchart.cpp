@@ -8,6 +8,9 @@
 
 namespace {
 constexpr int kHeaderHeight = 20;
+// The value axes' spike arrows: 8 wide, 10 long.
+constexpr int kArrowWidth = 8;
+constexpr int kArrowLength = 10;
 // A fit changes margins and with them the other axes' lengths; these passes
 // settle it.
 constexpr int kLayoutFitPasses = 3;
@@ -56,6 +59,7 @@ ZAVChart::ZAVChart(QWidget *parent) : QCustomPlot(parent)
     chartRect->axis(QCPAxis::atRight, 1)->setVisible(false);
 
     styleTimeAxis(font, basePen, tickPen, gridPen);
+    keepRoomAtTheEdges(font);
     styleValueAxis(powerValueAxis, QStringLiteral("Power [W]"), ChartColorPalette::palettePower,
                    QStringLiteral("powerLayer"), QStringLiteral("powerLayer"), font, basePen,
                    tickPen);
@@ -126,6 +130,16 @@ bool ZAVChart::fitAxisTexts()
     return changed;
 }
 
+// Room at the plot's edges for what reaches past them: the value axes'
+// arrows above, and at a side without a value axis shown, half of the first
+// or last time label.
+void ZAVChart::keepRoomAtTheEdges(const QFont &timeLabelFont)
+{
+    const int halfTimeLabel =
+        QFontMetrics(timeLabelFont).horizontalAdvance(QStringLiteral("00:00:00")) / 2 + 2;
+    chartRect->setMinimumMargins(QMargins(halfTimeLabel, kArrowLength, halfTimeLabel, 0));
+}
+
 void ZAVChart::addLayers()
 {
     addLayer(QStringLiteral("abovemain"), layer(QStringLiteral("main")), limAbove);
@@ -155,6 +169,7 @@ void ZAVChart::styleTimeAxis(const QFont &font, const QPen &basePen, const QPen 
     timeKeyAxis->grid()->setLayer(QStringLiteral("lowest"));
     timeKeyAxis->grid()->setPen(gridPen);
     timeKeyAxis->setLabel(QStringLiteral("Time [s]"));
+    timeKeyAxis->setLabelPadding(1);
     // Keys are seconds since the start; shown as a clock in UTC so that no
     // time zone shifts them.
     QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
@@ -178,7 +193,7 @@ void ZAVChart::styleValueAxis(QCPAxis *axis, const QString &label, const QColor 
     axis->setRangeUpper(10);
     axis->grid()->setLayer(gridLayer);
     axis->setLayer(axisLayer);
-    axis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10));
+    axis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, kArrowWidth, kArrowLength));
     axis->setLabel(label);
     axis->setLabelColor(color);
     axis->setTickLength(0, 5);
