@@ -6,7 +6,7 @@
 #include <qcustomplot.h>
 
 namespace {
-// Room kept between two tick labels and at the ends of a title.
+// Room kept between two tick labels, and shared by the ends of a title.
 constexpr int kTextGap = 4;
 // The smallest title font that still reads across a room.
 constexpr int kSmallestTitlePoints = 8;
@@ -124,7 +124,7 @@ bool AxisTextFit::fitTitle(int length)
              --points) {
             if (points > 0)
                 font.setPointSize(points);
-            if (textWidth(font, candidate) + 2 * kTextGap <= length)
+            if (textWidth(font, candidate) + kTextGap <= length)
                 title = candidate;
         }
         if (!title.isEmpty())

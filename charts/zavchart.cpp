@@ -130,14 +130,16 @@ bool ZAVChart::fitAxisTexts()
     return changed;
 }
 
-// Room at the plot's edges for what reaches past them: the value axes'
-// arrows above, and at a side without a value axis shown, half of the first
-// or last time label.
-void ZAVChart::keepRoomAtTheEdges(const QFont &timeLabelFont)
+// Room at the plot's edges for what reaches past them, since the plot
+// leaves out a tick label the chart's edge would cut: above, the value axes'
+// arrows and half of a label at the top of their range; at a side without a
+// value axis shown, half of the first or last time label.
+void ZAVChart::keepRoomAtTheEdges(const QFont &labelFont)
 {
-    const int halfTimeLabel =
-        QFontMetrics(timeLabelFont).horizontalAdvance(QStringLiteral("00:00:00")) / 2 + 2;
-    chartRect->setMinimumMargins(QMargins(halfTimeLabel, kArrowLength, halfTimeLabel, 0));
+    const QFontMetrics metrics(labelFont);
+    const int halfTimeLabel = metrics.horizontalAdvance(QStringLiteral("00:00:00")) / 2 + 2;
+    const int top = qMax(kArrowLength, metrics.height() / 2 + 3);
+    chartRect->setMinimumMargins(QMargins(halfTimeLabel, top, halfTimeLabel, 0));
 }
 
 void ZAVChart::addLayers()
@@ -169,7 +171,10 @@ void ZAVChart::styleTimeAxis(const QFont &font, const QPen &basePen, const QPen 
     timeKeyAxis->grid()->setLayer(QStringLiteral("lowest"));
     timeKeyAxis->grid()->setPen(gridPen);
     timeKeyAxis->setLabel(QStringLiteral("Time [s]"));
+    // The title sits as close to the labels and the chart's lower edge as
+    // the value axes' titles sit to theirs: the room goes to the value axes.
     timeKeyAxis->setLabelPadding(1);
+    timeKeyAxis->setPadding(1);
     // Keys are seconds since the start; shown as a clock in UTC so that no
     // time zone shifts them.
     QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);

@@ -43,16 +43,20 @@ QRect tickLabelRect(const QCPAxis &axis, double position, int distance, const QS
 {
     const QPoint from = origin(axis);
     const int along = int(position);
+    // Half a label is rounded outwards, as the plot does when it decides
+    // whether the edge cuts a label.
+    const int halfHeight = (size.height() + 1) / 2;
+    const int halfWidth = (size.width() + 1) / 2;
     switch (axis.axisType()) {
     case QCPAxis::atLeft:
-        return QRect(QPoint(from.x() - distance - size.width(), along - size.height() / 2), size);
+        return QRect(QPoint(from.x() - distance - size.width(), along - halfHeight), size);
     case QCPAxis::atRight:
-        return QRect(QPoint(from.x() + distance, along - size.height() / 2), size);
+        return QRect(QPoint(from.x() + distance, along - halfHeight), size);
     case QCPAxis::atTop:
-        return QRect(QPoint(along - size.width() / 2, from.y() - distance - size.height()), size);
+        return QRect(QPoint(along - halfWidth, from.y() - distance - size.height()), size);
     case QCPAxis::atBottom: break;
     }
-    return QRect(QPoint(along - size.width() / 2, from.y() + distance), size);
+    return QRect(QPoint(along - halfWidth, from.y() + distance), size);
 }
 
 // The title centred along the axis, distance away from its line, its text
@@ -124,7 +128,8 @@ QStringList faults(const QCustomPlot &chart, const QString &chartName)
     const QRect whole = chart.rect();
     for (int i = 0; i < all.size(); ++i) {
         const Text &text = all.at(i);
-        if (!whole.contains(text.rect))
+        // A label that reaches the edge is left out by the plot.
+        if (!whole.adjusted(1, 1, -1, -1).contains(text.rect))
             found << QStringLiteral("%1: %2 %3 is cut by the chart's edge %4")
                          .arg(chartName, text.what, describe(text.rect), describe(whole));
         if (text.title && qMax(text.rect.width(), text.rect.height()) > text.axisLength)
