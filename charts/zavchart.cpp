@@ -11,6 +11,8 @@ constexpr int kHeaderHeight = 20;
 // The value axes' spike arrows: 8 wide, 10 long.
 constexpr int kArrowWidth = 8;
 constexpr int kArrowLength = 10;
+// What the plot keeps at a side without a value axis when nothing reaches there.
+constexpr int kPlainSideRoom = 15;
 // A fit changes margins and with them the other axes' lengths; these passes
 // settle it.
 constexpr int kLayoutFitPasses = 3;
@@ -59,7 +61,6 @@ ZAVChart::ZAVChart(QWidget *parent) : QCustomPlot(parent)
     chartRect->axis(QCPAxis::atRight, 1)->setVisible(false);
 
     styleTimeAxis(font, basePen, tickPen, gridPen);
-    keepRoomAtTheEdges(font);
     styleValueAxis(powerValueAxis, QStringLiteral("Power [W]"), ChartColorPalette::palettePower,
                    QStringLiteral("powerLayer"), QStringLiteral("powerLayer"), font, basePen,
                    tickPen);
@@ -117,6 +118,7 @@ void ZAVChart::createAxisLimits()
 // axes; what changed is laid out again before anything is drawn.
 void ZAVChart::updateLayout()
 {
+    keepRoomAtTheEdges();
     QCustomPlot::updateLayout();
     for (int pass = 0; pass < kLayoutFitPasses && fitAxisTexts(); ++pass)
         QCustomPlot::updateLayout();
@@ -133,13 +135,16 @@ bool ZAVChart::fitAxisTexts()
 // Room at the plot's edges for what reaches past them, since the plot
 // leaves out a tick label the chart's edge would cut: above, the value axes'
 // arrows and half of a label at the top of their range; at a side without a
-// value axis shown, half of the first or last time label.
-void ZAVChart::keepRoomAtTheEdges(const QFont &labelFont)
+// value axis shown, half of the first or last time label where there are any.
+void ZAVChart::keepRoomAtTheEdges()
 {
-    const QFontMetrics metrics(labelFont);
-    const int halfTimeLabel = metrics.horizontalAdvance(QStringLiteral("00:00:00")) / 2 + 2;
-    const int top = qMax(kArrowLength, metrics.height() / 2 + 3);
-    chartRect->setMinimumMargins(QMargins(halfTimeLabel, top, halfTimeLabel, 0));
+    const QFontMetrics valueLabels(powerValueAxis->tickLabelFont());
+    const QFontMetrics timeLabels(timeKeyAxis->tickLabelFont());
+    const int top = qMax(kArrowLength, valueLabels.height() / 2 + 3);
+    int side = kPlainSideRoom;
+    if (timeKeyAxis->tickLabels())
+        side = timeLabels.horizontalAdvance(QStringLiteral("00:00:00")) / 2 + 2;
+    chartRect->setMinimumMargins(QMargins(side, top, side, 0));
 }
 
 void ZAVChart::addLayers()

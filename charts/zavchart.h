@@ -126,7 +126,7 @@ protected:
 
 private:
     void addLayers();
-    void keepRoomAtTheEdges(const QFont &labelFont);
+    void keepRoomAtTheEdges();
     void styleTimeAxis(const QFont &font, const QPen &basePen, const QPen &tickPen,
                        const QPen &gridPen);
     void styleValueAxis(QCPAxis *axis, const QString &label, const QColor &color,

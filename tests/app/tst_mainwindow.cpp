@@ -1144,7 +1144,8 @@ void TstMainWindow::chartAxesReadOnALaptopScreen()
     window->resize(size);
     QTRY_COMPARE(window->size(), size);
     QApplication::processEvents();
-    saveShot(window, QStringLiteral("charts-%1-%2x%3").arg(page).arg(size.width()).arg(size.height()));
+    saveShot(window,
+             QStringLiteral("charts-%1-%2x%3").arg(page).arg(size.width()).arg(size.height()));
 
     const QStringList wholeTitles = {"Time [s]",         "Power [W]",       "Cadence [rpm]",
                                      "Speed [km/h]",     "Heart rate [bpm]", "Heartrate [bpm]",

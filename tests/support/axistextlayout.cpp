@@ -20,7 +20,8 @@ QString axisName(const QCPAxis &axis)
                      : axis.axisType() == QCPAxis::atRight ? 1
                      : axis.axisType() == QCPAxis::atTop   ? 2
                                                            : 3;
-    const int index = int(axis.axisRect()->axes(axis.axisType()).indexOf(const_cast<QCPAxis *>(&axis)));
+    const QList<QCPAxis *> onSide = axis.axisRect()->axes(axis.axisType());
+    const int index = int(onSide.indexOf(const_cast<QCPAxis *>(&axis)));
     return QStringLiteral("%1 axis %2").arg(QLatin1String(sides[side])).arg(index);
 }
 
@@ -91,7 +92,8 @@ void addAxisTexts(const QCPAxis &axis, QList<Text> &out)
             const QSize size = textSize(axis.tickLabelFont(), labels.at(i));
             const QRect rect = tickLabelRect(axis, axis.coordToPixel(ticks.at(i)), distance, size);
             out << Text{name + QStringLiteral(" tick ") + labels.at(i), rect, false, 0};
-            thickest = qMax(thickest, axis.orientation() == Qt::Vertical ? size.width() : size.height());
+            thickest = qMax(thickest,
+                            axis.orientation() == Qt::Vertical ? size.width() : size.height());
         }
         distance += thickest;
     }
@@ -106,7 +108,11 @@ void addAxisTexts(const QCPAxis &axis, QList<Text> &out)
 
 QString describe(const QRect &rect)
 {
-    return QStringLiteral("(%1,%2 %3x%4)").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    return QStringLiteral("(%1,%2 %3x%4)")
+        .arg(rect.x())
+        .arg(rect.y())
+        .arg(rect.width())
+        .arg(rect.height());
 }
 
 } // namespace
