@@ -2,11 +2,20 @@
 
 #include "charts/chartcolorpalette.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
 constexpr int kHeaderHeight = 20;
+// The value axes' spike arrows: 8 wide, 10 long.
+constexpr int kArrowWidth = 8;
+constexpr int kArrowLength = 10;
+// What the plot keeps at a side without a value axis when nothing reaches there.
+constexpr int kPlainSideRoom = 15;
+// A fit changes margins and with them the other axes' lengths; these passes
+// settle it.
+constexpr int kLayoutFitPasses = 3;
 
 QPen channelPen(const QColor &color)
 {
@@ -85,6 +94,9 @@ ZAVChart::ZAVChart(QWidget *parent) : QCustomPlot(parent)
     torqueChannel = createChannelGraph(torqueValueAxis, ChartColorPalette::paletteTorque,
                                        QStringLiteral("abovemain"));
     createAxisLimits();
+    axisTextFits = {AxisTextFit(timeKeyAxis),     AxisTextFit(powerValueAxis),
+                    AxisTextFit(heartrateValueAxis), AxisTextFit(cadenceValueAxis),
+                    AxisTextFit(speedValueAxis),    AxisTextFit(torqueValueAxis)};
 
     if (parent)
         createHeaderStrip(parent);
@@ -100,6 +112,39 @@ void ZAVChart::createAxisLimits()
     heartrateAxisLimits = AxisLimits(heartrateValueAxis, AxisLimits::Units::Whole, 20);
     speedAxisLimits = AxisLimits(speedValueAxis, AxisLimits::Units::Fractional, 50);
     torqueAxisLimits = AxisLimits(torqueValueAxis, AxisLimits::Units::Fractional, 50);
+}
+
+// The ticks and titles that fit depend on the lengths this layout gave the
+// axes; what changed is laid out again before anything is drawn.
+void ZAVChart::updateLayout()
+{
+    keepRoomAtTheEdges();
+    QCustomPlot::updateLayout();
+    for (int pass = 0; pass < kLayoutFitPasses && fitAxisTexts(); ++pass)
+        QCustomPlot::updateLayout();
+}
+
+bool ZAVChart::fitAxisTexts()
+{
+    bool changed = false;
+    for (AxisTextFit &fit : axisTextFits)
+        changed = fit.fit() || changed;
+    return changed;
+}
+
+// Room at the plot's edges for what reaches past them, since the plot
+// leaves out a tick label the chart's edge would cut: above, the value axes'
+// arrows and half of a label at the top of their range; at a side without a
+// value axis shown, half of the first or last time label where there are any.
+void ZAVChart::keepRoomAtTheEdges()
+{
+    const QFontMetrics valueLabels(powerValueAxis->tickLabelFont());
+    const QFontMetrics timeLabels(timeKeyAxis->tickLabelFont());
+    const int top = qMax(kArrowLength, valueLabels.height() / 2 + 3);
+    int side = kPlainSideRoom;
+    if (timeKeyAxis->tickLabels())
+        side = timeLabels.horizontalAdvance(QStringLiteral("00:00:00")) / 2 + 2;
+    chartRect->setMinimumMargins(QMargins(side, top, side, 0));
 }
 
 void ZAVChart::addLayers()
@@ -123,10 +168,18 @@ void ZAVChart::styleTimeAxis(const QFont &font, const QPen &basePen, const QPen 
     timeKeyAxis->setBasePen(basePen);
     timeKeyAxis->setSubTickPen(tickPen);
     timeKeyAxis->setTickPen(tickPen);
+    // The value axes' lowest tick labels reach half their height below the
+    // plot; the time labels start under them.
+    timeKeyAxis->setTickLabelPadding(QFontMetrics(font).height() / 2 + 2
+                                     - timeKeyAxis->tickLengthOut());
     timeKeyAxis->setRange(0, 10);
     timeKeyAxis->grid()->setLayer(QStringLiteral("lowest"));
     timeKeyAxis->grid()->setPen(gridPen);
     timeKeyAxis->setLabel(QStringLiteral("Time [s]"));
+    // The title sits as close to the labels and the chart's lower edge as
+    // the value axes' titles sit to theirs: the room goes to the value axes.
+    timeKeyAxis->setLabelPadding(1);
+    timeKeyAxis->setPadding(1);
     // Keys are seconds since the start; shown as a clock in UTC so that no
     // time zone shifts them.
     QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
@@ -150,7 +203,7 @@ void ZAVChart::styleValueAxis(QCPAxis *axis, const QString &label, const QColor 
     axis->setRangeUpper(10);
     axis->grid()->setLayer(gridLayer);
     axis->setLayer(axisLayer);
-    axis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, 8, 10));
+    axis->setUpperEnding(QCPLineEnding(QCPLineEnding::esSpikeArrow, kArrowWidth, kArrowLength));
     axis->setLabel(label);
     axis->setLabelColor(color);
     axis->setTickLength(0, 5);
@@ -184,6 +237,9 @@ void ZAVChart::createHeaderStrip(QWidget *host)
     parentLayout->addWidget(headerLabel);
     parentLayout->addWidget(this);
     parentLayout->setSpacing(0);
+    // The host is a place in a page's layout already; a frame around the
+    // chart would only take the room its axes need.
+    parentLayout->setContentsMargins(0, 0, 0, 0);
     host->setLayout(parentLayout);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "charts/axislimits.h"
+#include "charts/axistextfit.h"
 
 #include <QColor>
 #include <QString>
@@ -120,8 +121,12 @@ protected:
     // a chart without a host is never shown as a window of its own.
     void setChartShown(bool shown);
 
+    // Lays the chart out with the ticks and titles that fit its axes.
+    void updateLayout() override;
+
 private:
     void addLayers();
+    void keepRoomAtTheEdges();
     void styleTimeAxis(const QFont &font, const QPen &basePen, const QPen &tickPen,
                        const QPen &gridPen);
     void styleValueAxis(QCPAxis *axis, const QString &label, const QColor &color,
@@ -136,6 +141,7 @@ private:
     std::array<AxisLimits *, 5> everyAxisLimits();
     void showAxisUpper(QCPAxis *axis, double upper);
     void showAxisLower(QCPAxis *axis, double lower);
+    bool fitAxisTexts();
 
     QCPAxisRect *chartRect = nullptr;
     QVBoxLayout *parentLayout = nullptr;
@@ -157,4 +163,5 @@ private:
     AxisLimits speedAxisLimits;
     AxisLimits heartrateAxisLimits;
     AxisLimits torqueAxisLimits;
+    std::array<AxisTextFit, 6> axisTextFits;
 };

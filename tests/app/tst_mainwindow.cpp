@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/terminationwatcher.h"
 #include "charts/analysischart.h"
+#include "charts/thirtysecondchart.h"
 #include "link/filetransfer.h"
 #include "link/networkinterface.h"
 #include "link/scmindoor.h"
@@ -19,6 +20,7 @@
 #include "storage/athletetablemodel.h"
 #include "storage/workouttablemodel.h"
 #include "tests/support/testenvironment.h"
+#include "tests/support/axistextlayout.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/documentsfolder.h"
 #include "tests/support/fakeergometer.h"
@@ -376,6 +378,8 @@ private slots:
     void workoutsNextOpensTestPage();
     void activityPagesLeadToEachOther();
     void analysisTableReadsWhole();
+    void chartAxesReadOnALaptopScreen_data();
+    void chartAxesReadOnALaptopScreen();
     void testPageOpensWithItsRequests();
     void closeDuringTestAsksThenStores();
     void terminationStoresWithoutAsking();
@@ -401,6 +405,7 @@ private slots:
 private:
     void startRideFromDevice();
     void importRide(const QString &path);
+    void showRideOnEveryChart(const QString &folder);
     void answerAsked(uint8_t msgId, uint8_t setId, const QByteArray &payload);
     void connectDevice(FakeErgometer &device);
     // Runs the program's event loop as main does until the window has closed
@@ -1305,17 +1310,49 @@ void TstMainWindow::activityPagesLeadToEachOther()
 }
 
 // The ride file dropped on the activities page, which imports it.
-void TstMainWindow::importRide(const QString &path)
+// A file dropped on a page's drop area, as one dragged there from a file manager.
+void dropOnPage(QWidget *page, const QString &path)
 {
-    auto *activities = window->findChild<ActivityForm *>();
-    window->on_activitiesWindowButtonClicked();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
-    auto *frame = activities->findChild<QWidget *>("dropTargetFrame");
+    auto *frame = page->findChild<QWidget *>("dropTargetFrame");
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(frame, &enter);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(frame, &drop);
+}
+
+void TstMainWindow::importRide(const QString &path)
+{
+    window->on_activitiesWindowButtonClicked();
+    dropOnPage(window->findChild<ActivityForm *>(), path);
+}
+
+// The three-step workout imported on the workouts page (it then shows there
+// and on the test page) and a ride of it shown on the activities page and
+// opened on the analysis page.
+void TstMainWindow::showRideOnEveryChart(const QString &folder)
+{
+    ErgoTestModel workout;
+    workout.setWorkoutName("Three steps");
+    workout.setSteps({QTime(0, 5), QTime(0, 10), QTime(0, 5)}, {120, 220, 0}, {0, 0, 80},
+                     {0, 0, 0}, {0, 0, 0}, {1, 1, 2}, {"warm up", "work", "spin"});
+    const QString workoutPath = folder + "/three steps.erg";
+    QVERIFY(!WorkoutErgFileExporter().exportWorkout(workoutPath, &workout));
+    window->on_workoutWindowButtonClicked();
+    dropOnPage(window->workoutForm, workoutPath);
+    QTRY_COMPARE(window->workout->workoutName(), workout.workoutName());
+
+    const QString ridePath = folder + "/ride.zav";
+    QVERIFY(writeRide(ridePath, workout));
+    auto *rides = window->findChild<QTableView *>("activitiesTableView");
+    const int before = rides->model()->rowCount();
+    importRide(ridePath);
+    QTRY_COMPARE(rides->model()->rowCount(), before + 1);
+    const QPoint ride = rides->visualRect(rides->model()->index(before, 1)).center();
+    QTest::mouseClick(rides->viewport(), Qt::LeftButton, {}, ride);
+    QTest::mouseDClick(rides->viewport(), Qt::LeftButton, {}, ride);
+    QTRY_VERIFY(window->findChild<QTableView *>("analysisTableView")->isVisible());
 }
 
 // On a laptop screen the analysis table shows every column whole without
@@ -1389,6 +1426,65 @@ void TstMainWindow::analysisTableReadsWhole()
 
 // Opening the test page polls, resets the idle test and asks for slope and
 // zero offset; the file-transfer page stops the polling.
+void TstMainWindow::chartAxesReadOnALaptopScreen_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QSize>("size");
+    const QMap<int, const char *> names = pageNames();
+    for (const QSize &size :
+         {QSize(1280, 680), QSize(1366, 700), QSize(1600, 1000), QSize(1920, 1080)})
+        for (int page : {MainWindow::WorkoutsPage, MainWindow::TestPage,
+                         MainWindow::ActivitiesPage, MainWindow::AnalysisPage})
+            QTest::addRow("%s, %dx%d", names.value(page), size.width(), size.height())
+                << page << size;
+}
+
+// From the smallest window up, every chart of a page, showing a workout or
+// a ride, draws each axis' title whole and no tick label or title over
+// another or past its edge; the 30-second chart names its time window only.
+void TstMainWindow::chartAxesReadOnALaptopScreen()
+{
+    QFETCH(int, page);
+    QFETCH(QSize, size);
+    QTemporaryDir files;
+    window->showNormal();
+    window->findChild<QWidget *>("headerWidget")->show();
+    window->resize(1600, 1000);
+    showRideOnEveryChart(files.path());
+    if (QTest::currentTestFailed())
+        return;
+    auto *pages = window->findChild<QStackedWidget *>();
+    pages->setCurrentIndex(page);
+    window->resize(size);
+    QTRY_COMPARE(window->size(), size);
+    QApplication::processEvents();
+    saveShot(window,
+             QStringLiteral("charts-%1-%2x%3").arg(page).arg(size.width()).arg(size.height()));
+
+    const QStringList wholeTitles = {"Time [s]",         "Power [W]",       "Cadence [rpm]",
+                                     "Speed [km/h]",     "Heart rate [bpm]", "Heartrate [bpm]",
+                                     "Torque [Nm]"};
+    QStringList faults;
+    const QList<ZAVChart *> charts = pages->widget(page)->findChildren<ZAVChart *>();
+    QVERIFY(!charts.isEmpty());
+    for (ZAVChart *chart : charts) {
+        chart->replot();
+        const QString name = chart->metaObject()->className();
+        faults << AxisTextLayout::faults(*chart, name);
+        const bool thirtySeconds = qobject_cast<ThirtySecondChart *>(chart) != nullptr;
+        for (QCPAxis *axis : chart->axisRect()->axes()) {
+            if (!axis->visible())
+                continue;
+            const bool whole = thirtySeconds ? axis->label().isEmpty()
+                                                   || axis->label() == "30s time window"
+                                             : wholeTitles.contains(axis->label());
+            if (!whole)
+                faults << QStringLiteral("%1: an axis is titled \"%2\"").arg(name, axis->label());
+        }
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join("\n")));
+}
+
 void TstMainWindow::testPageOpensWithItsRequests()
 {
     auto *page = window->findChild<TestForm *>();

@@ -22,7 +22,7 @@
 #  7. every page in a window of 1366 x 700 (a laptop screen less its panel
 #     and title bar) and of 1280 x 680 (a 1280 x 720 screen, or 1920 x 1080
 #     at 150 %, less its panel), a PNG of each kept as 24-small-<page>.png
-#     and 25-smaller-<page>.png.
+#     and 25-smaller-<page>.png; the charts show the first workout and ride.
 # Usage: whole_program_test.sh <build dir> <source dir>   (runs itself under xvfb-run)
 set -euo pipefail
 build=$1 source=$2
@@ -399,7 +399,11 @@ small_shot landing
 at_size 1600 1000; click $landing_athletes; small_shot athletes
 index=1
 for page in workouts test activities file-transfer settings log; do
-  header $index 2; small_shot "$page"; index=$((index + 1))
+  header $index 2
+  # The workouts and activities charts pictured showing the first row's
+  # workout and ride; the test page then shows that workout too.
+  case $page in workouts|activities) click 700 "$first_row_y" 2; xdotool mousemove 115 600;; esac
+  small_shot "$page"; index=$((index + 1))
 done
 header 3
 xdotool mousemove 400 "$first_row_y" click --repeat 2 --delay 120 1; sleep 2.5

@@ -1,6 +1,7 @@
 #include "charts/chartcolorpalette.h"
 #include "charts/zavchart.h"
 #include "tests/charts/chartsupport.h"
+#include "tests/support/axistextlayout.h"
 #include "tests/support/testmain.h"
 
 #include <QLabel>
@@ -76,6 +77,8 @@ private slots:
     void removeBeforeKeepsEqualKey();
     void titleIsDrawnWhenSet();
     void slotsReachOverrides();
+    void axisTextsApartAndWhole_data();
+    void axisTextsApartAndWhole();
 };
 
 void TstZavChart::layersInOrder()
@@ -468,6 +471,66 @@ void TstZavChart::slotsReachOverrides()
     emit source.sig_setPowerHighValue(321);
     QCOMPARE(chart.received, 321);
     QCOMPARE(chart.powerAxis()->range(), QCPRange(0, 10));
+}
+
+void TstZavChart::axisTextsApartAndWhole_data()
+{
+    QTest::addColumn<QSize>("hostSize");
+    QTest::addColumn<bool>("titlesWhole");
+    QTest::addColumn<QList<int>>("hiddenChannels");
+    const QList<int> none;
+    // The test page's workout chart squeezed to the height it once had in
+    // the smallest window, where no title can be whole.
+    QTest::newRow("squeezed 918 x 100") << QSize(918, 100) << false << none;
+    QTest::newRow("short 918 x 200") << QSize(918, 200) << true << none;
+    QTest::newRow("low 1160 x 150") << QSize(1160, 150) << false << none;
+    QTest::newRow("narrow 440 x 300") << QSize(440, 300) << true << none;
+    QTest::newRow("laptop 1000 x 560") << QSize(1000, 560) << true << none;
+    QTest::newRow("exported 1920 x 1200") << QSize(1920, 1200) << true << none;
+    // The analysis page's switches can leave a side without a value axis.
+    QTest::newRow("no right axis") << QSize(1000, 560) << true << QList<int>{1, 2, 4};
+    QTest::newRow("no left axis") << QSize(1000, 560) << true << QList<int>{0, 3};
+}
+
+// In whatever room a page gives it, no text of any axis lies on another or
+// is cut at the chart's edge, each value axis keeps at least two tick
+// labels, and where the axes are long enough the titles read whole.
+void TstZavChart::axisTextsApartAndWhole()
+{
+    QFETCH(QSize, hostSize);
+    QFETCH(bool, titlesWhole);
+    QFETCH(QList<int>, hiddenChannels);
+    QWidget host;
+    auto *chart = new ZAVChart(&host);
+    for (int channel : hiddenChannels)
+        (chart->*kChannels[channel].setEnabled)(false);
+    chart->on_setPowerHighValue(381);
+    chart->on_setCadenceHighValue(132);
+    chart->on_setSpeedHighValue(44.0f);
+    chart->on_setHeartrateHighValue(198);
+    chart->on_setTorqueHighValue(60.0f);
+    chart->timeAxis()->setRange(0, 3600);
+    host.resize(hostSize);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    chart->replot();
+    saveWidgetImage(host.grab().toImage(),
+                    QStringLiteral("axis-texts-%1").arg(QTest::currentDataTag()).replace(' ', '-'));
+
+    const QStringList faults = AxisTextLayout::faults(*chart, QStringLiteral("chart"));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    const QList<QPair<QCPAxis *, QString>> titles = {
+        {chart->timeAxis(), "Time [s]"},        {chart->powerAxis(), "Power [W]"},
+        {chart->cadenceAxis(), "Cadence [rpm]"}, {chart->speedAxis(), "Speed [km/h]"},
+        {chart->heartrateAxis(), "Heart rate [bpm]"}, {chart->torqueAxis(), "Torque [Nm]"}};
+    for (const auto &[axis, title] : titles) {
+        if (!axis->visible())
+            continue;
+        if (axis != chart->timeAxis())
+            QVERIFY2(axis->tickVector().size() >= 2, qPrintable(title));
+        if (titlesWhole)
+            QCOMPARE(axis->label(), title);
+    }
 }
 
 ZAV_TEST_MAIN(TstZavChart)

@@ -2,6 +2,7 @@
 #include "screens/library/workouteditdialog.h"
 #include "storage/appsettings.h"
 #include "tests/screens/library/workoutsteps.h"
+#include "tests/support/axistextlayout.h"
 #include "tests/support/dialoganswerer.h"
 #include "tests/support/testmain.h"
 
@@ -37,6 +38,7 @@ private slots:
     void namePasteKeepsWholeCharacters();
     void removingLastStepEmptiesTotalAndChart();
     void opensWithinTheScreen();
+    void chartReadsWithinTheScreen();
 
 private:
     void open(const QList<int> &seconds, const QList<int> &controlBy = {});
@@ -453,6 +455,33 @@ void TstWorkoutEditDialog::opensWithinTheScreen()
         const QRect onScreen(button->mapToGlobal(QPoint(0, 0)), button->size());
         QVERIFY2(room.contains(onScreen), name);
     }
+}
+
+// Opened so on a workout of power and cadence steps, the editor's chart
+// draws its axes' titles whole and no tick label or title over another or
+// past its edge.
+void TstWorkoutEditDialog::chartReadsWithinTheScreen()
+{
+    QWidget host;
+    host.setWindowState(Qt::WindowMaximized);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    workout = namedWorkout("Ramp", {300, 600, 300}, {1, 1, 2});
+    // Goes before its host does.
+    const auto editor = std::make_unique<WorkoutEditDialog>(&host, workout.get(), &settings, &accepted);
+    editor->setWindowFlags(Qt::Window);
+    editor->show();
+    QVERIFY(QTest::qWaitForWindowExposed(editor.get()));
+    WorkoutChart *chart = editor->chart();
+    chart->replot();
+    const QStringList faults = AxisTextLayout::faults(*chart, QStringLiteral("the editor's chart"));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join('\n')));
+    QStringList titles;
+    for (QCPAxis *axis : chart->axisRect()->axes())
+        if (axis->visible())
+            titles << axis->label();
+    titles.sort();
+    QCOMPARE(titles, (QStringList{"Cadence [rpm]", "Power [W]", "Time [s]"}));
 }
 
 ZAV_TEST_MAIN(TstWorkoutEditDialog)
