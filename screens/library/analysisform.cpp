@@ -41,16 +41,23 @@ QString withUnit(qint64 value, const char *unit)
     return QString::number(value) + QLatin1String(unit);
 }
 
-// The width a header section needs for its text, as the style draws it. The
-// header's own fit to contents would take the model's size hints instead,
-// which are the sections' first widths, not their texts'.
-int headerTextWidth(const QHeaderView *header, int section)
+// The width a header section needs for its label, as the style draws it at
+// its widest: bold, as the header draws the labels while a row is selected,
+// and with room for the sort indicator where one shows. The header's own
+// fit to contents measures so too, but takes the model's size hints, which
+// are the sections' first widths, not their labels'.
+int headerLabelWidth(const QHeaderView *header, int section)
 {
     QStyleOptionHeader option;
     option.initFrom(header);
     option.orientation = header->orientation();
     option.section = section;
     option.text = header->model()->headerData(section, header->orientation()).toString();
+    QFont bold = header->font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    if (header->isSortIndicatorShown())
+        option.sortIndicator = QStyleOptionHeader::SortDown;
     return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header)
         .width();
 }
@@ -157,7 +164,7 @@ void AnalysisForm::fitColumns()
     const QAbstractItemView *cells = table; // QTableView hides sizeHintForColumn
     for (int column = 0; column < AnalysisTableModel::CommentColumn; ++column)
         header->resizeSection(column, std::max({header->minimumSectionSize(),
-                                                headerTextWidth(header, column),
+                                                headerLabelWidth(header, column),
                                                 cells->sizeHintForColumn(column)}));
 }
 
