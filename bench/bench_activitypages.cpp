@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -181,6 +182,15 @@ int main(int argc, char **argv)
     print("analysis page: open with 200 rows", timeEach(kRuns, [](int) {}, [&](int) {
               analysisPage.setActivity(ride);
           }));
+    // A page that has not shown these rows before, as after a start.
+    std::unique_ptr<AnalysisForm> newPage;
+    print("analysis page: open with 200 rows, new page", timeEach(kRuns, [&](int) {
+              newPage = std::make_unique<AnalysisForm>(nullptr, &analysis, &settings);
+              newPage->resize(1600, 1000);
+              newPage->show();
+              QCoreApplication::processEvents();
+          }, [&](int) { newPage->setActivity(ride); }));
+    newPage.reset();
     std::printf("analysis rows: %d\n", analysis.rowCount());
     send(chart, QEvent::MouseButtonPress, xAt(0), Qt::LeftButton);
     print("drag move with 200 rows", timeEach(kMoves, [](int) {}, [&](int i) {

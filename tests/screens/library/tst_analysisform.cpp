@@ -206,6 +206,7 @@ private slots:
     void headerLabelsReadWhole();
     void columnsFitEachLoad_data();
     void columnsFitEachLoad();
+    void rowsThePageStoresFit();
 
 private:
     void openPage();
@@ -877,6 +878,29 @@ void TstAnalysisForm::columnsFitEachLoad()
     show(*plain);
     QTRY_COMPARE(columnWidths(), plainWidths);
     QTRY_COMPARE(commentEnd(), table()->viewport()->width());
+}
+
+// The rows the page stores one by one, the default rows and the row a drag
+// keeps up to date, fit the columns once they are stored: in a large font
+// the cells' texts are wider than the columns' labels.
+void TstAnalysisForm::rowsThePageStoresFit()
+{
+    form->resize(2000, 800);
+    QFont large = table()->font();
+    large.setPixelSize(40);
+    table()->setFont(large);
+    table()->horizontalHeader()->setFont(form->font());
+    // A sprint at the end of an easy ride, without a workout.
+    auto activity = ride("Sprint", {}, samplesFromTo(0, 89, 1, 50) + samplesFromTo(90, 99, 1, 1000));
+    activity->setUuid("sprint");
+    show(*activity);
+    QCOMPARE(analysis->index(0, AnalysisTableModel::AvgPowerColumn).data().toString(), "145 W");
+    QVERIFY2(cutColumns().isEmpty(), qPrintable(cutColumns().join(", ")));
+
+    drag(91.0, {95.0, 98.6});
+    // The dragged row's mean, within the sprint.
+    QVERIFY2(!rows().filter("||1000 W|1000 W|").isEmpty(), qPrintable(rows().join('\n')));
+    QVERIFY2(cutColumns().isEmpty(), qPrintable(cutColumns().join(", ")));
 }
 
 // Where the comment column ends: at the viewport's right edge while it
