@@ -858,11 +858,14 @@ void TstAnalysisForm::columnsFitEachLoad()
     auto plain = rideWithGap();
     auto described = rideWithGap();
     described->setUuid("described");
-    // Stored by another writer: a description wider than the header's.
+    // Stored by another writer: a description wider than the header's, and
+    // one of two lines, longer as one line, narrower as the cell shows it.
     const QString description = "Sweet spot 2 x 20";
-    QVERIFY(!analysis->insertAnalysis(QTime(0, 0), QTime(0, 3, 20), description, "180 W", "250 W",
-                                      "90 rpm", "105 rpm", "140 bpm", "165 bpm", QString(),
-                                      described->uuid(), nullptr));
+    const QStringList texts = {description, "Over-unders\nthree times"};
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY(!analysis->insertAnalysis(QTime(0, 0, i), QTime(0, 3, 20), texts.at(i), "180 W",
+                                          "250 W", "90 rpm", "105 rpm", "140 bpm", "165 bpm",
+                                          QString(), described->uuid(), nullptr));
     show(*plain);
     QTRY_COMPARE(commentEnd(), table()->viewport()->width());
     QVERIFY2(cutColumns().isEmpty(), qPrintable(cutColumns().join(", ")));
