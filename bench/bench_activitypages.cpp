@@ -1,8 +1,10 @@
 // The activities and analysis pages on the 4-hour ride at 10 Hz (144,000
 // samples, 20 workout steps), stored in a real database: loading and drawing
 // a ride on the activities page, showing it on the analysis page with its
-// default rows, a hover and a drag move over the analysis chart, and each
-// export. Prints the best and median time of each.
+// default rows, a hover and a drag move over the analysis chart, loading,
+// showing and dragging with 200 stored rows, and each export. Prints the
+// best and median time of each.
+#include "bench/benchlibrary.h"
 #include "bench/benchride.h"
 #include "charts/analysischart.h"
 #include "screens/library/activityexport.h"
@@ -21,12 +23,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
 constexpr int kRuns = 7;
 constexpr int kSteps = 20;
 constexpr int kMoves = 50;
+constexpr int kAnalysedRows = 200;
 
 void dropMessage(QtMsgType, const QMessageLogContext &, const QString &) {}
 
@@ -64,6 +68,24 @@ void fillWorkout(ErgoTestModel &workout)
                      QList<float>(kSteps, 0.0f), QList<uint8_t>(kSteps, 1),
                      QList<QString>(kSteps, QStringLiteral("step")));
     workout.setWorkoutName(QStringLiteral("Twenty steps"));
+}
+
+// Spans of a few minutes over the ride, with figures that vary as a ride's do.
+bool storeSpans(AppDatabase &database, const QString &uuid, int count)
+{
+    return BenchLibrary::insert(database.activitiesDb(), BenchLibrary::kInsertAnalysis, count,
+                                [&uuid](int i) {
+                                    const auto figure = [i](int base, int range, const char *unit) {
+                                        return QString("%1 %2").arg(base + i * 37 % range).arg(unit);
+                                    };
+                                    return QVariantList{
+                                        QTime(0, 0).addSecs(i * 71 % (4 * 3600 - 600)),
+                                        QTime(0, 0).addSecs(60 + i * 13 % 540), QString(),
+                                        figure(150, 200, "W"), figure(250, 300, "W"),
+                                        figure(70, 30, "rpm"), figure(95, 30, "rpm"),
+                                        figure(110, 60, "bpm"), figure(140, 60, "bpm"), QString(),
+                                        uuid};
+                                });
 }
 
 void send(QWidget *chart, QEvent::Type type, double x, Qt::MouseButtons buttons)
@@ -147,6 +169,35 @@ int main(int argc, char **argv)
     print("  of which the chart's full replot", timeEach(kRuns, [](int) {}, [&](int) {
               chart->replot();
           }));
+
+    // A ride analysed at length: its default rows and spans dragged before,
+    // 200 rows in all, stored as the page stores them.
+    analysis.deleteAnalysis(ride->uuid());
+    analysisPage.setActivity(ride);
+    if (!storeSpans(database, ride->uuid(), kAnalysedRows - analysis.rowCount()))
+        return 1;
+    print("analysis page: load 200 rows", timeEach(kRuns, [](int) {}, [&](int) {
+              analysis.selectActivity(ride->uuid());
+          }));
+    print("analysis page: open with 200 rows", timeEach(kRuns, [](int) {}, [&](int) {
+              analysisPage.setActivity(ride);
+          }));
+    // A page that has not shown these rows before, as after a start.
+    std::unique_ptr<AnalysisForm> newPage;
+    print("analysis page: open with 200 rows, new page", timeEach(kRuns, [&](int) {
+              newPage = std::make_unique<AnalysisForm>(nullptr, &analysis, &settings);
+              newPage->resize(1600, 1000);
+              newPage->show();
+              QCoreApplication::processEvents();
+          }, [&](int) { newPage->setActivity(ride); }));
+    newPage.reset();
+    std::printf("analysis rows: %d\n", analysis.rowCount());
+    send(chart, QEvent::MouseButtonPress, xAt(0), Qt::LeftButton);
+    print("drag move with 200 rows", timeEach(kMoves, [](int) {}, [&](int i) {
+              send(chart, QEvent::MouseMove, xAt(i + 1), Qt::LeftButton);
+              QCoreApplication::processEvents();
+          }));
+    send(chart, QEvent::MouseButtonRelease, xAt(kMoves), Qt::NoButton);
 
     for (const QString &filter : ActivityExport::nameFilters()) {
         const QString path = folder.filePath(QStringLiteral("export") + filter.mid(1));

@@ -30,6 +30,11 @@ public:
         int analysisPerActivity = 10;
     };
 
+    static constexpr const char *kInsertAnalysis =
+        "INSERT INTO Analysis (startTime, duration, description, avgpower, maxpower,"
+        " avgcadence, maxcadence, avgheartrate, maxheartrate, comment, uuid)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
     // Creates the tables in the folder's databases and fills them; the
     // activities' identifiers go to activityUuids when given.
     static bool fill(AppDatabase &database, const QString &folder, const Counts &counts,
@@ -81,9 +86,7 @@ public:
                               QString("Ramp %1").arg(i % 1000), QTime(1, 0), uuids.at(i)};
                       })
             && insert(database.activitiesDb(),
-                      "INSERT INTO Analysis (startTime, duration, description, avgpower, maxpower,"
-                      " avgcadence, maxcadence, avgheartrate, maxheartrate, comment, uuid)"
-                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                      kInsertAnalysis,
                       counts.activities * counts.analysisPerActivity,
                       [&uuids, &counts](int i) {
                           const int step = i % counts.analysisPerActivity;
@@ -93,6 +96,22 @@ public:
                                               "165 bpm", "",
                                               uuids.at(i / counts.analysisPerActivity)};
                       });
+    }
+
+    // Inserts rows of the statement's values in one transaction.
+    static bool insert(const QSqlDatabase &db, const QString &statement, int rows,
+                       const std::function<QVariantList(int)> &values)
+    {
+        QSqlQuery query(db);
+        if (!query.exec("BEGIN") || !query.prepare(statement))
+            return failed(statement);
+        for (int i = 0; i < rows; ++i) {
+            for (const QVariant &value : values(i))
+                query.addBindValue(value);
+            if (!query.exec())
+                return failed(statement);
+        }
+        return query.exec("COMMIT") || failed("COMMIT");
     }
 
 private:
@@ -107,21 +126,6 @@ private:
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         return bytes;
-    }
-
-    static bool insert(const QSqlDatabase &db, const QString &statement, int rows,
-                       const std::function<QVariantList(int)> &values)
-    {
-        QSqlQuery query(db);
-        if (!query.exec("BEGIN") || !query.prepare(statement))
-            return failed(statement);
-        for (int i = 0; i < rows; ++i) {
-            for (const QVariant &value : values(i))
-                query.addBindValue(value);
-            if (!query.exec())
-                return failed(statement);
-        }
-        return query.exec("COMMIT") || failed("COMMIT");
     }
 
     static bool failed(const QString &statement)

@@ -47,6 +47,23 @@ int headerWidth(int section)
     }
 }
 
+// The time as "hh:mm:ss", empty for a time that could not be read, as
+// QTime::toString writes it: put together by hand, since the page reads
+// every row's times whenever it fits its columns and the general format
+// takes many times as long.
+QString clockText(const QTime &time)
+{
+    if (!time.isValid())
+        return QString();
+    const int parts[] = {time.hour(), time.minute(), time.second()};
+    QString text(8, QLatin1Char(':'));
+    for (int i = 0; i < 3; ++i) {
+        text[3 * i] = QLatin1Char(char('0' + parts[i] / 10));
+        text[3 * i + 1] = QLatin1Char(char('0' + parts[i] % 10));
+    }
+    return text;
+}
+
 double secondsOf(const QTime &time)
 {
     // An unreadable stored time counts as 00:00:00.
@@ -105,7 +122,7 @@ QVariant AnalysisTableModel::cellData(int row, int column, bool forDisplay) cons
 {
     if (column == StartTimeColumn || column == DurationColumn) {
         const QTime &time = column == StartTimeColumn ? startTimes.at(row) : durations.at(row);
-        return forDisplay ? QVariant(time.toString("hh:mm:ss")) : QVariant(time);
+        return forDisplay ? QVariant(clockText(time)) : QVariant(time);
     }
     return texts[size_t(column - DescriptionColumn)].at(row);
 }

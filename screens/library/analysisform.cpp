@@ -13,8 +13,10 @@
 #include "training/fitactivitymodel.h"
 #include "ui_analysisform.h"
 
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QStyleOptionHeader>
 #include <algorithm>
@@ -31,10 +33,23 @@ constexpr int kRowsAboveChart = 6;
 // page has room for more than both need.
 constexpr int kTableHeightShare = 2;
 constexpr int kChartHeightShare = 3;
+// Text widths kept between fits: the texts of many rides' rows.
+constexpr qsizetype kMeasuredTextsKept = 20000;
 
 QTime timeOfDay(double seconds)
 {
     return QTime(0, 0).addSecs(int(seconds));
+}
+
+// A text's width as a cell lays it out: its widest line.
+qreal textWidth(const QFontMetricsF &metrics, const QString &text)
+{
+    if (!text.contains(QLatin1Char('\n')))
+        return metrics.horizontalAdvance(text);
+    qreal widest = 0.0;
+    for (const QString &line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
 }
 
 QString withUnit(qint64 value, const char *unit)
@@ -42,16 +57,23 @@ QString withUnit(qint64 value, const char *unit)
     return QString::number(value) + QLatin1String(unit);
 }
 
-// The width a header section needs for its text, as the style draws it. The
-// header's own fit to contents would take the model's size hints instead,
-// which are the sections' first widths, not their texts'.
-int headerTextWidth(const QHeaderView *header, int section)
+// The width a header section needs for its label, as the style draws it at
+// its widest: bold, as the header draws the labels while a row is selected,
+// and with room for the sort indicator where one shows. The header's own
+// fit to contents measures so too, but takes the model's size hints, which
+// are the sections' first widths, not their labels'.
+int headerLabelWidth(const QHeaderView *header, int section)
 {
     QStyleOptionHeader option;
     option.initFrom(header);
     option.orientation = header->orientation();
     option.section = section;
     option.text = header->model()->headerData(section, header->orientation()).toString();
+    QFont bold = header->font();
+    bold.setBold(true);
+    option.fontMetrics = QFontMetrics(bold);
+    if (header->isSortIndicatorShown())
+        option.sortIndicator = QStyleOptionHeader::SortDown;
     return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), header)
         .width();
 }
@@ -145,22 +167,84 @@ void AnalysisForm::layOutTable()
     QHeaderView *header = table->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionResizeMode(AnalysisTableModel::CommentColumn, QHeaderView::Stretch);
-    connect(model, &QAbstractItemModel::modelReset, this, &AnalysisForm::fitColumns);
-    connect(model, &QAbstractItemModel::rowsInserted, this, &AnalysisForm::fitColumns);
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &AnalysisForm::fitColumns);
-    connect(model, &QAbstractItemModel::dataChanged, this, &AnalysisForm::fitColumns);
+    // Each store reloads every row: each change is one of the whole table.
+    connect(model, &QAbstractItemModel::modelReset, this, &AnalysisForm::rowsChanged);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &AnalysisForm::rowsChanged);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &AnalysisForm::rowsChanged);
     fitColumns();
+}
+
+// A change the page makes in many stores (the default rows, one store per
+// step; a drag, one per mouse move) is fitted once, when it ends.
+void AnalysisForm::rowsChanged()
+{
+    if (selecting || buildingRows)
+        columnsStale = true;
+    else
+        fitColumns();
+}
+
+void AnalysisForm::fitColumnsIfStale()
+{
+    if (columnsStale)
+        fitColumns();
 }
 
 void AnalysisForm::fitColumns()
 {
-    QTableView *table = ui->analysisTableView;
-    QHeaderView *header = table->horizontalHeader();
-    const QAbstractItemView *cells = table; // QTableView hides sizeHintForColumn
+    columnsStale = false;
+    const QFontMetricsF metrics(ui->analysisTableView->font());
+    forgetWidthsOfOtherFonts();
+    QHeaderView *header = ui->analysisTableView->horizontalHeader();
     for (int column = 0; column < AnalysisTableModel::CommentColumn; ++column)
         header->resizeSection(column, std::max({header->minimumSectionSize(),
-                                                headerTextWidth(header, column),
-                                                cells->sizeHintForColumn(column)}));
+                                                headerLabelWidth(header, column),
+                                                cellsWidth(column, metrics)}));
+}
+
+// The width the column's cells need: the delegate's layout of its widest
+// text. The texts are ranked by their width in the table's font; laying out
+// every cell through the delegate, as the view's own fit does, takes many
+// times as long on a few hundred rows.
+int AnalysisForm::cellsWidth(int column, const QFontMetricsF &metrics)
+{
+    QModelIndex widest;
+    qreal widestWidth = -1.0;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const QModelIndex index = model->index(row, column);
+        const qreal width = measuredWidth(metrics, model->data(index).toString());
+        if (width > widestWidth) {
+            widestWidth = width;
+            widest = index;
+        }
+    }
+    if (!widest.isValid())
+        return 0;
+    // As the view's own fit: a pixel for the grid line.
+    const QTableView *table = ui->analysisTableView;
+    return table->sizeHintForIndex(widest).width() + (table->showGrid() ? 1 : 0);
+}
+
+// A text's width in the table's font. Each reload brings the same texts
+// again, most of them, and laying a text out takes many times as long as
+// looking its width up.
+qreal AnalysisForm::measuredWidth(const QFontMetricsF &metrics, const QString &text)
+{
+    const auto known = textWidths.constFind(text);
+    if (known != textWidths.constEnd())
+        return known.value();
+    const qreal width = textWidth(metrics, text);
+    textWidths.insert(text, width);
+    return width;
+}
+
+void AnalysisForm::forgetWidthsOfOtherFonts()
+{
+    const QFont &font = ui->analysisTableView->font();
+    if (font == measuredFont && textWidths.size() < kMeasuredTextsKept)
+        return;
+    textWidths.clear();
+    measuredFont = font;
 }
 
 void AnalysisForm::connectChart()
@@ -249,6 +333,15 @@ void AnalysisForm::buildDefaultRows()
 {
     if (!model)
         return;
+    {
+        const QScopedValueRollback<bool> batch(buildingRows, true);
+        storeDefaultRows();
+    }
+    fitColumnsIfStale();
+}
+
+void AnalysisForm::storeDefaultRows()
+{
     const RowValues whole = {activity->averagePower(),     activity->maxPower(),
                              activity->averageCadence(),   activity->maxCadence(),
                              activity->averageHeartRate(), activity->maxHeartRate()};
@@ -377,6 +470,7 @@ void AnalysisForm::on_chartMouseRelease(QMouseEvent *event)
 {
     selecting = false;
     pendingRowId = -1;
+    fitColumnsIfStale();
     double time = 0.0;
     if (!model || !timeOf(event, &time) || time != selectionStart)
         return;

@@ -3,6 +3,8 @@
 #include "training/ergotestmodel.h"
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QModelIndex>
 #include <QString>
 #include <QStringList>
@@ -17,6 +19,7 @@ class AnalysisTableModel;
 class AppSettings;
 class FitActivityModel;
 class LastRowHandled;
+class QFontMetricsF;
 class QLabel;
 class QMouseEvent;
 class QRadioButton;
@@ -72,10 +75,16 @@ private:
 
     void connectTable();
     void layOutTable();
+    void rowsChanged();
+    void fitColumnsIfStale();
     void fitColumns();
+    int cellsWidth(int column, const QFontMetricsF &metrics);
+    qreal measuredWidth(const QFontMetricsF &metrics, const QString &text);
+    void forgetWidthsOfOtherFonts();
     void connectChart();
     void connectSettings();
     void buildDefaultRows();
+    void storeDefaultRows();
     void analyseRange(double a, double b);
     static QStringList textsOf(const RowValues &values);
     bool storeRow(QTime start, QTime duration, const QString &description, const RowValues &values,
@@ -103,4 +112,11 @@ private:
     double selectionStart = 0.0;
     bool selecting = false;
     int pendingRowId = -1;
+    // The default rows are being stored.
+    bool buildingRows = false;
+    // The rows changed while a change of many stores held the fitting back.
+    bool columnsStale = false;
+    // Widths of the cells' texts measured before, in the font they were measured in.
+    QHash<QString, qreal> textWidths;
+    QFont measuredFont;
 };

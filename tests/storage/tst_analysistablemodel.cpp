@@ -38,6 +38,8 @@ private slots:
     void headers();
     void listEditsStayInMemory();
     void outOfRangeIsRefused();
+    void timesShowAsClockTexts_data();
+    void timesShowAsClockTexts();
 
 private:
     uint32_t insert(int start, int duration, const QString &description,
@@ -309,6 +311,35 @@ void TstAnalysisTableModel::outOfRangeIsRefused()
     model->deleteRow(-1, kRide);
     QCOMPARE(reset.count(), 0);
     QCOMPARE(descriptions(), QStringList{"only"});
+}
+
+void TstAnalysisTableModel::timesShowAsClockTexts_data()
+{
+    QTest::addColumn<QString>("stored"); // as the table holds it
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("start of the day") << "00:00:00.000" << "00:00:00";
+    QTest::newRow("hours, minutes, seconds") << "01:02:03.000" << "01:02:03";
+    QTest::newRow("milliseconds left out") << "10:20:59.999" << "10:20:59";
+    QTest::newRow("last second of the day") << "23:59:59.000" << "23:59:59";
+    // Written by another program: no time to show.
+    QTest::newRow("not a time") << "later" << "";
+}
+
+// Start times and durations read as hours, minutes and seconds of two
+// digits each, and one the table cannot read as nothing.
+void TstAnalysisTableModel::timesShowAsClockTexts()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    insert(0, 0, "span");
+    QSqlQuery query(folder->db()->activitiesDb());
+    QVERIFY(query.prepare("UPDATE Analysis SET startTime = :value1, duration = :value1"));
+    query.bindValue(":value1", stored);
+    QVERIFY(query.exec());
+    model->loadByUuid(kRide);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->index(0, AnalysisTableModel::StartTimeColumn).data().toString(), shown);
+    QCOMPARE(model->index(0, AnalysisTableModel::DurationColumn).data().toString(), shown);
 }
 
 ZAV_TEST_MAIN(TstAnalysisTableModel)

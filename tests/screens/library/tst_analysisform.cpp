@@ -6,6 +6,7 @@
 #include "tests/screens/library/ridefixture.h"
 #include "tests/support/databasefolder.h"
 #include "tests/support/heldlock.h"
+#include "tests/support/programstylesheet.h"
 #include "tests/support/testmain.h"
 #include "tests/training/formats/filebytes.h"
 #include "tests/training/formats/zavfixture.h"
@@ -14,10 +15,12 @@
 #include "training/formats/activityzavfileimporter.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -31,6 +34,49 @@ using RideFixture::Step;
 Q_DECLARE_METATYPE(QList<RideFixture::Step>)
 
 namespace {
+// The page's room in the program's window at 1280 x 680, the smallest it is
+// made for, and at 1600 x 1000: the window's header, menu and status bar
+// take the rest.
+const QSize kPageAt1280x680(1280, 557);
+const QSize kPageAt1600x1000(1600, 877);
+
+// A section's label as the header draws it, cut to the pixels drawn.
+QImage labelInk(QHeaderView *header, int section)
+{
+    const QRect rect(header->sectionViewportPosition(section), 0, header->sectionSize(section),
+                     header->viewport()->height());
+    const QImage image = header->viewport()->grab(rect).toImage();
+    // The section's own colour, left of its label.
+    const QRgb background = image.pixel(0, image.height() / 2);
+    QRect ink;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return image.copy(ink);
+}
+
+// A header like the table's, with 200 px to spare in every section: each
+// label drawn whole, plain or bold as the table's selection makes it.
+std::unique_ptr<QHeaderView> roomyHeader(QTableView *table)
+{
+    const QHeaderView *header = table->horizontalHeader();
+    auto roomy = std::make_unique<QHeaderView>(Qt::Horizontal, table);
+    roomy->setModel(table->model());
+    roomy->setSelectionModel(table->selectionModel());
+    roomy->setHighlightSections(header->highlightSections());
+    roomy->setSectionsClickable(header->sectionsClickable());
+    roomy->setDefaultAlignment(header->defaultAlignment());
+    int width = 0;
+    for (int section = 0; section < header->count(); ++section) {
+        roomy->resizeSection(section, header->sectionSize(section) + 200);
+        width += roomy->sectionSize(section);
+    }
+    roomy->setGeometry(0, 0, width, header->height());
+    roomy->show();
+    return roomy;
+}
+
 // Two steps of 100 s; samples once a second with a gap from 100 to 149 s.
 std::unique_ptr<FitActivityModel> rideWithGap()
 {
@@ -158,9 +204,18 @@ private slots:
     void fileRideReachesItsLastSecond();
     void dragPastAnEndHoldsTheRideToIt_data();
     void dragPastAnEndHoldsTheRideToIt();
+    void headerLabelsReadWhole_data();
+    void headerLabelsReadWhole();
+    void columnsFitEachLoad_data();
+    void columnsFitEachLoad();
+    void rowsThePageStoresFit();
 
 private:
     void openPage();
+    void openStyledPage(QSize size);
+    int commentEnd() const;
+    QStringList cutColumns() const;
+    QList<int> columnWidths() const;
     FitActivityModel &storeAndLoad(FitActivityModel &ride);
     FitActivityModel &restart();
     QString rideFile(const QString &extension) const;
@@ -201,8 +256,21 @@ void TstAnalysisForm::openPage()
     QCoreApplication::processEvents();
 }
 
+// The page as the program shows it: under its style sheet, in the room
+// its window gives it, laid out.
+void TstAnalysisForm::openStyledPage(QSize size)
+{
+    const QString styleSheet = programStyleSheet();
+    QVERIFY(!styleSheet.isEmpty());
+    qApp->setStyleSheet(styleSheet);
+    openPage();
+    form->resize(size);
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+}
+
 void TstAnalysisForm::cleanup()
 {
+    qApp->setStyleSheet(QString());
     form.reset();
     loaded.reset();
     activities.reset();
@@ -781,6 +849,139 @@ void TstAnalysisForm::dragPastAnEndHoldsTheRideToIt()
     QCOMPARE(chart()->timeAxis()->range().upper, 20.0);
     drag(from, to);
     QVERIFY2(rows().contains(expected), qPrintable(rows().join('\n')));
+}
+
+void TstAnalysisForm::headerLabelsReadWhole_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("rowSelected");
+    const AnalysisTableModel names(nullptr);
+    for (int column = 0; column < AnalysisTableModel::ColumnCount; ++column) {
+        const QByteArray name = names.headerData(column, Qt::Horizontal).toString().toUtf8();
+        QTest::addRow("%s, plain", name.constData()) << column << false;
+        QTest::addRow("%s, bold", name.constData()) << column << true;
+    }
+}
+
+// In the smallest window every label of the header reads whole, drawn
+// plain or drawn bold, as the header draws them while a row is selected.
+void TstAnalysisForm::headerLabelsReadWhole()
+{
+    QFETCH(int, column);
+    QFETCH(bool, rowSelected);
+    openStyledPage(kPageAt1280x680);
+    auto activity = rideWithGap();
+    show(*activity);
+    QTRY_COMPARE(commentEnd(), table()->viewport()->width());
+    if (rowSelected)
+        table()->selectRow(1);
+    QHeaderView *header = table()->horizontalHeader();
+    const std::unique_ptr<QHeaderView> roomy = roomyHeader(table());
+    const QImage whole = labelInk(roomy.get(), column);
+    QCOMPARE(labelInk(header, column), whole);
+    if (rowSelected) {
+        // The selected row's bold label is another picture than the plain one.
+        table()->clearSelection();
+        QVERIFY(labelInk(roomy.get(), column) != whole);
+    }
+}
+
+void TstAnalysisForm::columnsFitEachLoad_data()
+{
+    QTest::addColumn<QSize>("page");
+    QTest::newRow("1280 x 680 window") << kPageAt1280x680;
+    QTest::newRow("1600 x 1000 window") << kPageAt1600x1000;
+}
+
+// Each load fits the columns to the rows it brings: the figures' columns
+// as wide as their widest text, the comment in the width they leave, and
+// narrower again when a ride of shorter texts follows.
+void TstAnalysisForm::columnsFitEachLoad()
+{
+    QFETCH(QSize, page);
+    openStyledPage(page);
+    auto plain = rideWithGap();
+    auto described = rideWithGap();
+    described->setUuid("described");
+    // Stored by another writer: a description wider than the header's, and
+    // one of two lines, longer as one line, narrower as the cell shows it.
+    const QString description = "Sweet spot 2 x 20";
+    const QStringList texts = {description, "Over-unders\nthree times"};
+    for (int i = 0; i < texts.size(); ++i)
+        QVERIFY(!analysis->insertAnalysis(QTime(0, 0, i), QTime(0, 3, 20), texts.at(i), "180 W",
+                                          "250 W", "90 rpm", "105 rpm", "140 bpm", "165 bpm",
+                                          QString(), described->uuid(), nullptr));
+    show(*plain);
+    QTRY_COMPARE(commentEnd(), table()->viewport()->width());
+    QVERIFY2(cutColumns().isEmpty(), qPrintable(cutColumns().join(", ")));
+    const QList<int> plainWidths = columnWidths();
+
+    show(*described);
+    QCOMPARE(analysis->index(0, AnalysisTableModel::DescriptionColumn).data().toString(), description);
+    QTRY_COMPARE(commentEnd(), table()->viewport()->width());
+    QVERIFY2(cutColumns().isEmpty(), qPrintable(cutColumns().join(", ")));
+    QVERIFY(columnWidths().at(AnalysisTableModel::DescriptionColumn)
+            > plainWidths.at(AnalysisTableModel::DescriptionColumn));
+
+    show(*plain);
+    QTRY_COMPARE(columnWidths(), plainWidths);
+    QTRY_COMPARE(commentEnd(), table()->viewport()->width());
+}
+
+// The rows the page stores one by one, the default rows and the row a drag
+// keeps up to date, fit the columns once they are stored: in a large font
+// the cells' texts are wider than the columns' labels.
+void TstAnalysisForm::rowsThePageStoresFit()
+{
+    form->resize(2000, 800);
+    QFont large = table()->font();
+    large.setPixelSize(40);
+    table()->setFont(large);
+    table()->horizontalHeader()->setFont(form->font());
+    // A sprint at the end of an easy ride, without a workout.
+    auto activity = ride("Sprint", {}, samplesFromTo(0, 89, 1, 50) + samplesFromTo(90, 99, 1, 1000));
+    activity->setUuid("sprint");
+    show(*activity);
+    QCOMPARE(analysis->index(0, AnalysisTableModel::AvgPowerColumn).data().toString(), "145 W");
+    QVERIFY2(cutColumns().isEmpty(), qPrintable(cutColumns().join(", ")));
+
+    drag(91.0, {95.0, 98.6});
+    // The dragged row's mean, within the sprint.
+    QVERIFY2(!rows().filter("||1000 W|1000 W|").isEmpty(), qPrintable(rows().join('\n')));
+    QVERIFY2(cutColumns().isEmpty(), qPrintable(cutColumns().join(", ")));
+}
+
+// Where the comment column ends: at the viewport's right edge while it
+// takes the width the others leave.
+int TstAnalysisForm::commentEnd() const
+{
+    const QHeaderView *header = table()->horizontalHeader();
+    return header->sectionViewportPosition(AnalysisTableModel::CommentColumn)
+           + header->sectionSize(AnalysisTableModel::CommentColumn);
+}
+
+// The columns narrower than their cells' texts, and a table wider than its
+// viewport.
+QStringList TstAnalysisForm::cutColumns() const
+{
+    QStringList cut;
+    const QHeaderView *header = table()->horizontalHeader();
+    const QAbstractItemView *cells = table(); // QTableView hides sizeHintForColumn
+    for (int column = 0; column < AnalysisTableModel::CommentColumn; ++column) {
+        if (header->sectionSize(column) < cells->sizeHintForColumn(column))
+            cut << analysis->headerData(column, Qt::Horizontal).toString();
+    }
+    if (table()->horizontalScrollBar()->isVisible())
+        cut << "scrolls sideways";
+    return cut;
+}
+
+QList<int> TstAnalysisForm::columnWidths() const
+{
+    QList<int> widths;
+    for (int column = 0; column < AnalysisTableModel::CommentColumn; ++column)
+        widths << table()->horizontalHeader()->sectionSize(column);
+    return widths;
 }
 
 ZAV_TEST_MAIN(TstAnalysisForm)

@@ -11,22 +11,16 @@
 #include "tests/screens/library/ridefixture.h"
 #include "tests/screens/library/workoutsteps.h"
 #include "tests/support/databasefolder.h"
+#include "tests/support/programstylesheet.h"
 #include "tests/support/testmain.h"
 #include "tests/support/textcontrast.h"
 #include "training/athlete.h"
 
-#include <QFile>
 #include <QHoverEvent>
 #include <QTableView>
 #include <memory>
 
 namespace {
-QString programStyleSheet()
-{
-    QFile style(qEnvironmentVariable("ZAV_SOURCE_DIR") + "/style/stylesheets/styleSheet.css");
-    return style.open(QIODevice::ReadOnly) ? QString::fromUtf8(style.readAll()) : QString();
-}
-
 // The cells of a row inside their grid lines.
 QList<QRect> cellsOf(const QTableView *table, int row)
 {
