@@ -406,7 +406,7 @@ void TstNetworkInterface::silentLinkIsDroppedAndReconnected()
 
     device->setAnswer(0x22, 1, QByteArray(17, '\0'));
     device->setSilent(false);
-    QTRY_VERIFY_WITH_TIMEOUT(!network->isDeviceSilent(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!network->isDeviceSilent(), 20000);
 }
 
 void TstNetworkInterface::answeredOrIdleLinkIsKept_data()

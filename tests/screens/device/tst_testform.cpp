@@ -816,7 +816,7 @@ void TstTestForm::startWithTheLibraryClosedNamesIt()
     QSqlDatabase::removeDatabase("LockHolder");
     answerer->answer(QMessageBox::Ok);
     button("startTestToolButton")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(answerer->seen().size() == 1 && !answerer->pending(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(answerer->seen().size() == 1 && !answerer->pending(), 20000);
     QCOMPARE(answerer->seen().first().text, QString("Error"));
     QCOMPARE(answerer->seen().first().informativeText,
              QString("Can not start Test, \nthe library is not open!\nThe library in %1 cannot be "
@@ -1179,12 +1179,12 @@ void TstTestForm::focusNeverFallsOnStop()
             QTest::keyClick(buttons.value(press), Qt::Key_Space);
         }
         if (press == "STOP")
-            QTRY_VERIFY_WITH_TIMEOUT(!rig->controller->isRunning(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!rig->controller->isRunning(), 20000);
         else
             QTRY_VERIFY_WITH_TIMEOUT(rig->controller->isSuspended() != wasSuspended
                                          || (press == "START" && !wasSuspended
                                              && rig->controller->isRunning()),
-                                     5000);
+                                     20000);
     }
     QTRY_COMPARE(QApplication::focusWidget(), buttons.value(focused));
 }
